@@ -1,0 +1,50 @@
+#pragma once
+
+#include "fiscal/tipos.h"
+
+#include <QDateTime>
+#include <QList>
+#include <optional>
+#include <utility>
+
+// Small rules shared by the forms, the document builders and the imports: how a typed or
+// imported text becomes a number, an identifier, an XML value or a date-time text.
+namespace fiscal {
+
+// Lenient number rule: empty is 0; trimmed; with both "." and "," the dots are thousands
+// separators and the comma the decimal mark; a lone "," is the decimal mark; anything that
+// still is not a decimal number is 0.
+double _toNum(const std::optional<QString> &texto);
+
+// Only the ASCII digits 0 to 9; absent gives the empty text.
+QString _digitos(const std::optional<QString> &texto);
+
+// The value when present and not empty (blanks count as not empty), else the default.
+QString _safe(const std::optional<QString> &valor, const QString &padrao = QString());
+
+// "&", "<", ">" escaped for element content, in that order. Quotes stay.
+QString _xmlEscape(const QString &texto);
+
+// `x` written with exactly `casas` decimals: the exact binary value rounded to the nearest
+// unit of the last place, an exact half away from zero; point as decimal mark, no grouping.
+QString _fixo(double x, int casas);
+
+// Rounded to two decimals by writing with two decimals and reading back.
+double _round2(double x);
+// Two-decimal text of _round2(x).
+QString _fmt2(double x);
+
+// The moment in UTC minus three hours, as YYYY-MM-DDTHH:MM:SS-03:00.
+QString _formatDhEmiSp(const QDateTime &momento);
+
+// Sum of quantity x value over the items, and 18 percent of it; unrounded.
+std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens);
+
+// Reads a number written with a point as decimal mark ("12.5"); anything else, a comma
+// decimal included, is 0. The state totals use this stricter reading.
+double numeroComPonto(const std::optional<QString> &texto);
+
+// Reads a whole number ("007" is 7, "-2" is -2); nothing when the text is not one.
+std::optional<qint64> inteiro(const std::optional<QString> &texto);
+
+} // namespace fiscal

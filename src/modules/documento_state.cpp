@@ -1,0 +1,264 @@
+#include "modules/documento_state.h"
+
+#include "fiscal/chave_acesso.h"
+
+#include <QDateTime>
+
+void DocumentoState::setCertificadoTipo(int tipo)
+{
+    certificadoTipo = tipo;
+    notifyListeners();
+}
+
+void DocumentoState::setCertificadoA3ID(const std::optional<QString> &id)
+{
+    certificadoA3ID = id;
+    notifyListeners();
+}
+
+void DocumentoState::setCertificadoPath(const std::optional<QString> &caminho)
+{
+    certificadoPath = caminho;
+    notifyListeners();
+}
+
+void DocumentoState::setCertificado(const std::optional<QString> &caminho, const std::optional<QString> &senha)
+{
+    certificadoPath = caminho;
+    certificadoSenha = senha;
+    notifyListeners();
+}
+
+void DocumentoState::setnotasFiscaisPath(const std::optional<QString> &pasta)
+{
+    notasFiscaisPath = pasta;
+    notifyListeners();
+}
+
+void DocumentoState::setipServer(const std::optional<QString> &ip)
+{
+    ipServer = ip;
+    notifyListeners();
+}
+
+void DocumentoState::setportaServer(const std::optional<QString> &porta)
+{
+    portaServer = porta;
+    notifyListeners();
+}
+
+void DocumentoState::setTpAmb(int ambiente)
+{
+    tpAmb = ambiente;
+    notifyListeners();
+}
+
+void DocumentoState::setCSC(const std::optional<QString> &valor)
+{
+    csc = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setIdToken(const std::optional<QString> &valor)
+{
+    idToken = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setCSCHomo(const std::optional<QString> &valor)
+{
+    cscHomo = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setIdTokenHomo(const std::optional<QString> &valor)
+{
+    idTokenHomo = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setXmlGerado(const std::optional<QString> &xml)
+{
+    xmlGerado = xml;
+    notifyListeners();
+}
+
+void DocumentoState::setXmlAssinado(const std::optional<QString> &xml)
+{
+    xmlAssinado = xml;
+    notifyListeners();
+}
+
+void DocumentoState::setExcChave(const QString &chave)
+{
+    excChave = chave;
+    notifyListeners();
+}
+
+void DocumentoState::setExcProtocolo(const QString &protocolo)
+{
+    excProtocolo = protocolo;
+    notifyListeners();
+}
+
+void DocumentoState::setExcJustificativa(const QString &justificativa)
+{
+    excJustificativa = justificativa;
+    notifyListeners();
+}
+
+void DocumentoState::setEmitente(const std::optional<QString> &cnpj, const std::optional<QString> &ie,
+                                 const std::optional<QString> &nome)
+{
+    emitCNPJ = cnpj;
+    emitIE = ie;
+    emitXNome = nome;
+    notifyListeners();
+}
+
+void DocumentoState::setEnderEmit(const Endereco &e)
+{
+    emitXLgr = e.xLgr;
+    emitNro = e.nro;
+    emitXBairro = e.xBairro;
+    emitCMun = e.cMun;
+    emitXMun = e.xMun;
+    emitUF = e.UF;
+    emitCEP = e.CEP;
+    emitCPais = e.cPais;
+    emitXPais = e.xPais;
+    emitFone = e.fone;
+    notifyListeners();
+}
+
+void DocumentoState::setConsumidor(const std::optional<QString> &nome, const std::optional<QString> &cpfCnpj,
+                                   const std::optional<QString> &ie, const std::optional<QString> &indIEDest)
+{
+    destXNome = nome;
+    destCpfCnpj = cpfCnpj;
+    destIE = ie;
+    destIndIEDest = indIEDest;
+    notifyListeners();
+}
+
+void DocumentoState::setEnderDest(const Endereco &e)
+{
+    destXLgr = e.xLgr;
+    destNro = e.nro;
+    destXBairro = e.xBairro;
+    destCMun = e.cMun;
+    destXMun = e.xMun;
+    destUF = e.UF;
+    destCEP = e.CEP;
+    destCPais = e.cPais;
+    destXPais = e.xPais;
+    destFone = e.fone;
+    notifyListeners();
+}
+
+void DocumentoState::setNumeracao(const std::optional<QString> &numero, const std::optional<QString> &serieDoc,
+                                  const std::optional<QString> &)
+{
+    nNF = numero;
+    serie = serieDoc;
+    notifyListeners();
+}
+
+void DocumentoState::setCNF(const std::optional<QString> &valor)
+{
+    cNF = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setDocSegurancaProd(const std::optional<QString> &numero,
+                                         const std::optional<QString> &serieDoc,
+                                         const std::optional<QString> &codigo,
+                                         const std::optional<QString> &cscValor,
+                                         const std::optional<QString> &token, int ambiente)
+{
+    nNF = numero;
+    serie = serieDoc;
+    cNF = codigo;
+    csc = cscValor;
+    idToken = token;
+    tpAmb = ambiente;
+    notifyListeners();
+}
+
+void DocumentoState::setDocSegurancaHomo(const std::optional<QString> &numero,
+                                         const std::optional<QString> &serieDoc,
+                                         const std::optional<QString> &codigo,
+                                         const std::optional<QString> &cscValor,
+                                         const std::optional<QString> &token, int ambiente)
+{
+    nNF = numero;
+    serie = serieDoc;
+    cNF = codigo;
+    cscHomo = cscValor;
+    idTokenHomo = token;
+    tpAmb = ambiente;
+    notifyListeners();
+}
+
+void DocumentoState::setCRT(int valor)
+{
+    crt = valor;
+    notifyListeners();
+}
+
+void DocumentoState::setRespTec(const std::optional<QString> &cnpj, const std::optional<QString> &contato,
+                                const std::optional<QString> &email, const std::optional<QString> &fone)
+{
+    respTecCNPJ = cnpj;
+    respTecXContato = contato;
+    respTecEmail = email;
+    respTecFone = fone;
+    notifyListeners();
+}
+
+void DocumentoState::setInfCplMensagem(const std::optional<QString> &texto)
+{
+    infCplMensagem = texto;
+    notifyListeners();
+}
+
+void DocumentoState::setProdutos(const QList<ProdutoItem> &itens)
+{
+    produtos = itens;
+    notifyListeners();
+}
+
+void DocumentoState::setPagamentos(const QList<PagamentoItem> &itens)
+{
+    pagamentos = itens;
+    notifyListeners();
+}
+
+void DocumentoState::setRetornoDiagnostico(const RetornoTransmissao &)
+{
+    notifyListeners();
+}
+
+void DocumentoState::gerarChaveAcesso()
+{
+    if (!emitCNPJ || !nNF || !serie)
+        return;
+    chaveAcesso = fiscal::montarChaveAcesso({*emitCNPJ, modelo(), *serie, *nNF, cNF}, QDate::currentDate());
+    notifyListeners();
+}
+
+void DocumentoState::prepararDadosCancelamento()
+{
+    tpEvento = QStringLiteral("110111");
+    verEvento = QStringLiteral("1.00");
+    versaoDetEvento = QStringLiteral("1.00");
+    descEvento = QStringLiteral("Cancelamento");
+    idLote = QStringLiteral("1");
+    idEvento = QStringLiteral("1");
+    nSeqEvento = QStringLiteral("1");
+    cOrgao = QStringLiteral("35");
+    excJustificativa = justificativaPadrao();
+    dhEvento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
+               QStringLiteral("-03:00");
+    notifyListeners();
+}

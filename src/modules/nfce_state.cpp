@@ -1,0 +1,59 @@
+#include "modules/nfce_state.h"
+
+#include "fiscal/chave_acesso.h"
+
+void NfceState::setRetornoXml(const std::optional<QString> &xml)
+{
+    retornoXml = xml;
+    notifyListeners();
+}
+
+void NfceState::setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
+                                   std::optional<double>, std::optional<double>)
+{
+    vDesc = desconto;
+    vFrete = frete;
+    notifyListeners();
+}
+
+void NfceState::setTotaisFiscais(std::optional<double> totalNota, double)
+{
+    vNF = totalNota.value_or(0);
+    notifyListeners();
+}
+
+void NfceState::resetParaNovaImportacao()
+{
+    xmlGerado.reset();
+    xmlAssinado.reset();
+    retornoXml.reset();
+    for (auto *campo : {&destXNome, &destCpfCnpj, &destIE, &destIndIEDest, &destXLgr, &destNro, &destXBairro,
+                        &destCMun, &destXMun, &destUF, &destCEP, &destCPais, &destXPais, &destFone, &nNF, &serie,
+                        &infCplMensagem, &chaveAcesso, &qrCode})
+        campo->reset();
+    vNF.reset();
+    produtos.reset();
+    vFrete.reset();
+    vDesc.reset();
+    crt = 3;
+    pagamentos.clear();
+    notifyListeners();
+}
+
+void NfceState::gerarQrCode(double valorNota, double valorIcms, const std::optional<QString> &dhEmiParam)
+{
+    if (!chaveAcesso || !csc || !idToken)
+        return;
+    fiscal::ParametrosQrCode p;
+    p.urlBase = urlBaseQrCode;
+    p.chave = *chaveAcesso;
+    p.tpAmb = tpAmb;
+    p.cDest = fiscal::_somenteDigitos(destCpfCnpj.value_or(QString()));
+    p.dhEmi = dhEmiParam && !dhEmiParam->isEmpty() ? *dhEmiParam : fiscal::_formatDhEmiSpNow();
+    p.vNF = valorNota;
+    p.vICMS = valorIcms;
+    p.idToken = *idToken;
+    p.csc = *csc;
+    qrCode = fiscal::montarQrCodeNfce(p);
+    notifyListeners();
+}

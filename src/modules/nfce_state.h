@@ -1,0 +1,43 @@
+#pragma once
+
+#include "modules/documento_state.h"
+
+// The current NFC-e (model 65) of the run and the settings its issue needs.
+class NfceState : public DocumentoState {
+    Q_OBJECT
+public:
+    explicit NfceState(QObject *parent = nullptr) : DocumentoState(parent) {}
+
+    // The authorised XML returned by the transmission.
+    std::optional<QString> retornoXml;
+    // The NFC-e QR-code consultation text.
+    std::optional<QString> qrCode;
+
+    // Where the QR-code text begins: the SEFAZ-SP QR-code page, a value of the installation that
+    // start-up hands over. Not part of the document.
+    QString urlBaseQrCode;
+
+    void setRetornoXml(const std::optional<QString> &xml);
+    // Keeps the discount and the freight; other expenses and insurance are ignored.
+    void setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
+                            std::optional<double> outrasDespesas = std::nullopt,
+                            std::optional<double> seguro = std::nullopt);
+    // The imported note total (0 when absent); the second number is ignored.
+    void setTotaisFiscais(std::optional<double> totalNota, double ignorado = 0);
+
+    // Clears the current document before an import or a new entry; the settings, the emitter,
+    // the technician, the cancellation fields and cNF stay.
+    void resetParaNovaImportacao();
+
+    // Computes the QR-code text with the production CSC and token (whatever the environment),
+    // stores it in `qrCode` and notifies; without key, CSC or token it changes nothing.
+    void gerarQrCode(double vNF, double vICMS, const std::optional<QString> &dhEmiParam = std::nullopt);
+
+    QString modelo() const override { return QStringLiteral("65"); }
+
+protected:
+    QString justificativaPadrao() const override
+    {
+        return QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFC-e (NOTA FISCAL)");
+    }
+};

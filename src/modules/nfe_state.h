@@ -1,0 +1,89 @@
+#pragma once
+
+#include "modules/documento_state.h"
+
+// Carrier and volumes of an NF-e, as the entry form hands them over.
+struct Transporte {
+    QString modFrete = QStringLiteral("9");
+    std::optional<QString> transpXNome, transpIE, transpXEnder, transpXMun, transpUF, transpCNPJ;
+    std::optional<QString> qVol, esp, pesoL, pesoB;
+};
+
+// The fourteen ICMSTot totals that `setTotaisFiscais` takes; vICMS and vProd have no field of their own.
+struct TotaisFiscaisNfe {
+    std::optional<double> vBC, vBCST, vCOFINS, vDesc, vFrete, vICMS, vII, vIPI, vNF, vOutro, vPIS, vProd, vST,
+        vSeg;
+};
+
+// The current NF-e (model 55) of the run and the settings its issue needs.
+class NfeState : public DocumentoState {
+    Q_OBJECT
+public:
+    explicit NfeState(QObject *parent = nullptr) : DocumentoState(parent) {}
+
+    std::optional<QString> naturezaOperacao;
+    int tpNF = 1;
+    int idDest = 1;
+    int tpImp = 1;
+    int tpEmis = 1;
+    int finNFe = 1;
+    int indFinal = 1;
+    int indPres = 1;
+    int indIntermed = 0;
+    std::optional<QString> indInterRespTecCnpj;
+    std::optional<QString> indInteridToken;
+    int procEmi = 0;
+
+    // ICMSTot totals (vNF, vFrete and vDesc are shared with the NFC-e)
+    std::optional<double> vBC, vBCST, vST, vSeg, vII, vIPI, vPIS, vCOFINS, vOutro;
+
+    // Referenced documents; callers may empty it or append to it directly, without a notification.
+    QList<NotaReferenciada> notasReferenciadas;
+
+    // Transport and volumes
+    QString modFrete = QStringLiteral("9");
+    std::optional<QString> transpXNome, transpIE, transpXEnder, transpXMun, transpUF, transpCNPJ;
+    std::optional<QString> qVol, esp, pesoL, pesoB;
+
+    void setNaturezaOperacao(const std::optional<QString> &texto);
+    void setTpNF(int v);
+    void setIdDest(int v);
+    void setTpImp(int v);
+    void setTpEmis(int v);
+    void setFinNFe(int v);
+    void setIndFinal(int v);
+    void setIndPres(int v);
+    void setIndIntermed(int v);
+    void setProcEmi(int v);
+    void setIndInterRespTecCnpj(const std::optional<QString> &cnpj);
+    void setIndInteridToken(const std::optional<QString> &id);
+    // Each total into the field of its name; vICMS and vProd are ignored.
+    void setTotaisFiscais(const TotaisFiscaisNfe &t);
+    void setTransporte(const Transporte &t);
+    void adicionarNotaReferenciada(const NotaReferenciada &nota);
+
+    // The "BA02" references whose "itemDestino" reads as the whole number nItem, in list order.
+    QList<NotaReferenciada> referenciasDFeDoItem(int nItem) const;
+
+    // Sums "vBCICMS" and "vICMS" over the items with "csosn" "900".
+    TotaisIcmsItens calcularTotaisIcmsItens() const;
+    // The same, keeping "vBC" in the field `vBC` without notifying.
+    TotaisIcmsItens sincronizarTotaisIcmsItens();
+    // "vProd", "vICMS", "vIBS", "vCBS", "vNF" of the items and the stored totals; unrounded.
+    TotaisCalculados calcularTotais() const;
+
+    // Clears the current document; settings, emitter, technician, cancellation, cNF and the
+    // transport and volume fields stay.
+    void resetParaNovaImportacao();
+
+    // Keeps nothing: notifies when key, CSC and token are present, otherwise does nothing.
+    void gerarQrCode(double vNF, double vICMS, const std::optional<QString> &dhEmiParam = std::nullopt);
+
+    QString modelo() const override { return QStringLiteral("55"); }
+
+protected:
+    QString justificativaPadrao() const override
+    {
+        return QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFe (NOTA FISCAL)");
+    }
+};

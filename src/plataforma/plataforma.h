@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class QWidget;
+
+// The desktop facilities that screens use and tests replace: file and folder pickers, the
+// user's documents folder, the clipboard, the system print dialog for a PDF and haptic feedback.
+class Plataforma {
+public:
+    virtual ~Plataforma() = default;
+
+    // File-open dialog for one file with the given extension (without the dot); nothing when
+    // the operator cancels.
+    virtual QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao) = 0;
+    // Folder picker; nothing when the operator cancels.
+    virtual QCoro::Task<std::optional<QString>> escolherPasta(QWidget *pai) = 0;
+    // The user's documents folder.
+    virtual QString pastaDocumentos() = 0;
+    virtual void copiarTexto(const QString &texto) = 0;
+
+    enum class Impressao { Impresso, Cancelado, Falhou };
+    struct ResultadoImpressao {
+        Impressao resultado = Impressao::Cancelado;
+        QString erro;
+    };
+    // The system print dialog for a PDF document; on confirmation its pages are printed as the
+    // job `nomeTrabalho`. Cancelling prints nothing.
+    virtual QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
+                                                        const QString &nomeTrabalho) = 0;
+    // Haptic feedback; a desktop has none.
+    virtual void vibrar() {}
+};
+
+// The real dialogs, clipboard and printer of Qt.
+class PlataformaQt final : public Plataforma {
+public:
+    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao) override;
+    QCoro::Task<std::optional<QString>> escolherPasta(QWidget *pai) override;
+    QString pastaDocumentos() override;
+    void copiarTexto(const QString &texto) override;
+    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
+                                                const QString &nomeTrabalho) override;
+};

@@ -1,0 +1,175 @@
+#include "ui/icones.h"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
+
+namespace {
+
+// Draws in a 24 x 24 design grid, as the Material icons are drawn.
+void desenhar(QPainter &p, Icone qual, const QColor &cor)
+{
+    QPen traco(cor, 2.0, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    p.setPen(traco);
+    p.setBrush(Qt::NoBrush);
+    switch (qual) {
+    case Icone::Voltar:
+        p.drawLine(QPointF(20, 12), QPointF(4.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(11, 5.5), QPointF(4.5, 12), QPointF(11, 18.5)}));
+        break;
+    case Icone::Avancar:
+        p.drawLine(QPointF(4, 12), QPointF(19.5, 12));
+        p.drawPolyline(QPolygonF({QPointF(13, 5.5), QPointF(19.5, 12), QPointF(13, 18.5)}));
+        break;
+    case Icone::Cadeado:
+    case Icone::CadeadoAberto: {
+        p.setBrush(cor);
+        p.setPen(Qt::NoPen);
+        p.drawRoundedRect(QRectF(5, 10, 14, 11), 2, 2);
+        p.setPen(traco);
+        p.setBrush(Qt::NoBrush);
+        QPainterPath arco;
+        if (qual == Icone::Cadeado) {
+            arco.moveTo(8, 10);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+            arco.lineTo(16, 10);
+        } else {
+            arco.moveTo(8, 10);
+            arco.lineTo(8, 7.5);
+            arco.arcTo(QRectF(8, 3.5, 8, 8), 180, -180);
+        }
+        p.drawPath(arco);
+        break;
+    }
+    case Icone::Atualizar:
+    case Icone::Restaurar: {
+        const bool horario = qual == Icone::Atualizar;
+        QPainterPath arco;
+        arco.arcMoveTo(QRectF(5, 5, 14, 14), horario ? 60 : 120);
+        arco.arcTo(QRectF(5, 5, 14, 14), horario ? 60 : 120, horario ? -300 : 300);
+        p.drawPath(arco);
+        const QPointF ponta = horario ? QPointF(15.5, 5.9) : QPointF(8.5, 5.9);
+        p.setBrush(cor);
+        p.setPen(Qt::NoPen);
+        const qreal d = horario ? 1 : -1;
+        p.drawPolygon(QPolygonF({ponta + QPointF(-3.5 * d, -3), ponta + QPointF(3 * d, 0.5), ponta + QPointF(-2 * d, 4)}));
+        break;
+    }
+    case Icone::Salvar: {
+        QPainterPath corpo;
+        corpo.moveTo(4, 4);
+        corpo.lineTo(17, 4);
+        corpo.lineTo(20, 7);
+        corpo.lineTo(20, 20);
+        corpo.lineTo(4, 20);
+        corpo.closeSubpath();
+        p.drawPath(corpo);
+        p.drawRect(QRectF(7.5, 4, 8, 5));
+        p.drawEllipse(QPointF(12, 15), 2.3, 2.3);
+        break;
+    }
+    case Icone::Copiar:
+        p.drawRoundedRect(QRectF(8.5, 7.5, 11, 13), 1.5, 1.5);
+        p.drawPolyline(QPolygonF({QPointF(5, 16.5), QPointF(5, 3.5), QPointF(15, 3.5)}));
+        break;
+    case Icone::Erro:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 7), QPointF(12, 13));
+        p.drawPoint(QPointF(12, 16.8));
+        break;
+    case Icone::Sucesso:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawPolyline(QPolygonF({QPointF(7.8, 12.3), QPointF(10.8, 15.2), QPointF(16.3, 9.2)}));
+        break;
+    case Icone::Info:
+        p.drawEllipse(QPointF(12, 12), 9, 9);
+        p.drawLine(QPointF(12, 11), QPointF(12, 17));
+        p.drawPoint(QPointF(12, 7.3));
+        break;
+    case Icone::Pasta: {
+        QPainterPath pasta;
+        pasta.moveTo(3, 6);
+        pasta.lineTo(9, 6);
+        pasta.lineTo(11, 8);
+        pasta.lineTo(21, 8);
+        pasta.lineTo(21, 19);
+        pasta.lineTo(3, 19);
+        pasta.closeSubpath();
+        p.drawPath(pasta);
+        break;
+    }
+    case Icone::Impressora:
+        p.drawRect(QRectF(7, 3.5, 10, 5));
+        p.drawRoundedRect(QRectF(3.5, 8.5, 17, 8), 1.5, 1.5);
+        p.drawRect(QRectF(7, 13.5, 10, 7));
+        break;
+    case Icone::Enviar: {
+        QPainterPath aviao;
+        aviao.moveTo(3, 20);
+        aviao.lineTo(21, 12);
+        aviao.lineTo(3, 4);
+        aviao.lineTo(3, 10);
+        aviao.lineTo(15, 12);
+        aviao.lineTo(3, 14);
+        aviao.closeSubpath();
+        p.setBrush(cor);
+        p.drawPath(aviao);
+        break;
+    }
+    case Icone::Adicionar:
+        p.drawLine(QPointF(12, 5), QPointF(12, 19));
+        p.drawLine(QPointF(5, 12), QPointF(19, 12));
+        break;
+    case Icone::Remover:
+        p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
+        p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
+        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        break;
+    case Icone::Editar: {
+        QPainterPath lapis;
+        lapis.moveTo(4, 20);
+        lapis.lineTo(5, 15.5);
+        lapis.lineTo(15.5, 5);
+        lapis.lineTo(19, 8.5);
+        lapis.lineTo(8.5, 19);
+        lapis.closeSubpath();
+        p.drawPath(lapis);
+        break;
+    }
+    case Icone::Arquivo: {
+        QPainterPath folha;
+        folha.moveTo(6, 3);
+        folha.lineTo(14, 3);
+        folha.lineTo(19, 8);
+        folha.lineTo(19, 21);
+        folha.lineTo(6, 21);
+        folha.closeSubpath();
+        p.drawPath(folha);
+        p.drawLine(QPointF(9, 13), QPointF(16, 13));
+        p.drawLine(QPointF(9, 17), QPointF(16, 17));
+        break;
+    }
+    }
+}
+
+} // namespace
+
+QPixmap pixmapIcone(Icone qual, const QColor &cor, int tamanho)
+{
+    QPixmap pixmap(tamanho, tamanho);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(tamanho / 24.0, tamanho / 24.0);
+    desenhar(p, qual, cor);
+    return pixmap;
+}
+
+QIcon icone(Icone qual, const QColor &cor)
+{
+    QIcon resultado;
+    for (const int tamanho : {16, 24, 32, 48})
+        resultado.addPixmap(pixmapIcone(qual, cor, tamanho));
+    return resultado;
+}

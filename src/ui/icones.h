@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+
+// Material-like icons drawn with the painter, so that they look the same on every machine.
+enum class Icone {
+    Voltar,       // arrow_back
+    Avancar,      // arrow_forward
+    Cadeado,      // lock
+    CadeadoAberto,// lock_open
+    Atualizar,    // refresh
+    Salvar,       // save
+    Copiar,       // copy
+    Erro,         // error
+    Sucesso,      // check_circle
+    Info,         // info
+    Pasta,        // folder
+    Impressora,   // print
+    Enviar,       // send
+    Restaurar,    // restore
+    Adicionar,    // add
+    Remover,      // delete
+    Editar,       // edit
+    Arquivo,      // description
+};
+
+QIcon icone(Icone qual, const QColor &cor);
+QPixmap pixmapIcone(Icone qual, const QColor &cor, int tamanho = 24);

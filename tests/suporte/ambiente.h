@@ -1,0 +1,57 @@
+#pragma once
+
+#include "modules/nfce_state.h"
+#include "modules/nfe_state.h"
+#include "plataforma/instalacao.h"
+#include "suporte/plataforma_falsa.h"
+#include "suporte/processos_falsos.h"
+#include "ui/contexto.h"
+#include "ui/janela_principal.h"
+#include "ui/navegacao.h"
+
+#include <QNetworkAccessManager>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class DialogoMaterial;
+
+// Everything a screen needs in a test: both states, the fake platform, an installation of test
+// values, the main window with its navigation stack and a fake process starter.
+class Ambiente {
+public:
+    Ambiente();
+    ~Ambiente();
+
+    NfceState nfce;
+    NfeState nfe;
+    PlataformaFalsa plataforma;
+    IniciadorProcessoFalso processos;
+    Instalacao instalacao;
+    QNetworkAccessManager rede;
+    QTemporaryDir pastaTemporaria;
+    JanelaPrincipal janela;
+    Contexto &contexto() { return m_ctx; }
+
+    // Creates the page with the context, opens it over the current one and shows the window.
+    template <class T, class... Args>
+    T *abrir(Args &&...args)
+    {
+        auto *pagina = new T(m_ctx, std::forward<Args>(args)...);
+        janela.navegacao().abrir(pagina);
+        mostrarJanela();
+        return pagina;
+    }
+    void mostrarJanela();
+
+    QWidget *paginaAtual() const { return janela.navegacao().atual(); }
+    // Snack-bar texts shown so far in the window, in order.
+    QStringList snackBars() const;
+    // The dialog on top of the window, if one is open.
+    DialogoMaterial *dialogoAberto() const;
+
+private:
+    Contexto m_ctx;
+};
+
+// The installation that tests run with: fallback values, SEFAZ addresses and a test cipher.
+Instalacao instalacaoDeTeste();

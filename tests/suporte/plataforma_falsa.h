@@ -1,0 +1,49 @@
+#pragma once
+
+#include "plataforma/plataforma.h"
+
+#include <QList>
+#include <QStringList>
+
+// Answers the dialogs with what the test set beforehand and records what the screens asked for.
+class PlataformaFalsa final : public Plataforma {
+public:
+    // What the next file or folder dialog answers (nothing: cancelled).
+    std::optional<QString> proximoArquivo;
+    std::optional<QString> proximaPasta;
+    QString documentos;
+    // What the print dialog answers.
+    Impressao proximaImpressao = Impressao::Impresso;
+
+    QStringList extensoesPedidas;
+    int pastasPedidas = 0;
+    QString areaDeTransferencia;
+    struct Trabalho {
+        QByteArray pdf;
+        QString nome;
+    };
+    QList<Trabalho> impressoes;
+    int dialogosDeImpressao = 0;
+    int vibracoes = 0;
+
+    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *, const QString &extensao) override
+    {
+        extensoesPedidas.append(extensao);
+        co_return proximoArquivo;
+    }
+    QCoro::Task<std::optional<QString>> escolherPasta(QWidget *) override
+    {
+        ++pastasPedidas;
+        co_return proximaPasta;
+    }
+    QString pastaDocumentos() override { return documentos; }
+    void copiarTexto(const QString &texto) override { areaDeTransferencia = texto; }
+    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *, const QByteArray &pdf, const QString &nome) override
+    {
+        ++dialogosDeImpressao;
+        if (proximaImpressao == Impressao::Impresso)
+            impressoes.append({pdf, nome});
+        co_return ResultadoImpressao{proximaImpressao, {}};
+    }
+    void vibrar() override { ++vibracoes; }
+};

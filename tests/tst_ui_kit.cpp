@@ -1,0 +1,209 @@
+#include "suporte/ambiente.h"
+#include "ui/campos.h"
+#include "ui/dialogos.h"
+#include "ui/pagina.h"
+#include "ui/snack_bar.h"
+#include "ui/tema.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtTest>
+
+namespace {
+
+// A page with one button and a counter, to see whether input reaches it.
+class PaginaTeste : public Pagina {
+public:
+    explicit PaginaTeste(Contexto &ctx) : Pagina(ctx, QStringLiteral("Página de teste"))
+    {
+        auto *coluna = colunaRolavel();
+        botao = new QPushButton(QStringLiteral("Clique"));
+        botao->setObjectName(QStringLiteral("clique"));
+        coluna->addWidget(botao);
+        connect(botao, &QPushButton::clicked, this, [this] { ++cliques; });
+    }
+    QPushButton *botao = nullptr;
+    int cliques = 0;
+    int quadros = 0;
+
+protected:
+    void primeiroQuadro() override { ++quadros; }
+};
+
+QString textoSnackVisivel(QWidget *janela)
+{
+    auto *host = janela->findChild<SnackBarHost *>();
+    return host ? host->textoAtual() : QString();
+}
+
+} // namespace
+
+class TstUiKit : public QObject {
+    Q_OBJECT
+private slots:
+    void navegacaoAbreEFecha()
+    {
+        Ambiente amb;
+        auto *primeira = amb.abrir<PaginaTeste>();
+        QPointer<PaginaTeste> segunda = amb.abrir<PaginaTeste>();
+        QCOMPARE(amb.janela.navegacao().profundidade(), 2);
+        QCOMPARE(amb.paginaAtual(), segunda.data());
+        QCOMPARE(segunda->appBar()->titulo(), QStringLiteral("Página de teste"));
+
+        QTest::mouseClick(segunda->appBar()->botaoVoltar(), Qt::LeftButton);
+        QCOMPARE(amb.paginaAtual(), primeira);
+        QTRY_VERIFY(segunda.isNull()); // deleted once closed
+        QTRY_COMPARE(primeira->quadros, 1);
+    }
+
+    void primeiroQuadroUmaVez()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        QTRY_COMPARE(pagina->quadros, 1);
+        pagina->hide();
+        pagina->show();
+        QTest::qWait(20);
+        QCOMPARE(pagina->quadros, 1);
+    }
+
+    void snackBarsEmFilaComDuracao()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        mostrarSnackBar(pagina, QStringLiteral("✅ primeiro"), {.duracaoMs = 150});
+        mostrarSnackBar(pagina, QStringLiteral("❌ segundo"), {.fundo = tema::cor::vermelho, .duracaoMs = 150});
+        QCOMPARE(textoSnackVisivel(&amb.janela), QStringLiteral("✅ primeiro"));
+        QCOMPARE(amb.snackBars(), QStringList({QStringLiteral("✅ primeiro"), QStringLiteral("❌ segundo")}));
+        QTRY_COMPARE(textoSnackVisivel(&amb.janela), QStringLiteral("❌ segundo"));
+        QTRY_COMPARE(textoSnackVisivel(&amb.janela), QString());
+    }
+
+    void snackBarComAcaoFechaNaHora()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        int acionada = 0;
+        mostrarSnackBar(pagina, QStringLiteral("mensagem"),
+                        {.duracaoMs = 60000, .acaoTexto = QStringLiteral("OK"), .acao = [&] { ++acionada; }});
+        auto *acao = amb.janela.findChild<QPushButton *>(QStringLiteral("snackBarAcao"));
+        QVERIFY(acao && acao->isVisible());
+        QCOMPARE(acao->text(), QStringLiteral("OK"));
+        QTest::mouseClick(acao, Qt::LeftButton);
+        QCOMPARE(acionada, 1);
+        QCOMPARE(textoSnackVisivel(&amb.janela), QString());
+    }
+
+    void snackBarSobreviveAoFecharDaTela()
+    {
+        Ambiente amb;
+        amb.abrir<PaginaTeste>();
+        auto *pagina = amb.abrir<PaginaTeste>();
+        mostrarSnackBar(pagina, QStringLiteral("salvo"), {.duracaoMs = 60000});
+        pagina->fechar();
+        QTest::qWait(10);
+        QCOMPARE(textoSnackVisivel(&amb.janela), QStringLiteral("salvo"));
+    }
+
+    void dialogoBloqueiaEntradaERetornaBotao()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        auto *dialogo = new DialogoMaterial(pagina, false);
+        dialogo->definirTitulo(QStringLiteral("Título"));
+        dialogo->conteudo()->addWidget(linhaDialogo(QStringLiteral("Texto"), true));
+        dialogo->adicionarBotao(QStringLiteral("Cancelar"), 0);
+        QPushButton *confirmar = dialogo->adicionarBotao(QStringLiteral("Confirmar"), 7, DialogoMaterial::Estilo::Preenchido);
+        int resultado = -99;
+        [](DialogoMaterial *d, int &r) -> QCoro::Task<> { r = co_await abrirDialogo(d); }(dialogo, resultado);
+        QCOMPARE(amb.dialogoAberto(), dialogo);
+
+        // Clicks and keys meant for the page below do nothing while the dialog is open.
+        QTest::mouseClick(pagina->botao, Qt::LeftButton);
+        pagina->botao->setFocus();
+        QTest::keyClick(pagina->botao, Qt::Key_Space);
+        QCOMPARE(pagina->cliques, 0);
+        // A tap on the veil does not close a dialog that does not allow it.
+        QTest::mouseClick(dialogo, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(resultado, -99);
+
+        QTest::mouseClick(confirmar, Qt::LeftButton);
+        QCOMPARE(resultado, 7);
+        QTRY_VERIFY(amb.dialogoAberto() == nullptr);
+        QTest::mouseClick(pagina->botao, Qt::LeftButton);
+        QCOMPARE(pagina->cliques, 1);
+    }
+
+    void dialogoDispensavelFechaAoTocarFora()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        auto *dialogo = new DialogoMaterial(pagina, true);
+        dialogo->adicionarBotao(QStringLiteral("OK"), 1);
+        int resultado = -99;
+        [](DialogoMaterial *d, int &r) -> QCoro::Task<> { r = co_await abrirDialogo(d); }(dialogo, resultado);
+        QTest::mouseClick(dialogo, Qt::LeftButton, {}, QPoint(2, 2));
+        QCOMPARE(resultado, int(DialogoMaterial::Dispensado));
+    }
+
+    void dialogoSobreDialogo()
+    {
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        auto *baixo = new DialogoMaterial(pagina, false);
+        QPushButton *botaoBaixo = baixo->adicionarBotao(QStringLiteral("Baixo"), 1);
+        int rBaixo = -99;
+        [](DialogoMaterial *d, int &r) -> QCoro::Task<> { r = co_await abrirDialogo(d); }(baixo, rBaixo);
+        auto *cima = new DialogoMaterial(pagina, false);
+        QPushButton *botaoCima = cima->adicionarBotao(QStringLiteral("Cima"), 2);
+        int rCima = -99;
+        [](DialogoMaterial *d, int &r) -> QCoro::Task<> { r = co_await abrirDialogo(d); }(cima, rCima);
+        QCOMPARE(amb.dialogoAberto(), cima);
+        QTest::mouseClick(botaoBaixo, Qt::LeftButton);
+        QCOMPARE(rBaixo, -99);
+        QTest::mouseClick(botaoCima, Qt::LeftButton);
+        QCOMPARE(rCima, 2);
+        QTest::mouseClick(botaoBaixo, Qt::LeftButton);
+        QCOMPARE(rBaixo, 1);
+    }
+
+    void campoObrigatorio()
+    {
+        CampoTexto campo(QStringLiteral("Nome"), QStringLiteral("nome"));
+        campo.definirObrigatorio(true);
+        QVERIFY(!campo.validar());
+        QCOMPARE(campo.mensagemErro(), QStringLiteral("Obrigatório"));
+        campo.definirTexto(QStringLiteral("   "));
+        QVERIFY(!campo.validar());
+        campo.definirTexto(QStringLiteral("Fulano"));
+        QVERIFY(campo.validar());
+        QCOMPARE(campo.mensagemErro(), QString());
+        QCOMPARE(campo.linha()->objectName(), QStringLiteral("nome"));
+
+        CampoSelecao selecao(QStringLiteral("Ambiente"), QStringLiteral("ambiente"));
+        selecao.adicionar(QStringLiteral("Produção"), 1);
+        selecao.adicionar(QStringLiteral("Homologação"), 2);
+        selecao.definirValor(2);
+        QCOMPARE(selecao.valor().toInt(), 2);
+        selecao.definirValor(3);
+        QVERIFY(!selecao.valor().isValid());
+    }
+
+    void temasClaroEEscuro()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        tema::aplicar(*app, true);
+        QVERIFY(tema::esquema().escuro);
+        QVERIFY(app->palette().color(QPalette::Window).lightness() < 60);
+        tema::aplicar(*app, false);
+        QVERIFY(!tema::esquema().escuro);
+        QVERIFY(app->palette().color(QPalette::Window).lightness() > 200);
+    }
+};
+
+QTEST_MAIN(TstUiKit)
+#include "tst_ui_kit.moc"
