@@ -1,3 +1,4 @@
+#include "fiscal/erros.h"
 #include "fiscal/regras.h"
 
 #include <QtTest>
@@ -125,6 +126,14 @@ private slots:
         const auto dois = _calcularTotais({{{QStringLiteral("quantidade"), QStringLiteral("3")}},
                                            {{QStringLiteral("quantidade"), QStringLiteral("1")}, {QStringLiteral("valor"), QStringLiteral("1.000,00")}}});
         QCOMPARE(dois.first, 1000.0);
+    }
+
+    void textoDoErroExibido()
+    {
+        QCOMPARE(textoDoErro(ErroAplicacao(QStringLiteral("Chave de acesso inválida."))),
+                 QStringLiteral("Exception: Chave de acesso inválida."));
+        QCOMPARE(textoDoErro(ErroTexto(QStringLiteral("sem prefixo"))), QStringLiteral("sem prefixo"));
+        QCOMPARE(textoDoErro(std::runtime_error("falha da plataforma")), QStringLiteral("falha da plataforma"));
     }
 
     void leiturasEstritas()

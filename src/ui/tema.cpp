@@ -92,6 +92,12 @@ QLabel[papel="rotuloCampo"] { color: %10; font-size: 12px; }
 QLabel[papel="erroCampo"] { color: %11; font-size: 12px; }
 QLabel[papel="tituloSecao"] { font-weight: bold; }
 QFrame[papel="divisor"] { background: %7; max-height: 1px; min-height: 1px; border: none; }
+QScrollBar:vertical { background: transparent; width: 10px; margin: 2px; }
+QScrollBar::handle:vertical { background: %9; border-radius: 3px; min-height: 32px; }
+QScrollBar:horizontal { background: transparent; height: 10px; margin: 2px; }
+QScrollBar::handle:horizontal { background: %9; border-radius: 3px; min-width: 32px; }
+QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }
+QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
 )");
     const QColor realce(e.primaria.red(), e.primaria.green(), e.primaria.blue(), 0x1F);
     const QColor desabilitado = e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xE6, 0xE1, 0xE5);
