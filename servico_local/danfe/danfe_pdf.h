@@ -6,7 +6,8 @@
 // DANFE rendering of the local service: the document's auxiliary printout as a PDF.
 namespace servico {
 
-struct ResultadoDanfe {
+struct ResultadoDanfe
+{
     QByteArray pdf; // the PDF document; empty on failure
     QString erro;   // why there is no PDF
 };
