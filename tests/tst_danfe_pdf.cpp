@@ -418,6 +418,32 @@ private slots:
         QVERIFY2(pdf.todoTexto().contains(esperado), qPrintable(pdf.todoTexto()));
     }
 
+    void textosEnormesFicamNaPagina_data()
+    {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<qreal>("larguraMm");
+        QTest::newRow("NF-e") << "55" << 210.0;
+        QTest::newRow("NFC-e") << "65" << 80.0;
+    }
+    void textosEnormesFicamNaPagina()
+    {
+        QFETCH(QString, modelo);
+        QFETCH(qreal, larguraMm);
+        const QString enorme(20000, QLatin1Char('A'));
+        const QString xml =
+            QStringLiteral("<NFe><infNFe><ide><mod>%1</mod></ide><det><prod><cProd>%2</cProd><xProd>%2"
+                           "</xProd></prod></det><det><prod><xProd>SEGUINTE</xProd></prod></det>"
+                           "<infAdic><infCpl>%2</infCpl></infAdic></infNFe></NFe>")
+                .arg(modelo, enorme);
+        const servico::ResultadoDanfe r = gerar(xml);
+        QVERIFY2(r.erro.isEmpty(), qPrintable(r.erro));
+        const PdfLido pdf(r.pdf);
+        QCOMPARE(pdf.documento->status(), QPdfDocument::Status::Ready);
+        for (int p = 0; p < pdf.paginas(); ++p)
+            QVERIFY(qAbs(pdf.documento->pagePointSize(p).width() / pontosPorMm - larguraMm) < 0.5);
+        QVERIFY(pdf.todoTexto().contains(QStringLiteral("SEGUINTE")));
+    }
+
     void entradaRuimDaErroSemPdf_data()
     {
         QTest::addColumn<QString>("xml");

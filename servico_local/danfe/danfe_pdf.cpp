@@ -24,12 +24,11 @@ ResultadoDanfe gerarDanfePdf(const QString &xml, int tpImp, int tpAmb)
 
     // The model decides the layout; tpImp 1 and 2 both give the A4 portrait DANFE of the NF-e.
     (void)tpImp;
-    QString erro;
     const QByteArray pdf = documento.modelo == QLatin1String("65")
-                               ? danfe::desenharNfce(documento, homologacao, erro)
-                               : danfe::desenharNfe(documento, homologacao, erro);
+                               ? danfe::desenharNfce(documento, homologacao)
+                               : danfe::desenharNfe(documento, homologacao);
     if (pdf.isEmpty())
-        return {.erro = erro.isEmpty() ? QStringLiteral("Não foi possível gerar o PDF do DANFE.") : erro};
+        return {.erro = QStringLiteral("Não foi possível desenhar o PDF do DANFE.")};
     return {.pdf = pdf};
 }
 

@@ -2,7 +2,6 @@
 
 #include <QFontMetricsF>
 #include <QPainterPath>
-#include <QPdfWriter>
 #include <QTextLayout>
 #include <limits>
 #include <memory>
@@ -41,14 +40,24 @@ QFont fonte(qreal pontos, bool negrito)
     return f;
 }
 
-Folha::Folha(QPdfWriter &escritor) : m_escritor(escritor)
+static QIODevice *abertoParaEscrita(QBuffer &saida)
+{
+    saida.open(QIODevice::WriteOnly);
+    return &saida;
+}
+
+Folha::Folha(const QString &titulo) : m_saida(&m_pdf), m_escritor(abertoParaEscrita(m_saida))
 {
     m_escritor.setResolution(resolucao);
+    m_escritor.setTitle(titulo);
+    m_escritor.setCreator(QStringLiteral("Serviço local - DANFE"));
+    m_escritor.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
 }
 
 Folha::~Folha()
 {
-    encerrar();
+    if (m_pintor.isActive())
+        m_pintor.end();
 }
 
 bool Folha::iniciar()
@@ -61,10 +70,12 @@ void Folha::novaPagina()
     m_escritor.newPage();
 }
 
-void Folha::encerrar()
+QByteArray Folha::terminar()
 {
-    if (m_pintor.isActive())
-        m_pintor.end();
+    if (!m_pintor.isActive() || !m_pintor.end())
+        return {};
+    m_saida.close();
+    return m_pdf;
 }
 
 qreal Folha::u(qreal mm) const

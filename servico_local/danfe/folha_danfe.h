@@ -1,15 +1,16 @@
 #pragma once
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QColor>
 #include <QFont>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QRectF>
 #include <QString>
 
-class QPdfWriter;
-
-// Drawing of a DANFE page in millimetres on a PDF writer. Until `iniciar()` nothing is drawn
-// and the same calls only measure, so a layout can be measured and then drawn by one code path.
+// Drawing of a DANFE in millimetres into a PDF held in memory. Until `iniciar()` nothing is
+// drawn and the same calls only measure, so a layout is measured and then drawn by one code path.
 namespace servico::danfe {
 
 // A sans-serif face that exists on Windows and on Linux, with fall-backs.
@@ -20,15 +21,20 @@ enum class Simbolo { QrCode, Codigo128 };
 class Folha
 {
 public:
-    explicit Folha(QPdfWriter &escritor);
+    // A document with that title, without page margins.
+    explicit Folha(const QString &titulo);
     ~Folha();
     Folha(const Folha &) = delete;
     Folha &operator=(const Folha &) = delete;
 
-    // Starts painting on the writer's first page; `novaPagina` moves on to the next one.
+    // Page size and orientation are set here: before `iniciar` for the first page, before
+    // `novaPagina` for the next.
+    QPdfWriter &escritor() { return m_escritor; }
+    // Starts painting on the first page; `novaPagina` moves on to the next one.
     bool iniciar();
     void novaPagina();
-    void encerrar();
+    // Ends the document and gives its bytes.
+    QByteArray terminar();
     bool desenhando() const { return m_pintor.isActive(); }
 
     // One line in the box, cut with "..." when it does not fit its width.
@@ -57,7 +63,9 @@ private:
     qreal u(qreal mm) const;
     QRectF u(const QRectF &mm) const;
 
-    QPdfWriter &m_escritor;
+    QByteArray m_pdf;
+    QBuffer m_saida;
+    QPdfWriter m_escritor;
     QPainter m_pintor;
 };
 

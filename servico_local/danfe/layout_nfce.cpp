@@ -2,9 +2,7 @@
 #include "formatos_danfe.h"
 #include "layouts_danfe.h"
 
-#include <QBuffer>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <functional>
 #include <vector>
 
@@ -119,8 +117,11 @@ Bloco item(const Item &it)
     return [&it](Folha &folha, qreal y) {
         const QFont &f = normal();
         const qreal h = folha.alturaLinha(f);
-        const qreal hCodigo = folha.paragrafo(margem, y, colCodigo - 1, it.cProd, f);
-        const qreal hDescricao = folha.paragrafo(margem + colCodigo, y, largura - colCodigo, it.xProd, f);
+        // Each text is kept within a quarter of a page, so that an item always fits one.
+        const qreal maxima = alturaMaximaPagina / 4;
+        const qreal hCodigo = folha.paragrafo(margem, y, colCodigo - 1, it.cProd, f, Qt::AlignLeft, maxima);
+        const qreal hDescricao =
+            folha.paragrafo(margem + colCodigo, y, largura - colCodigo, it.xProd, f, Qt::AlignLeft, maxima);
         const qreal y2 = y + qMax(h, qMax(hCodigo, hDescricao));
         const auto direita = Qt::AlignRight | Qt::AlignVCenter;
         folha.linha(QRectF(margem + xQtde, y2, wQtde, h), formatarQuantidade(it.qCom), f, direita);
@@ -263,16 +264,9 @@ std::vector<Bloco> montarBlocos(const DocumentoDanfe &d, bool homologacao)
 
 } // namespace
 
-QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao, QString &erro)
+QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao)
 {
-    QByteArray pdf;
-    QBuffer saida(&pdf);
-    saida.open(QIODevice::WriteOnly);
-    QPdfWriter escritor(&saida);
-    escritor.setTitle(QStringLiteral("DANFE NFC-e ") + documento.chave);
-    escritor.setCreator(QStringLiteral("Serviço local - DANFE"));
-    escritor.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    Folha folha(escritor);
+    Folha folha(QStringLiteral("DANFE NFC-e ") + documento.chave);
 
     // Measure every piece, then share them out over pages of the tallest height a page may have.
     const std::vector<Bloco> blocos = montarBlocos(documento, homologacao);
@@ -295,14 +289,12 @@ QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao, QStri
         return QPageSize(QSizeF(larguraPapel, alturaConteudo + 2 * margem), QPageSize::Millimeter,
                          QStringLiteral("Bobina 80 mm"), QPageSize::ExactMatch);
     };
-    escritor.setPageSize(tamanho(paginas.front().second));
-    if (!folha.iniciar()) {
-        erro = QStringLiteral("Não foi possível iniciar o desenho do PDF.");
+    folha.escritor().setPageSize(tamanho(paginas.front().second));
+    if (!folha.iniciar())
         return {};
-    }
     for (size_t p = 0; p < paginas.size(); ++p) {
         if (p > 0) {
-            escritor.setPageSize(tamanho(paginas[p].second));
+            folha.escritor().setPageSize(tamanho(paginas[p].second));
             folha.novaPagina();
         }
         const size_t fim = p + 1 < paginas.size() ? paginas[p + 1].first : blocos.size();
@@ -312,9 +304,7 @@ QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao, QStri
             y += alturas[i];
         }
     }
-    folha.encerrar();
-    saida.close();
-    return pdf;
+    return folha.terminar();
 }
 
 } // namespace servico::danfe

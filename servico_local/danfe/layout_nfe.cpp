@@ -2,9 +2,7 @@
 #include "formatos_danfe.h"
 #include "layouts_danfe.h"
 
-#include <QBuffer>
 #include <QPageSize>
-#include <QPdfWriter>
 #include <vector>
 
 namespace servico::danfe {
@@ -134,10 +132,15 @@ public:
         m_paginas.clear();
         size_t i = 0;
         do {
-            const qreal disponivel = fimItens(m_paginas.size()) - inicioItens(m_paginas.size());
+            const size_t pagina = m_paginas.size();
+            const qreal disponivel = fimItens(pagina) - inicioItens(pagina);
             const size_t primeiro = i;
             qreal usada = 0;
-            while (i < m_alturas.size() && (i == primeiro || usada + m_alturas[i] <= disponivel)) {
+            while (i < m_alturas.size()) {
+                // A row taller than the room left goes to the next sheet; a sheet after the first
+                // takes at least one row, which `linhaItem` keeps within its height.
+                if (usada + m_alturas[i] > disponivel && !(i == primeiro && pagina > 0))
+                    break;
                 usada += m_alturas[i];
                 ++i;
             }
@@ -396,13 +399,15 @@ private:
     {
         const QFont &f = itemFonte();
         const qreal h = m_folha.alturaLinha(f);
+        const qreal maxima = base - inicioItens(1) - 1; // a row never outgrows a continuation sheet
         qreal altura = h;
         qreal x = x0;
         for (size_t c = 0; c < m_colunas.size(); ++c) {
             const Coluna &col = m_colunas[c];
             const QString &valor = valores.at(qsizetype(c));
             if (c < 2)
-                altura = qMax(altura, m_folha.paragrafo(x + 0.6, y + 0.4, col.largura - 1.2, valor, f));
+                altura = qMax(altura, m_folha.paragrafo(x + 0.6, y + 0.4, col.largura - 1.2, valor, f,
+                                                        Qt::AlignLeft, maxima));
             else
                 m_folha.linha(QRectF(x + 0.4, y + 0.4, col.largura - 0.8, h), valor, f,
                               col.alinhamento | Qt::AlignVCenter);
@@ -490,29 +495,18 @@ private:
 
 } // namespace
 
-QByteArray desenharNfe(const DocumentoDanfe &documento, bool homologacao, QString &erro)
+QByteArray desenharNfe(const DocumentoDanfe &documento, bool homologacao)
 {
-    QByteArray pdf;
-    QBuffer saida(&pdf);
-    saida.open(QIODevice::WriteOnly);
-    QPdfWriter escritor(&saida);
-    escritor.setTitle(QStringLiteral("DANFE NF-e ") + documento.chave);
-    escritor.setCreator(QStringLiteral("Serviço local - DANFE"));
-    escritor.setPageSize(QPageSize(QPageSize::A4));
-    escritor.setPageOrientation(QPageLayout::Portrait);
-    escritor.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
-    Folha folha(escritor);
+    Folha folha(QStringLiteral("DANFE NF-e ") + documento.chave);
+    folha.escritor().setPageSize(QPageSize(QPageSize::A4));
+    folha.escritor().setPageOrientation(QPageLayout::Portrait);
 
     DanfeNfe danfe(documento, homologacao, folha);
     danfe.paginar();
-    if (!folha.iniciar()) {
-        erro = QStringLiteral("Não foi possível iniciar o desenho do PDF.");
+    if (!folha.iniciar())
         return {};
-    }
     danfe.desenhar();
-    folha.encerrar();
-    saida.close();
-    return pdf;
+    return folha.terminar();
 }
 
 } // namespace servico::danfe

@@ -5,14 +5,14 @@
 #include <QByteArray>
 #include <QString>
 
-// The two printed layouts. Each returns the PDF, or an empty array with the reason in `erro`.
+// The two printed layouts. Each returns the PDF, or an empty array when the PDF could not be drawn.
 namespace servico::danfe {
 
 // The 80 mm receipt of the NFC-e: one page as long as its content (split into several pages
 // of the same width only past the height a PDF page can have).
-QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao, QString &erro);
+QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao);
 
 // The A4 portrait DANFE of the NF-e, its items continued on further pages.
-QByteArray desenharNfe(const DocumentoDanfe &documento, bool homologacao, QString &erro);
+QByteArray desenharNfe(const DocumentoDanfe &documento, bool homologacao);
 
 } // namespace servico::danfe
