@@ -15,7 +15,7 @@ constexpr qreal largura = larguraPapel - 2 * margem;
 constexpr qreal alturaMaximaPagina = 5000; // a PDF page is at most 5080 mm tall
 constexpr qreal ladoQrCode = 38;
 
-// One piece of the receipt: draws itself at `y` (when the sheet is painting) and returns its
+// One block of the receipt: draws itself at `y` (when the sheet is painting) and returns its
 // height, so the same code measures the receipt and then draws it.
 using Bloco = std::function<qreal(Folha &, qreal y)>;
 
@@ -268,13 +268,13 @@ QByteArray desenharNfce(const DocumentoDanfe &documento, bool homologacao)
 {
     Folha folha(QStringLiteral("DANFE NFC-e ") + documento.chave);
 
-    // Measure every piece, then share them out over pages of the tallest height a page may have.
+    // Measure every block, then share them out over pages of the tallest height a page may have.
     const std::vector<Bloco> blocos = montarBlocos(documento, homologacao);
     std::vector<qreal> alturas;
     alturas.reserve(blocos.size());
     for (const Bloco &b : blocos)
         alturas.push_back(qMin(b(folha, 0), alturaMaximaPagina - 2 * margem));
-    std::vector<std::pair<size_t, qreal>> paginas; // first piece of each page, and its height
+    std::vector<std::pair<size_t, qreal>> paginas; // first block of each page, and its height
     qreal ocupada = 0;
     for (size_t i = 0; i < blocos.size(); ++i) {
         if (paginas.empty() || ocupada + alturas[i] > alturaMaximaPagina - 2 * margem) {
