@@ -8,7 +8,7 @@ pacotes=(
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-pdf-dev qt6-httpserver-dev qcoro-qt6-dev
     libpugixml-dev libssl-dev openssl libzint-dev libxmlsec1-dev xmlsec1 libxml2-dev libxml2-utils
-    libbenchmark-dev xvfb xauth curl ca-certificates poppler-utils
+    libbenchmark-dev xvfb xauth curl ca-certificates poppler-utils zbar-tools
     fonts-dejavu-core fonts-noto-color-emoji
 )
 
