@@ -117,6 +117,18 @@ class TstCertificadoPage : public QObject
 {
     Q_OBJECT
 private slots:
+    void abreDoMenu()
+    {
+        Ambiente amb;
+        auto *menu = amb.abrir<MenuPrincipal>();
+        auto *item = menu->findChild<QPushButton *>(QStringLiteral("menuItem1"));
+        QVERIFY(item->isEnabled());
+        QTest::mouseClick(item, Qt::LeftButton);
+        auto *tela = qobject_cast<CertificadoPage *>(amb.paginaAtual());
+        QVERIFY(tela);
+        QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Parâmetros Módulo"));
+    }
+
     void semArquivoMostraFaltas()
     {
         Ambiente amb;
