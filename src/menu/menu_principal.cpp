@@ -1,7 +1,6 @@
 #include "menu/menu_principal.h"
 
 #include "modules/certificado_page.h"
-
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/tema.h"
