@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+// A1 certificates made at test time: a fresh test authority signs a fresh key, and both go into
+// a PKCS#12 file protected by a password. Nothing of it is committed.
+namespace teste {
+
+struct OpcoesCertificado
+{
+    QString titular = QStringLiteral("EMPRESA TESTE LTDA:11222333000181");
+    QString autoridade = QStringLiteral("AC Teste Emissor");
+    // Validity, in seconds from now.
+    long inicio = -3600;
+    long fim = 365L * 24 * 3600;
+    // Leaves the private key (and the authority) out: the container holds the certificate alone.
+    bool somenteCertificado = false;
+};
+
+// Writes the PKCS#12 file; fails the process when OpenSSL cannot make it.
+void criarPkcs12(const QString &caminho, const QString &senha, const OpcoesCertificado &opcoes = {});
+
+} // namespace teste
