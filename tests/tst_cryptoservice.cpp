@@ -1,6 +1,6 @@
 #include "modules/cryptoservice.h"
 #include "plataforma/instalacao.h"
-#include "suporte/ambiente.h"
+#include "suporte/instalacao_teste.h"
 
 #include <QProcess>
 #include <QRegularExpression>

@@ -2,7 +2,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/zelvoconfig.h"
-#include "suporte/ambiente.h"
+#include "suporte/instalacao_teste.h"
 #include "suporte/arquivos.h"
 #include "suporte/log_capturado.h"
 

@@ -31,13 +31,6 @@ namespace {
 
 const QString faltaParametrizacao = QStringLiteral("*** Falta Arquivo Parametrização ***");
 
-// Hidden fields show each character as "•".
-void mascarar(QLineEdit *linha)
-{
-    linha->setEchoMode(QLineEdit::Password);
-    linha->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
-}
-
 // ---- Reading an A1 certificate (PKCS#12) ----
 
 struct LeituraCertificado
@@ -335,8 +328,8 @@ CertificadoPage::CertificadoPage(Contexto &ctx, QWidget *parent)
     m_idToken = new CampoTexto(QStringLiteral("ID Token Produção"), QStringLiteral("idToken"));
     m_cscHomo = new CampoTexto(QStringLiteral("CSC Homologação"), QStringLiteral("cscHomo"));
     m_idTokenHomo = new CampoTexto(QStringLiteral("ID Token Homologação"), QStringLiteral("idTokenHomo"));
-    mascarar(m_csc->linha());
-    mascarar(m_cscHomo->linha());
+    mascararTexto(m_csc->linha());
+    mascararTexto(m_cscHomo->linha());
     for (CampoTexto *campo : {m_csc, m_idToken, m_cscHomo, m_idTokenHomo})
         coluna->addWidget(campo);
 
@@ -506,7 +499,7 @@ QCoro::Task<> CertificadoPage::_solicitarSenha(QString path)
     auto *campo = new QLineEdit;
     campo->setObjectName(QStringLiteral("senhaCertificado"));
     campo->setAccessibleName(QStringLiteral("Senha do Certificado"));
-    mascarar(campo);
+    mascararTexto(campo);
     dialogo->conteudo()->addWidget(campo);
     dialogo->adicionarBotao(QStringLiteral("Cancelar"), 0);
     dialogo->adicionarBotao(QStringLiteral("Confirmar"), 1, DialogoMaterial::Estilo::Preenchido);
