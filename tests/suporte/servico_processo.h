@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The stand-in local service, run as its built executable on a free port of the loopback address
+// with the official schemas and a state folder of the test.
+class ServicoLocalProcesso
+{
+public:
+    explicit ServicoLocalProcesso(QString pastaEstado);
+    ~ServicoLocalProcesso();
+
+    // Starts it and waits until it listens; `argumentos` replace the default options when given.
+    bool iniciar(const QStringList &argumentos = {});
+    void parar();
+
+    quint16 porta() const { return m_porta; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+    QString saidaDeErro();
+
+    static QString executavel();
+    static QString pastaSchemas();
+
+private:
+    QString m_pastaEstado;
+    QProcess m_processo;
+    quint16 m_porta = 0;
+};
