@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QUrl>
 #include <QtDebug>
+#include <cmath>
 
 namespace transmissao_api {
 
@@ -20,8 +21,13 @@ std::optional<QString> textoDoMembro(const QJsonObject &o, const char *nome)
     switch (v.type()) {
     case QJsonValue::String:
         return v.toString();
-    case QJsonValue::Double:
-        return QString::number(v.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QJsonValue::Double: {
+        // Whole numbers in full (a protocol number must not turn into 1.35e+14).
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::abs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
     case QJsonValue::Bool:
         return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
     case QJsonValue::Object:
@@ -76,16 +82,33 @@ RetornoTransmissao respostaSefaz(const QJsonObject &o, int httpStatus)
 
 } // namespace
 
-QCoro::Task<RetornoTransmissao> enviar(QNetworkAccessManager &rede, QString endereco, QByteArray corpo,
-                                       std::chrono::milliseconds tempoLimite)
+QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido pedido,
+                                           std::chrono::milliseconds tempoLimite)
 {
+    qDebug().noquote() << QStringLiteral("Iniciando transmissão %1 para ambiente: %2")
+                              .arg(pedido.documento)
+                              .arg(pedido.tpAmb);
+    http::CorpoJson corpo;
+    corpo.texto(QStringLiteral("xmlAssinado"), pedido.xmlAssinado);
+    if (pedido.certificadoTipo) {
+        corpo.numero(QStringLiteral("certificadoTipo"), *pedido.certificadoTipo);
+        corpo.texto(QStringLiteral("certificadoA3ID"), pedido.certificadoA3ID);
+    }
+    corpo.texto(QStringLiteral("certificadoPath"), pedido.certificadoPath)
+        .texto(QStringLiteral("senha"), pedido.senha)
+        .numero(QStringLiteral("tpAmb"), pedido.tpAmb)
+        .texto(QStringLiteral("idToken"), pedido.idToken)
+        .texto(QStringLiteral("csc"), pedido.csc)
+        .texto(QStringLiteral("caminhoXml"), pedido.caminhoXml);
+
+    const QString endereco = pedido.ipServer + QLatin1Char(':') + pedido.portaServer + pedido.caminhoEndpoint;
     const QUrl url(endereco, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         co_return falha(QStringLiteral("endereço do serviço inválido: %1").arg(endereco));
 
     const http::Resposta resposta = co_await http::postar(
-        rede, url, corpo, QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
+        rede, url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
     if (!resposta.respondeu)
         co_return falha(resposta.falha);
     const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
@@ -122,18 +145,17 @@ SefazTransmitter::transmitir(QNetworkAccessManager &rede, QString xmlAssinado, Q
                              QString senha, int tpAmb, QString idToken, QString csc, QString caminhoXml,
                              QString ipServer, QString portaServer, std::chrono::milliseconds tempoLimite)
 {
-    qDebug().noquote() << QStringLiteral("Iniciando transmissão NFC-e para ambiente: ") +
-                              QString::number(tpAmb);
-    const QByteArray corpo = http::CorpoJson()
-                                 .texto(QStringLiteral("xmlAssinado"), xmlAssinado)
-                                 .texto(QStringLiteral("certificadoPath"), certificadoPath)
-                                 .texto(QStringLiteral("senha"), senha)
-                                 .numero(QStringLiteral("tpAmb"), tpAmb)
-                                 .texto(QStringLiteral("idToken"), idToken)
-                                 .texto(QStringLiteral("csc"), csc)
-                                 .texto(QStringLiteral("caminhoXml"), caminhoXml)
-                                 .bytes();
-    co_return co_await transmissao_api::enviar(
-        rede, ipServer + QLatin1Char(':') + portaServer + QStringLiteral("/Transmissao/enviar"), corpo,
-        tempoLimite);
+    co_return co_await transmissao_api::transmitir(rede,
+                                                   {.documento = QStringLiteral("NFC-e"),
+                                                    .caminhoEndpoint = QStringLiteral("/Transmissao/enviar"),
+                                                    .xmlAssinado = xmlAssinado,
+                                                    .certificadoPath = certificadoPath,
+                                                    .senha = senha,
+                                                    .tpAmb = tpAmb,
+                                                    .idToken = idToken,
+                                                    .csc = csc,
+                                                    .caminhoXml = caminhoXml,
+                                                    .ipServer = ipServer,
+                                                    .portaServer = portaServer},
+                                                   tempoLimite);
 }

@@ -6,6 +6,7 @@
 #include <QCoroTask>
 #include <QString>
 #include <chrono>
+#include <optional>
 
 class QNetworkAccessManager;
 
@@ -29,10 +30,27 @@ public:
                QString portaServer, std::chrono::milliseconds tempoLimite = tempoLimitePadrao);
 };
 
-// What the NFC-e and NF-e transmitters share: the post and the reading of every outcome.
+// What the NFC-e and NF-e transmitters share: the body, the post and the reading of every outcome.
 namespace transmissao_api {
 
-QCoro::Task<RetornoTransmissao> enviar(QNetworkAccessManager &rede, QString endereco, QByteArray corpo,
-                                       std::chrono::milliseconds tempoLimite);
+struct Pedido
+{
+    QString documento; // "NFC-e" or "NFe", for the first log line
+    QString caminhoEndpoint;
+    QString xmlAssinado;
+    std::optional<int> certificadoTipo; // NF-e only, with certificadoA3ID
+    QString certificadoA3ID;
+    QString certificadoPath;
+    QString senha;
+    int tpAmb = 2;
+    QString idToken;
+    QString csc;
+    QString caminhoXml;
+    QString ipServer;
+    QString portaServer;
+};
+
+QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido pedido,
+                                           std::chrono::milliseconds tempoLimite);
 
 } // namespace transmissao_api

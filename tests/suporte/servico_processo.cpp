@@ -21,6 +21,16 @@ QString ServicoLocalProcesso::pastaSchemas()
     return QStringLiteral(EMISSOR_SCHEMAS_TESTE);
 }
 
+QString ServicoLocalProcesso::pastaDoLancador()
+{
+    return QStringLiteral(SERVICO_LOCAL_PASTA);
+}
+
+QString ServicoLocalProcesso::pastaBuild()
+{
+    return QStringLiteral(EMISSOR_BUILD_TESTE);
+}
+
 bool ServicoLocalProcesso::iniciar(const QStringList &argumentos)
 {
     const QStringList args = argumentos.isEmpty()

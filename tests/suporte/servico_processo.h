@@ -14,6 +14,7 @@ public:
 
     // Starts it and waits until it listens; `argumentos` replace the default options when given.
     bool iniciar(const QStringList &argumentos = {});
+    void definirAmbiente(const QProcessEnvironment &ambiente) { m_processo.setProcessEnvironment(ambiente); }
     void parar();
 
     quint16 porta() const { return m_porta; }
@@ -22,6 +23,8 @@ public:
 
     static QString executavel();
     static QString pastaSchemas();
+    static QString pastaDoLancador(); // servico_local/ of the sources, with iniciar.sh
+    static QString pastaBuild();
 
 private:
     QString m_pastaEstado;

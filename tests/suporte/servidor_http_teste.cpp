@@ -1,6 +1,7 @@
 #include "suporte/servidor_http_teste.h"
 
 #include <QTcpSocket>
+#include <QTimer>
 
 QByteArray ServidorHttpTeste::Requisicao::cabecalho(const QByteArray &nome) const
 {
@@ -69,6 +70,12 @@ void ServidorHttpTeste::ler(QTcpSocket *socket)
     resposta +=
         "Content-Length: " + QByteArray::number(roteiro.corpo.size()) + "\r\nConnection: close\r\n\r\n";
     resposta += roteiro.corpo;
-    socket->write(resposta);
-    socket->disconnectFromHost();
+    const auto enviar = [socket, resposta] {
+        socket->write(resposta);
+        socket->disconnectFromHost();
+    };
+    if (roteiro.atrasoMs > 0)
+        QTimer::singleShot(roteiro.atrasoMs, socket, enviar);
+    else
+        enviar();
 }

@@ -28,6 +28,7 @@ public:
         QByteArray contentType = "application/json"; // empty: no Content-Type header
         QByteArray corpo;
         bool responder = true; // false: keep the connection open and never answer
+        int atrasoMs = 0;      // answer only after this long
     };
 
     ServidorHttpTeste();
