@@ -145,17 +145,17 @@ SefazTransmitter::transmitir(QNetworkAccessManager &rede, QString xmlAssinado, Q
                              QString senha, int tpAmb, QString idToken, QString csc, QString caminhoXml,
                              QString ipServer, QString portaServer, std::chrono::milliseconds tempoLimite)
 {
-    co_return co_await transmissao_api::transmitir(rede,
-                                                   {.documento = QStringLiteral("NFC-e"),
-                                                    .caminhoEndpoint = QStringLiteral("/Transmissao/enviar"),
-                                                    .xmlAssinado = xmlAssinado,
-                                                    .certificadoPath = certificadoPath,
-                                                    .senha = senha,
-                                                    .tpAmb = tpAmb,
-                                                    .idToken = idToken,
-                                                    .csc = csc,
-                                                    .caminhoXml = caminhoXml,
-                                                    .ipServer = ipServer,
-                                                    .portaServer = portaServer},
-                                                   tempoLimite);
+    // A named request: GCC 12 destroys a braced temporary handed to a coroutine too early.
+    transmissao_api::Pedido pedido{.documento = QStringLiteral("NFC-e"),
+                                   .caminhoEndpoint = QStringLiteral("/Transmissao/enviar"),
+                                   .xmlAssinado = xmlAssinado,
+                                   .certificadoPath = certificadoPath,
+                                   .senha = senha,
+                                   .tpAmb = tpAmb,
+                                   .idToken = idToken,
+                                   .csc = csc,
+                                   .caminhoXml = caminhoXml,
+                                   .ipServer = ipServer,
+                                   .portaServer = portaServer};
+    co_return co_await transmissao_api::transmitir(rede, std::move(pedido), tempoLimite);
 }
