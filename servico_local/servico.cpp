@@ -352,7 +352,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
                                         : inteiro(req, "certificadoTipo"_L1);
     abrirCertificado(tipo, texto(req, "certificadoPath"_L1), texto(req, "senha"_L1));
 
-    Transmissao t{modelo};
+    Transmissao t;
     t.csc = texto(req, "csc"_L1);
     t.idToken = texto(req, "idToken"_L1);
     const std::optional<int> tpAmb = inteiro(req, "tpAmb"_L1);
