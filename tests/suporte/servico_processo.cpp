@@ -3,8 +3,18 @@
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QtDebug>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
 
-ServicoLocalProcesso::ServicoLocalProcesso(QString pastaEstado) : m_pastaEstado(std::move(pastaEstado)) {}
+ServicoLocalProcesso::ServicoLocalProcesso(QString pastaEstado) : m_pastaEstado(std::move(pastaEstado))
+{
+#ifdef Q_OS_LINUX
+    // A test that crashes takes its service with it.
+    m_processo.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+}
 
 ServicoLocalProcesso::~ServicoLocalProcesso()
 {
