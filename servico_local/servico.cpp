@@ -403,8 +403,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
         const QString parametros = xml::textoEm(raiz, "infNFeSupl/qrCode").section(QLatin1String("?p="), 1);
         t.debugHash =
             QStringLiteral("p=%1; cHashQRCode = SHA-1(chNFe|2|tpAmb|cIdToken + CSC de %2 caracteres)")
-                .arg(parametros)
-                .arg(t.csc.size());
+                .arg(parametros, QString::number(t.csc.size()));
         if (const auto falhaQr = conferirQrCode(raiz, t.chave, t.csc))
             return t.rejeicao(falhaQr->first, falhaQr->second);
     } else {
