@@ -3,10 +3,13 @@
 #include "suporte/arquivos.h"
 
 #include <QByteArray>
+#include <QDir>
+#include <QUuid>
 #include <memory>
 #include <openssl/evp.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
+#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 namespace teste {
@@ -86,6 +89,28 @@ void criarPkcs12(const QString &caminho, const QString &senha, const OpcoesCerti
     exigir(tamanho > 0, "i2d_PKCS12");
     escrever(caminho, QByteArray(reinterpret_cast<const char *>(der), tamanho));
     OPENSSL_free(der);
+
+    if (!opcoes.caminhoPem.isEmpty()) {
+        std::unique_ptr<BIO, Libera<BIO, BIO_free_all>> pem(BIO_new(BIO_s_mem()));
+        exigir(PEM_write_bio_X509(pem.get(), cert.get()) == 1, "PEM_write_bio_X509");
+        char *dados = nullptr;
+        const long n = BIO_get_mem_data(pem.get(), &dados);
+        escrever(opcoes.caminhoPem, QByteArray(dados, static_cast<int>(n)));
+    }
+}
+
+CertificadoTeste criarCertificado(const QString &pasta, const QString &nome)
+{
+    CertificadoTeste c;
+    const QDir dir(pasta);
+    c.pfx = dir.filePath(nome + QStringLiteral(".pfx"));
+    c.pem = dir.filePath(nome + QStringLiteral(".pem"));
+    c.senha = QUuid::createUuid().toString(QUuid::Id128).left(16);
+    OpcoesCertificado opcoes;
+    opcoes.caminhoPem = c.pem;
+    criarPkcs12(c.pfx, c.senha, opcoes);
+    c.ok = true;
+    return c;
 }
 
 } // namespace teste
