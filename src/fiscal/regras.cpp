@@ -73,6 +73,11 @@ QString _xmlEscape(const QString &texto)
     return r;
 }
 
+QString _xmlEscapeComAspas(const QString &texto)
+{
+    return _xmlEscape(texto).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
 QString _fixo(double x, int casas)
 {
     if (!std::isfinite(x))
