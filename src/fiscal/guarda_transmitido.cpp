@@ -17,7 +17,7 @@ std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arq
     QFile f(caminhos::resolverSemCaixa(arquivo));
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = f.readAll();
+    QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
 

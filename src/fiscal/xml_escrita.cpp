@@ -4,20 +4,41 @@
 #include "modules/documento_state.h"
 #include "plataforma/instalacao.h"
 
+#include <cstring>
+
 namespace fiscal::escrita {
+
+namespace {
+
+// "<tag>" or "</tag>" in one append.
+void marca(QString &texto, const char *tag, bool fechamento)
+{
+    char buf[64];
+    const std::size_t n = std::strlen(tag);
+    if (n + 3 > sizeof buf) {
+        texto += QLatin1String(fechamento ? "</" : "<") + QLatin1String(tag) + QLatin1Char('>');
+        return;
+    }
+    std::size_t i = 0;
+    buf[i++] = '<';
+    if (fechamento)
+        buf[i++] = '/';
+    std::memcpy(buf + i, tag, n);
+    i += n;
+    buf[i++] = '>';
+    texto += QLatin1String(buf, qsizetype(i));
+}
+
+} // namespace
 
 void Documento::abrir(const char *tag)
 {
-    m_texto += QLatin1Char('<');
-    m_texto += QLatin1String(tag);
-    m_texto += QLatin1Char('>');
+    marca(m_texto, tag, false);
 }
 
 void Documento::fechar(const char *tag)
 {
-    m_texto += QLatin1String("</");
-    m_texto += QLatin1String(tag);
-    m_texto += QLatin1Char('>');
+    marca(m_texto, tag, true);
 }
 
 void Documento::campo(const char *tag, const QString &valor)
@@ -40,9 +61,9 @@ void Documento::fecharNFe()
     fechar("NFe");
 }
 
-std::optional<QString> valor(const QMap<QString, QString> &mapa, const char *chave)
+std::optional<QString> valor(const QMap<QString, QString> &mapa, const QString &chave)
 {
-    const auto it = mapa.constFind(QLatin1String(chave));
+    const auto it = mapa.constFind(chave);
     if (it == mapa.constEnd())
         return std::nullopt;
     return *it;
@@ -140,13 +161,13 @@ void destinatario(Documento &doc, const DocumentoState &e, TagDocumento tag, End
 ValoresItem valoresItem(const ProdutoItem &item)
 {
     ValoresItem r;
-    r.q = _toNum(valor(item, "quantidade"));
-    r.v = _toNum(valor(item, "valor"));
+    r.q = _toNum(valor(item, QStringLiteral("quantidade")));
+    r.v = _toNum(valor(item, QStringLiteral("valor")));
     r.p = r.q * r.v;
     r.b = _round2(r.p);
     r.u = _round2(r.b * 0.001);
-    r.m = _round2(r.b * 0);
-    r.i = _round2(r.u + r.m);
+    r.m = 0;   // b x 0 %
+    r.i = r.u; // u + m, already rounded
     r.c = _round2(r.b * 0.009);
     return r;
 }
@@ -162,7 +183,7 @@ void SomasItens::somar(const ValoresItem &v)
 
 QString csosnDoItem(const ProdutoItem &item)
 {
-    return valor(item, "csosn").value_or(QStringLiteral("102"));
+    return valor(item, QStringLiteral("csosn")).value_or(QStringLiteral("102"));
 }
 
 bool csosnComCest(const QString &csosn)
@@ -174,31 +195,35 @@ bool csosnComCest(const QString &csosn)
 void produto(Documento &doc, const ProdutoItem &item, const ValoresItem &v, bool comCest, bool despesasDoItem,
              Escape escapar)
 {
-    const QString unidade = escapar(_safe(valor(item, "unidade"), QStringLiteral("UN")));
+    const QString unidade = escapar(_safe(valor(item, QStringLiteral("unidade")), QStringLiteral("UN")));
     const QString quantidade = _fixo(v.q, 4);
     const QString unitario = _fixo(v.v, 4);
     doc.abrir("prod");
-    doc.campo("cProd", escapar(_safe(valor(item, "codigo"))));
-    doc.campo("cEAN", _safe(valor(item, "cEAN"), QStringLiteral("SEM GTIN")));
-    doc.campo("xProd", escapar(_safe(valor(item, "descricao"))));
-    doc.campo("NCM", _digitos(valor(item, "ncm")).leftJustified(8, QLatin1Char('0'), true));
-    const std::optional<QString> cest = valor(item, "cest");
+    doc.campo("cProd", escapar(_safe(valor(item, QStringLiteral("codigo")))));
+    doc.campo("cEAN", _safe(valor(item, QStringLiteral("cEAN")), QStringLiteral("SEM GTIN")));
+    doc.campo("xProd", escapar(_safe(valor(item, QStringLiteral("descricao")))));
+    doc.campo("NCM", _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true));
+    const std::optional<QString> cest = valor(item, QStringLiteral("cest"));
     if (comCest && naoEmBranco(cest))
         doc.campo("CEST", _digitos(cest));
-    doc.campo("CFOP", _safe(valor(item, "cfop"), QStringLiteral("5102")));
+    doc.campo("CFOP", _safe(valor(item, QStringLiteral("cfop")), QStringLiteral("5102")));
     doc.campo("uCom", unidade);
     doc.campo("qCom", quantidade);
     doc.campo("vUnCom", unitario);
     doc.campo("vProd", _fixo(v.p, 2));
-    doc.campo("cEANTrib", _safe(valor(item, "cEANTrib"), QStringLiteral("SEM GTIN")));
+    doc.campo("cEANTrib", _safe(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("SEM GTIN")));
     doc.campo("uTrib", unidade);
     doc.campo("qTrib", quantidade);
     doc.campo("vUnTrib", unitario);
     if (despesasDoItem) {
-        for (const char *despesa : {"vFrete", "vSeg", "vDesc", "vOutro"}) {
-            const double x = _toNum(valor(item, despesa));
+        const std::pair<const char *, QString> despesas[] = {{"vFrete", QStringLiteral("vFrete")},
+                                                             {"vSeg", QStringLiteral("vSeg")},
+                                                             {"vDesc", QStringLiteral("vDesc")},
+                                                             {"vOutro", QStringLiteral("vOutro")}};
+        for (const auto &[tag, chave] : despesas) {
+            const double x = _toNum(valor(item, chave));
             if (x > 0)
-                doc.campo(despesa, _fixo(x, 2));
+                doc.campo(tag, _fixo(x, 2));
         }
     }
     doc.campo("indTot", QStringLiteral("1"));
@@ -229,10 +254,10 @@ void icmsSimples(Documento &doc, const ProdutoItem &item, const QString &csosn, 
     doc.campo("orig", QStringLiteral("0"));
     doc.campo("CSOSN", csosn);
     if (com900 && csosn == QLatin1String("900")) {
-        doc.campo("modBC", _safe(valor(item, "icmsModBC"), QStringLiteral("3")));
-        doc.campo("vBC", _fixo(_toNum(valor(item, "vBCICMS")), 2));
-        doc.campo("pICMS", _fixo(_toNum(valor(item, "pICMS")), 2));
-        doc.campo("vICMS", _fixo(_toNum(valor(item, "vICMS")), 2));
+        doc.campo("modBC", _safe(valor(item, QStringLiteral("icmsModBC")), QStringLiteral("3")));
+        doc.campo("vBC", _fixo(_toNum(valor(item, QStringLiteral("vBCICMS"))), 2));
+        doc.campo("pICMS", _fixo(_toNum(valor(item, QStringLiteral("pICMS"))), 2));
+        doc.campo("vICMS", _fixo(_toNum(valor(item, QStringLiteral("vICMS"))), 2));
     }
     doc.fechar(grupo.constData());
     doc.fechar("ICMS");
@@ -249,16 +274,17 @@ void pisCofins(Documento &doc)
 
 void ibsCbsItem(Documento &doc, const ValoresItem &v)
 {
+    // Every value here is a result of _round2, so writing it with two decimals is its _fmt2.
     doc.fixo("<IBSCBS><CST>000</CST><cClassTrib>000001</cClassTrib><gIBSCBS>");
-    doc.campo("vBC", _fmt2(v.b));
+    doc.campo("vBC", _fixo(v.b, 2));
     doc.fixo("<gIBSUF><pIBSUF>0.1000</pIBSUF>");
-    doc.campo("vIBSUF", _fmt2(v.u));
+    doc.campo("vIBSUF", _fixo(v.u, 2));
     doc.fixo("</gIBSUF><gIBSMun><pIBSMun>0.0000</pIBSMun>");
-    doc.campo("vIBSMun", _fmt2(v.m));
+    doc.campo("vIBSMun", _fixo(v.m, 2));
     doc.fechar("gIBSMun");
-    doc.campo("vIBS", _fmt2(v.i));
+    doc.campo("vIBS", _fixo(v.i, 2));
     doc.fixo("<gCBS><pCBS>0.9000</pCBS>");
-    doc.campo("vCBS", _fmt2(v.c));
+    doc.campo("vCBS", _fixo(v.c, 2));
     doc.fixo("</gCBS></gIBSCBS></IBSCBS>");
 }
 

@@ -37,7 +37,7 @@ private:
 };
 
 // The text stored under a key of a map; absent when the key is missing.
-std::optional<QString> valor(const QMap<QString, QString> &mapa, const char *chave);
+std::optional<QString> valor(const QMap<QString, QString> &mapa, const QString &chave);
 
 // Set and not empty.
 bool preenchido(const std::optional<QString> &texto);

@@ -19,6 +19,27 @@ const char *nomeLocal(const char *nome);
 
 bool nomeConfere(const char *nomeNo, const char *procurado, Nome modo);
 
+// Visits the nodes below `raiz` depth first, a parent before its children; stops when `visitar`
+// returns true and gives that node.
+template <class Visita> pugi::xml_node percorrer(const pugi::xml_node &raiz, Visita visitar)
+{
+    pugi::xml_node atual = raiz.first_child();
+    while (atual) {
+        if (visitar(atual))
+            return atual;
+        if (pugi::xml_node filho = atual.first_child()) {
+            atual = filho;
+            continue;
+        }
+        while (atual != raiz && !atual.next_sibling())
+            atual = atual.parent();
+        if (atual == raiz)
+            break;
+        atual = atual.next_sibling();
+    }
+    return {};
+}
+
 // The first element below `raiz` (not `raiz` itself), depth first in document order, whose name
 // matches; an empty node when there is none.
 pugi::xml_node primeiroDescendente(const pugi::xml_node &raiz, const char *nome, Nome modo);
@@ -32,8 +53,9 @@ pugi::xml_node primeiroFilho(const pugi::xml_node &pai, const char *nome, Nome m
 // All text and CDATA beneath the node, joined in document order, unchanged.
 QString textoDe(const pugi::xml_node &no);
 
-// Parses UTF-8 bytes, keeping text made of white space only. On failure returns false and puts the
-// parser's description in `erro`.
-bool analisar(pugi::xml_document &documento, const QByteArray &utf8, QString *erro = nullptr);
+// Parses UTF-8 bytes in place, keeping text made of white space only, and requires one root element
+// with no text beside it. The tree points into `utf8`, which must outlive `documento`. On failure
+// returns false and puts the reason in `erro`.
+bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro = nullptr);
 
 } // namespace fiscal::leitura

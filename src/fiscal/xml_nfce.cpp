@@ -85,7 +85,8 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
     if (e.pagamentos.isEmpty())
         pagamento(QStringLiteral("01"), vNF);
     for (const PagamentoItem &p : e.pagamentos)
-        pagamento(_safe(valor(p, "tPag"), QStringLiteral("01")), _toNum(valor(p, "vPag")));
+        pagamento(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
+                  _toNum(valor(p, QStringLiteral("vPag"))));
     doc.fechar("pag");
 
     informacoesAdicionais(doc, escapar(e.infCplMensagem.value_or(QString())));

@@ -50,8 +50,8 @@ void transporte(Documento &doc, const NfeState &e, Escape escapar)
 void referenciasDoItem(Documento &doc, const NfeState &e, int nItem)
 {
     for (const NotaReferenciada &ref : e.referenciasDFeDoItem(nItem)) {
-        const QString chave = _digitos(valor(ref, "refNFe"));
-        const std::optional<qint64> itemReferido = inteiro(valor(ref, "refNFeIteDev"));
+        const QString chave = _digitos(valor(ref, QStringLiteral("refNFe")));
+        const std::optional<qint64> itemReferido = inteiro(valor(ref, QStringLiteral("refNFeIteDev")));
         if (chave.size() != 44 || !itemReferido || *itemReferido < 1 || *itemReferido > 990)
             continue;
         doc.abrir("DFeReferenciado");
@@ -105,7 +105,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
     doc.campo("procEmi", QString::number(e.procEmi));
     doc.campo("verProc", QStringLiteral("ERP - Sistema QUELTA"));
     for (const NotaReferenciada &ref : e.notasReferenciadas) {
-        const std::optional<QString> cte = valor(ref, "refCTe");
+        const std::optional<QString> cte = valor(ref, QStringLiteral("refCTe"));
         if (ref.value(QStringLiteral("tipo")) != QLatin1String("BA19") || !preenchido(cte))
             continue;
         doc.abrir("NFref");
@@ -179,7 +179,8 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         pagamento(QStringLiteral("01"), vNF);
     else
         for (const PagamentoItem &p : e.pagamentos)
-            pagamento(_safe(valor(p, "tPag"), QStringLiteral("01")), _toNum(valor(p, "vPag")));
+            pagamento(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
+                      _toNum(valor(p, QStringLiteral("vPag"))));
     doc.fechar("pag");
 
     if (comIntermediador) {

@@ -4,6 +4,7 @@
 #include "fiscal/xml_leitura.h"
 
 #include <QRegularExpression>
+#include <cstring>
 #include <stdexcept>
 
 using fiscal::leitura::Nome;
@@ -39,6 +40,8 @@ QString XmlValidator::normalizeEncoding(const QString &texto)
     QString r = texto;
     if (r.startsWith(QChar(0xFEFF)))
         r.remove(0, 1);
+    if (!r.contains(QLatin1String("<?xml")))
+        return r;
     for (const QRegularExpression *padrao : {&aspasDuplas, &aspasSimples}) {
         const QRegularExpressionMatch m = padrao->match(r);
         if (m.hasMatch())
@@ -97,9 +100,10 @@ int XmlValidator::_calcularDV(const QString &chave43)
 QStringList XmlValidator::_validar(const QString &xml, const Diferencas &d)
 {
     QStringList mensagens;
+    QByteArray bytes = normalizeEncoding(xml).toUtf8();
     pugi::xml_document documento;
     QString erro;
-    if (!fiscal::leitura::analisar(documento, normalizeEncoding(xml).toUtf8(), &erro))
+    if (!fiscal::leitura::analisar(documento, bytes, &erro))
         return {prefixoErroCritico + erro};
 
     const pugi::xml_node infNFe = fiscal::leitura::primeiroDescendente(documento, "infNFe", Nome::Local);
@@ -113,11 +117,25 @@ QStringList XmlValidator::_validar(const QString &xml, const Diferencas &d)
     else
         chave = QString(id).remove(QStringLiteral("NFe"));
 
-    const pugi::xml_node ide = _buscarElementoLocal(infNFe, "ide");
-    const pugi::xml_node emitente = _buscarElementoLocal(infNFe, "emit");
-    const pugi::xml_node icmsTot = _buscarElementoLocal(infNFe, "ICMSTot");
-    const pugi::xml_node pag = _buscarElementoLocal(infNFe, "pag");
-    const QList<pugi::xml_node> itens = fiscal::leitura::descendentes(infNFe, "det", Nome::Local);
+    // The first ide, emit, ICMSTot and pag below infNFe and every det, in one pass.
+    pugi::xml_node ide, emitente, icmsTot, pag;
+    QList<pugi::xml_node> itens;
+    fiscal::leitura::percorrer(infNFe, [&](const pugi::xml_node &no) {
+        if (no.type() != pugi::node_element)
+            return false;
+        const char *nome = fiscal::leitura::nomeLocal(no.name());
+        const auto primeiro = [&](pugi::xml_node &guardado, const char *procurado) {
+            if (!guardado && std::strcmp(nome, procurado) == 0)
+                guardado = no;
+        };
+        primeiro(ide, "ide");
+        primeiro(emitente, "emit");
+        primeiro(icmsTot, "ICMSTot");
+        primeiro(pag, "pag");
+        if (std::strcmp(nome, "det") == 0)
+            itens.append(no);
+        return false;
+    });
 
     if (!ide) {
         mensagens.append(QStringLiteral("Bloco <ide> não encontrado"));
