@@ -2,9 +2,13 @@
 
 #include <QRegularExpression>
 #include <QTimeZone>
+#include <QVarLengthArray>
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace fiscal {
 
@@ -14,16 +18,47 @@ namespace {
 // decimal point, optional exponent. No "Infinity", no "NaN", no hexadecimal.
 std::optional<double> lerDecimal(const QString &texto)
 {
-    static const QRegularExpression padrao(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)?$"));
-    if (!padrao.match(texto).hasMatch())
+    // [+-]? (digits [.] digits* | . digits) ([eE] [+-]? digits)?, in ASCII.
+    const qsizetype n = texto.size();
+    QVarLengthArray<char, 64> buf(n + 1);
+    for (qsizetype k = 0; k < n; ++k) {
+        const char16_t c = texto.at(k).unicode();
+        if (c > 0x7F)
+            return std::nullopt;
+        buf[k] = char(c);
+    }
+    if (n == 0)
         return std::nullopt;
-    const QByteArray latin = texto.toLatin1();
+    const auto digito = [](char c) { return c >= '0' && c <= '9'; };
+    qsizetype i = 0;
+    if (buf[i] == '+' || buf[i] == '-')
+        ++i;
+    qsizetype inteiros = 0, decimais = 0;
+    while (i < n && digito(buf[i]))
+        ++i, ++inteiros;
+    if (i < n && buf[i] == '.') {
+        ++i;
+        while (i < n && digito(buf[i]))
+            ++i, ++decimais;
+    }
+    if (inteiros == 0 && decimais == 0)
+        return std::nullopt;
+    if (i < n && (buf[i] == 'e' || buf[i] == 'E')) {
+        ++i;
+        if (i < n && (buf[i] == '+' || buf[i] == '-'))
+            ++i;
+        qsizetype expoente = 0;
+        while (i < n && digito(buf[i]))
+            ++i, ++expoente;
+        if (expoente == 0)
+            return std::nullopt;
+    }
+    if (i != n)
+        return std::nullopt;
     double valor = 0;
-    const char *inicio = latin.constData();
-    if (*inicio == '+')
-        ++inicio;
-    const auto [fim, erro] = std::from_chars(inicio, latin.constData() + latin.size(), valor);
-    if (erro != std::errc() || fim != latin.constData() + latin.size() || !std::isfinite(valor))
+    const char *inicio = buf[0] == '+' ? buf.data() + 1 : buf.data();
+    const auto [fim, erro] = std::from_chars(inicio, buf.data() + n, valor);
+    if (erro != std::errc() || fim != buf.data() + n || !std::isfinite(valor))
         return std::nullopt;
     return valor;
 }
@@ -66,6 +101,11 @@ QString _safe(const std::optional<QString> &valor, const QString &padrao)
 
 QString _xmlEscape(const QString &texto)
 {
+    const auto especial = [](QChar c) {
+        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>');
+    };
+    if (std::none_of(texto.cbegin(), texto.cend(), especial))
+        return texto;
     QString r = texto;
     r.replace(QLatin1Char('&'), QLatin1String("&amp;"));
     r.replace(QLatin1Char('<'), QLatin1String("&lt;"));
@@ -73,56 +113,83 @@ QString _xmlEscape(const QString &texto)
     return r;
 }
 
-QString _fixo(double x, int casas)
+QString _xmlEscapeComAspas(const QString &texto)
+{
+    return _xmlEscape(texto).replace(QLatin1Char('"'), QLatin1String("&quot;"));
+}
+
+namespace {
+
+// The text of `x` with exactly `casas` decimals, rounded on its exact binary value to the nearest
+// unit of the last place, an exact half away from zero; written into `buf`, its length returned.
+qsizetype escreverFixo(double x, int casas, char *buf, qsizetype tamanho)
 {
     if (!std::isfinite(x))
         x = 0;
     const bool negativo = std::signbit(x);
     const double absoluto = std::fabs(x);
+    char *inicio = buf + 2; // room for a carried digit and the sign
+    char *fim = inicio;
 
-    // The exact decimal expansion of the binary value, far enough to decide the rounding:
-    // a double's expansion below the last kept place either ends (an exact half or less)
-    // or goes on; 80 fractional digits tell the two apart for every value we write.
-    std::array<char, 512> buf{};
-    const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), absoluto, std::chars_format::fixed, 80);
-    if (res.ec != std::errc())
-        return QString::number(x, 'f', casas);
-    std::string s(buf.data(), res.ptr);
-    const auto ponto = s.find('.');
-    std::string inteiraParte = s.substr(0, ponto);
-    std::string fracao = s.substr(ponto + 1);
-
-    std::string mantidos = inteiraParte + fracao.substr(0, casas);
-    const char decisivo = fracao[casas];
-    if (decisivo >= '5') {
-        // Half or more of the last kept place: round away from zero.
-        int i = static_cast<int>(mantidos.size()) - 1;
-        while (i >= 0) {
-            if (mantidos[i] == '9') {
-                mantidos[i] = '0';
-                --i;
+    // An exact half at the last kept place: absoluto = m / 2^s with m odd and s = casas + 1 (then
+    // absoluto x 10^casas = m x 5^casas / 2 ends in one half). to_chars rounds every other value
+    // correctly; only there would it choose the even neighbour.
+    int expoente = 0;
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(std::frexp(absoluto, &expoente), 53));
+    int s = 53 - expoente;
+    while (mantissa != 0 && (mantissa & 1) == 0 && s > 0) {
+        mantissa >>= 1;
+        --s;
+    }
+    const bool metade = mantissa != 0 && s == casas + 1;
+    // The half is written exactly with one more decimal, its final 5.
+    const auto r =
+        std::to_chars(inicio, buf + tamanho, absoluto, std::chars_format::fixed, metade ? casas + 1 : casas);
+    if (r.ec != std::errc())
+        return 0;
+    fim = r.ptr;
+    if (metade) {
+        fim -= casas == 0 ? 2 : 1; // drop the 5 (and the point)
+        // One unit more at the last kept place, away from zero.
+        char *p = fim - 1;
+        for (;;) {
+            if (p < inicio) {
+                *--inicio = '1';
+                break;
+            }
+            if (*p == '.') {
+                --p;
+            } else if (*p == '9') {
+                *p-- = '0';
             } else {
-                ++mantidos[i];
+                ++*p;
                 break;
             }
         }
-        if (i < 0)
-            mantidos.insert(mantidos.begin(), '1');
     }
-    const std::size_t tamInteira = mantidos.size() - casas;
-    std::string texto = mantidos.substr(0, tamInteira);
-    if (casas > 0)
-        texto += "." + mantidos.substr(tamInteira);
     // A value that rounds to zero is written without a sign.
-    const bool zero = texto.find_first_not_of("0.") == std::string::npos;
+    const bool zero = std::all_of(inicio, fim, [](char c) { return c == '0' || c == '.'; });
     if (negativo && !zero)
-        texto.insert(texto.begin(), '-');
-    return QString::fromLatin1(texto.c_str());
+        *--inicio = '-';
+    std::memmove(buf, inicio, std::size_t(fim - inicio));
+    return fim - inicio;
+}
+
+} // namespace
+
+QString _fixo(double x, int casas)
+{
+    char buf[400];
+    return QString::fromLatin1(buf, escreverFixo(x, casas, buf, sizeof buf));
 }
 
 double _round2(double x)
 {
-    return _fixo(x, 2).toDouble();
+    char buf[400];
+    const qsizetype n = escreverFixo(x, 2, buf, sizeof buf);
+    double valor = 0;
+    std::from_chars(buf, buf + n, valor);
+    return valor;
 }
 
 QString _fmt2(double x)

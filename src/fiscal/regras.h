@@ -24,6 +24,8 @@ QString _safe(const std::optional<QString> &valor, const QString &padrao = QStri
 
 // "&", "<", ">" escaped for element content, in that order. Quotes stay.
 QString _xmlEscape(const QString &texto);
+// The NF-e generator's variant: _xmlEscape, then every double quote as "&quot;".
+QString _xmlEscapeComAspas(const QString &texto);
 
 // `x` written with exactly `casas` decimals: the exact binary value rounded to the nearest
 // unit of the last place, an exact half away from zero; point as decimal mark, no grouping.

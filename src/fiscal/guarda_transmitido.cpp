@@ -1,0 +1,80 @@
+#include "fiscal/guarda_transmitido.h"
+
+#include "fiscal/xml_leitura.h"
+#include "plataforma/caminhos.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStringDecoder>
+
+namespace fiscal {
+
+using leitura::Nome;
+
+std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arquivo)
+{
+    QFile f(caminhos::resolverSemCaixa(arquivo));
+    if (!f.exists() || !f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        return std::nullopt;
+
+    // Strict UTF-8: a file in another encoding does not block.
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    (void)QString(utf8(bytes));
+    if (utf8.hasError())
+        return std::nullopt;
+
+    pugi::xml_document documento;
+    if (!leitura::analisar(documento, bytes))
+        return std::nullopt;
+    const pugi::xml_node protocolo = leitura::primeiroDescendente(documento, "nProt", Nome::Exato);
+    if (!protocolo)
+        return std::nullopt;
+
+    const pugi::xml_node dest = leitura::primeiroDescendente(documento, "dest", Nome::Exato);
+    pugi::xml_node documentoDest = leitura::primeiroFilho(dest, "CNPJ", Nome::Exato);
+    if (!documentoDest)
+        documentoDest = leitura::primeiroFilho(dest, "CPF", Nome::Exato);
+    const auto texto_ = [&](const char *nome) {
+        return leitura::textoDe(leitura::primeiroDescendente(documento, nome, Nome::Exato));
+    };
+    return DadosXmlBloqueado{
+        {QStringLiteral("nome"), leitura::textoDe(leitura::primeiroFilho(dest, "xNome", Nome::Exato))},
+        {QStringLiteral("documento"), leitura::textoDe(documentoDest)},
+        {QStringLiteral("protocolo"), leitura::textoDe(protocolo)},
+        {QStringLiteral("data"), texto_("dhEmi")},
+        {QStringLiteral("total"), texto_("vNF")},
+    };
+}
+
+QString formatarDataBr(const QString &texto)
+{
+    // Date, optionally a time (T or a blank between them) with seconds and fraction, and an offset
+    // (Z, ±HH, ±HHMM or ±HH:MM).
+    static const QRegularExpression padrao(
+        QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})(?:[T ](\\d{2}):(\\d{2})(?::(\\d{2})(?:[.,](\\d+))?)?"
+                       "(?:([zZ])|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+    const QRegularExpressionMatch m = padrao.match(texto);
+    if (!m.hasMatch())
+        return texto;
+    const auto numero = [&](int grupo) {
+        return m.captured(grupo).isEmpty() ? 0 : m.captured(grupo).toInt();
+    };
+    const QDate data(numero(1), numero(2), numero(3));
+    const QTime hora(numero(4), numero(5), numero(6));
+    if (!data.isValid() || !hora.isValid() || numero(10) > 23 || numero(11) > 59)
+        return texto;
+    QDateTime momento(data, hora, Qt::UTC);
+    if (!m.captured(9).isEmpty()) {
+        const int deslocamento =
+            (numero(10) * 3600 + numero(11) * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
+        momento = momento.addSecs(-deslocamento);
+    }
+    return momento.toString(QStringLiteral("dd/MM/")) + QString::number(momento.date().year()) +
+           momento.toString(QStringLiteral(" HH:mm"));
+}
+
+} // namespace fiscal

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "fiscal/tipos.h"
+
+#include <QString>
+#include <optional>
+
+// The already-transmitted guard: a document file that holds an authorisation protocol must not be
+// written over, signed or sent again.
+namespace fiscal {
+
+// Reads the file (its name resolved without regard to case) and, when its XML holds an `nProt`
+// element anywhere, reports "nome" and "documento" of the recipient, "protocolo", "data" (dhEmi) and
+// "total" (vNF) as written in it, each empty when missing. A missing or unreadable file, bytes that
+// are not UTF-8 and text that is not XML report nothing. Never throws.
+std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arquivo);
+
+// An ISO 8601 date-time as day/month/year hour:minute; a time with an offset shows the same instant
+// in UTC, one without an offset as written, and any other text as it stands.
+QString formatarDataBr(const QString &texto);
+
+} // namespace fiscal

@@ -1,0 +1,124 @@
+#include "fiscal/xml_leitura.h"
+
+#include <cstring>
+
+namespace fiscal::leitura {
+
+namespace {
+
+QString descricaoDoErro(pugi::xml_parse_status status)
+{
+    switch (status) {
+    case pugi::status_out_of_memory:
+        return QStringLiteral("memória insuficiente");
+    case pugi::status_unrecognized_tag:
+        return QStringLiteral("marcação não reconhecida");
+    case pugi::status_bad_pi:
+        return QStringLiteral("declaração ou instrução de processamento inválida");
+    case pugi::status_bad_comment:
+        return QStringLiteral("comentário inválido");
+    case pugi::status_bad_cdata:
+        return QStringLiteral("seção CDATA inválida");
+    case pugi::status_bad_doctype:
+        return QStringLiteral("declaração DOCTYPE inválida");
+    case pugi::status_bad_pcdata:
+        return QStringLiteral("texto inválido");
+    case pugi::status_bad_start_element:
+        return QStringLiteral("abertura de elemento inválida");
+    case pugi::status_bad_attribute:
+        return QStringLiteral("atributo inválido");
+    case pugi::status_bad_end_element:
+        return QStringLiteral("fechamento de elemento inválido");
+    case pugi::status_end_element_mismatch:
+        return QStringLiteral("aberturas e fechamentos de elementos não correspondem");
+    default:
+        return QStringLiteral("documento vazio ou ilegível");
+    }
+}
+
+} // namespace
+
+const char *nomeLocal(const char *nome)
+{
+    const char *doisPontos = std::strchr(nome, ':');
+    return doisPontos ? doisPontos + 1 : nome;
+}
+
+bool nomeConfere(const char *nomeNo, const char *procurado, Nome modo)
+{
+    return std::strcmp(modo == Nome::Local ? nomeLocal(nomeNo) : nomeNo, procurado) == 0;
+}
+
+pugi::xml_node primeiroDescendente(const pugi::xml_node &raiz, const char *nome, Nome modo)
+{
+    return percorrer(raiz, [&](const pugi::xml_node &no) {
+        return no.type() == pugi::node_element && nomeConfere(no.name(), nome, modo);
+    });
+}
+
+QList<pugi::xml_node> descendentes(const pugi::xml_node &raiz, const char *nome, Nome modo)
+{
+    QList<pugi::xml_node> encontrados;
+    percorrer(raiz, [&](const pugi::xml_node &no) {
+        if (no.type() == pugi::node_element && nomeConfere(no.name(), nome, modo))
+            encontrados.append(no);
+        return false;
+    });
+    return encontrados;
+}
+
+pugi::xml_node primeiroFilho(const pugi::xml_node &pai, const char *nome, Nome modo)
+{
+    for (pugi::xml_node filho = pai.first_child(); filho; filho = filho.next_sibling()) {
+        if (filho.type() == pugi::node_element && nomeConfere(filho.name(), nome, modo))
+            return filho;
+    }
+    return {};
+}
+
+QString textoDe(const pugi::xml_node &no)
+{
+    // The first text of an element is kept as the element's value (parse_embed_pcdata), ahead of
+    // its children; any later text is a node of its own.
+    QByteArray texto;
+    if (no.type() == pugi::node_element)
+        texto.append(no.value());
+    percorrer(no, [&](const pugi::xml_node &n) {
+        texto.append(n.value());
+        return false;
+    });
+    return QString::fromUtf8(texto);
+}
+
+bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro)
+{
+    const pugi::xml_parse_result resultado = documento.load_buffer_inplace(
+        utf8.data(), static_cast<size_t>(utf8.size()),
+        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment | pugi::parse_embed_pcdata,
+        pugi::encoding_utf8);
+    const auto falha = [&](const QString &descricao) {
+        if (erro)
+            *erro = descricao;
+        return false;
+    };
+    if (!resultado)
+        return falha(
+            QStringLiteral("%1 (posição %2)").arg(descricaoDoErro(resultado.status)).arg(resultado.offset));
+    // Parsed as a fragment, so that what stands beside the root is seen: a document has exactly one
+    // root element and nothing but white space, comments and instructions around it.
+    int raizes = 0;
+    for (const pugi::xml_node &no : documento.children()) {
+        if (no.type() == pugi::node_element)
+            ++raizes;
+        else if ((no.type() == pugi::node_pcdata || no.type() == pugi::node_cdata) &&
+                 !QString::fromUtf8(no.value()).trimmed().isEmpty())
+            return falha(QStringLiteral("texto fora do elemento raiz"));
+    }
+    if (raizes == 0)
+        return falha(QStringLiteral("nenhum elemento no documento"));
+    if (raizes > 1)
+        return falha(QStringLiteral("mais de um elemento raiz"));
+    return true;
+}
+
+} // namespace fiscal::leitura

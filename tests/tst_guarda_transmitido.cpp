@@ -1,0 +1,205 @@
+#include "fiscal/guarda_transmitido.h"
+#include "fiscal/xml_nfe.h"
+#include "modules/nfe_state.h"
+#include "suporte/arquivos.h"
+#include "suporte/documentos_exemplo.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using fiscal::_verificarSeXmlJaTransmitido;
+
+namespace {
+
+QString gravar(const QTemporaryDir &pasta, const QString &nome, const QByteArray &conteudo)
+{
+    const QString caminho = pasta.filePath(nome);
+    teste::escrever(caminho, conteudo);
+    return caminho;
+}
+
+} // namespace
+
+class TstGuardaTransmitido : public QObject
+{
+    Q_OBJECT
+private slots:
+    void autorizadaBloqueiaComOsCincoValores()
+    {
+        const auto dados =
+            _verificarSeXmlJaTransmitido(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
+        QVERIFY(dados);
+        QCOMPARE(*dados, DadosXmlBloqueado({{"nome", "COMERCIAL ANDRADE & FILHOS LTDA"},
+                                            {"documento", "22333444000105"},
+                                            {"protocolo", "135260000123456"},
+                                            {"data", "2026-01-05T09:07:03-03:00"},
+                                            {"total", "679.80"}}));
+    }
+
+    void autorizadaSemDestinatario()
+    {
+        const auto dados =
+            _verificarSeXmlJaTransmitido(teste::dados(QStringLiteral("guarda/nfce_autorizada_sem_dest.xml")));
+        QVERIFY(dados);
+        QCOMPARE(dados->value("nome"), QString());
+        QCOMPARE(dados->value("documento"), QString());
+        QCOMPARE(dados->value("protocolo"), QStringLiteral("135260000654321"));
+        QCOMPARE(dados->value("total"), QStringLiteral("65.30"));
+    }
+
+    void cpfQuandoNaoHaCnpjETextoSemAparar()
+    {
+        QTemporaryDir pasta;
+        const QString caminho = gravar(pasta, QStringLiteral("a.xml"),
+                                       "<nfeProc><NFe><infNFe><ide><dhEmi>ontem</dhEmi></ide>"
+                                       "<dest><CPF>12345678909</CPF><grupo><CNPJ>1</CNPJ></grupo>"
+                                       "<xNome> Jo&#227;o </xNome></dest></infNFe></NFe>"
+                                       "<protNFe><infProt><nProt>1</nProt></infProt></protNFe></nfeProc>");
+        const auto dados = _verificarSeXmlJaTransmitido(caminho);
+        QVERIFY(dados);
+        QCOMPARE(dados->value("documento"),
+                 QStringLiteral("12345678909")); // a CNPJ below a child is not dest's
+        QCOMPARE(dados->value("nome"), QStringLiteral(" João "));
+        QCOMPARE(dados->value("data"), QStringLiteral("ontem"));
+        QCOMPARE(dados->value("total"), QString());
+    }
+
+    void nomesExatos()
+    {
+        // Elements are found by their exact name: a prefixed nProt is no protocol.
+        QTemporaryDir pasta;
+        const QString prefixado =
+            gravar(pasta, QStringLiteral("p.xml"),
+                   "<n:nfeProc xmlns:n=\"http://www.portalfiscal.inf.br/nfe\"><n:protNFe>"
+                   "<n:nProt>135</n:nProt></n:protNFe></n:nfeProc>");
+        QVERIFY(!_verificarSeXmlJaTransmitido(prefixado));
+        // Any nProt counts, also one quoted in an event's result.
+        const QString evento = gravar(pasta, QStringLiteral("e.xml"),
+                                      "<procEventoNFe><evento><infEvento><detEvento><nProt>135</nProt>"
+                                      "</detEvento></infEvento></evento></procEventoNFe>");
+        const auto dados = _verificarSeXmlJaTransmitido(evento);
+        QVERIFY(dados);
+        QCOMPARE(dados->value("protocolo"), QStringLiteral("135"));
+        QCOMPARE(dados->value("nome"), QString());
+    }
+
+    void semProtocoloNaoBloqueia()
+    {
+        QTemporaryDir pasta;
+        NfeState e;
+        teste::preencherNfe(e);
+        const QString xml = fiscal::_montarXmlNfe(e, QStringLiteral("2026-01-05T09:07:03-03:00"),
+                                                  teste::instalacaoDosDocumentos());
+        QVERIFY(
+            !_verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("nao_assinado.xml"), xml.toUtf8())));
+        // Signed but not yet transmitted.
+        QString assinado = xml;
+        assinado.replace(
+            QLatin1String("</infNFe></NFe>"),
+            QLatin1String("</infNFe><Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignatureValue>"
+                          "AAAA</SignatureValue></Signature></NFe>"));
+        QVERIFY(
+            !_verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("assinado.xml"), assinado.toUtf8())));
+    }
+
+    void naoBloqueia_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::newRow("vazio") << QByteArray();
+        QTest::newRow("texto") << QByteArray("nProt 135260000123456");
+        QTest::newRow("texto com elemento") << QByteArray("protocolo: <nProt>135</nProt>");
+        QTest::newRow("malformado") << QByteArray("<nfeProc><protNFe><nProt>135</nProt></nfeProc>");
+        QTest::newRow("latin-1 com acentos")
+            << teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_latin1.xml")));
+        QTest::newRow("utf-8 invalido") << QByteArray("<a><nProt>1\xC3\x28</nProt></a>");
+        QTest::newRow("sobrelongo") << QByteArray("<a><nProt>\xC0\xAF</nProt></a>");
+    }
+    void naoBloqueia()
+    {
+        QFETCH(QByteArray, conteudo);
+        QTemporaryDir pasta;
+        QVERIFY(!_verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("x.xml"), conteudo)));
+    }
+
+    void latin1ComProtocoloNaoBloqueia()
+    {
+        // The fixture does hold a protocol: only its encoding keeps it from blocking.
+        const QByteArray bytes = teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_latin1.xml")));
+        QVERIFY(bytes.contains("<nProt>135260000123456</nProt>"));
+        QVERIFY(bytes.contains("S\xC3O JO\xC3O"));
+    }
+
+    void arquivoInexistenteOuPasta()
+    {
+        QTemporaryDir pasta;
+        QVERIFY(!_verificarSeXmlJaTransmitido(pasta.filePath(QStringLiteral("nao_existe.xml"))));
+        QVERIFY(!_verificarSeXmlJaTransmitido(pasta.path()));
+        QVERIFY(!_verificarSeXmlJaTransmitido(QString()));
+    }
+
+    void nomeSemDiferencaDeCaixa()
+    {
+        // The entry forms write "Nfe…", the other screens look for "NFe…": one file.
+        QTemporaryDir pasta;
+        const QString chave = QStringLiteral("35260111222333000181550010000004571102030401");
+        gravar(pasta, QStringLiteral("Nfe") + chave + QStringLiteral(".xml"),
+               teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        const auto dados =
+            _verificarSeXmlJaTransmitido(pasta.filePath(QStringLiteral("NFe") + chave + ".xml"));
+        QVERIFY(dados);
+        QCOMPARE(dados->value("protocolo"), QStringLiteral("135260000123456"));
+    }
+
+    void entidadesExternasNaoSaoCarregadas()
+    {
+        QTemporaryDir pasta;
+        const QString segredo = gravar(pasta, QStringLiteral("segredo.txt"), "CONTEUDO SECRETO");
+        const QByteArray xml = "<?xml version=\"1.0\"?><!DOCTYPE nfeProc [<!ENTITY e SYSTEM \"file://" +
+                               segredo.toUtf8() +
+                               "\"><!ENTITY i \"interna\">]><nfeProc><dest><xNome>&e;&i;</xNome>"
+                               "</dest><nProt>1</nProt></nfeProc>";
+        const auto dados = _verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("x.xml"), xml));
+        QVERIFY(dados); // the document still holds a protocol
+        QVERIFY(!dados->value("nome").contains(QLatin1String("SECRETO")));
+        QVERIFY(!dados->value("nome").contains(QLatin1String("interna")));
+    }
+
+    void formatarDataBr_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("mostrado");
+        QTest::newRow("com deslocamento em UTC") << "2026-01-05T09:07:03-03:00"
+                                                 << "05/01/2026 12:07";
+        QTest::newRow("vira o dia") << "2026-01-05T22:30:00-03:00"
+                                    << "06/01/2026 01:30";
+        QTest::newRow("deslocamento positivo") << "2026-03-01T01:15:00+02:00"
+                                               << "28/02/2026 23:15";
+        QTest::newRow("Z") << "2026-01-05T09:07:03Z"
+                           << "05/01/2026 09:07";
+        QTest::newRow("sem deslocamento como escrito") << "2026-01-05T09:07:03"
+                                                       << "05/01/2026 09:07";
+        QTest::newRow("com fracao") << "2026-12-31T23:59:59.999-03:00"
+                                    << "01/01/2027 02:59";
+        QTest::newRow("so a data") << "2026-01-05"
+                                   << "05/01/2026 00:00";
+        QTest::newRow("nao e data") << "ontem"
+                                    << "ontem";
+        QTest::newRow("vazio") << ""
+                               << "";
+        QTest::newRow("dia invalido") << "2026-02-30T10:00:00-03:00"
+                                      << "2026-02-30T10:00:00-03:00";
+        QTest::newRow("hora invalida") << "2026-01-05T25:00:00"
+                                       << "2026-01-05T25:00:00";
+        QTest::newRow("texto a mais") << "2026-01-05T09:07:03-03:00 x"
+                                      << "2026-01-05T09:07:03-03:00 x";
+    }
+    void formatarDataBr()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, mostrado);
+        QCOMPARE(fiscal::formatarDataBr(texto), mostrado);
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGuardaTransmitido)
+#include "tst_guarda_transmitido.moc"
