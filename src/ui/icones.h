@@ -23,6 +23,10 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    AdicionarCartao, // add_card
+    Link,         // link
+    AdicionarLink, // add_link
+    Caminhao,     // local_shipping
 };
 
 QIcon icone(Icone qual, const QColor &cor);
