@@ -23,6 +23,8 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    AbrirArquivo, // file_open
+    Pdf,          // picture_as_pdf
 };
 
 QIcon icone(Icone qual, const QColor &cor);
