@@ -329,6 +329,7 @@ QWidget *DanfeRendererNfePage::_buildTotais(const QString &totalNota, const QStr
     auto *rotuloTotal = rotulo(QStringLiteral("VALOR TOTAL DA NOTA"), QStringLiteral("rotuloTotalNota"),
                                {.px = 11, .negrito = true, .cor = danfe_ui::cinzaTexto});
     rotuloTotal->setAlignment(Qt::AlignRight);
+    rotuloTotal->setWordWrap(false);
     direita->addWidget(rotuloTotal);
     auto *valor = rotulo(QStringLiteral("R$ ") + totalNota, QStringLiteral("totalNota"),
                          {.px = 22, .negrito = true, .cor = danfe_ui::verdeTotal});
