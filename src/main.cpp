@@ -1,6 +1,8 @@
 #include "menu/menu_principal.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
+#include "modules/servico_manager.h"
+#include "modules/zelvoconfig.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/processos.h"
@@ -27,14 +29,16 @@ struct Aplicacao {
     Contexto ctx{nfce, nfe, plataforma, instalacao, janela.navegacao(), rede, processos};
 };
 
-// Start-up after the toolkit is up: the states with their defaults, then the window with the
-// main menu as its home page.
+// Start-up after the toolkit is up: the states with their defaults, the settings file read into
+// both, the local service probed (and its launcher started when it does not answer), then the
+// window with the main menu as its home page. Neither the settings nor the service can stop it.
 QCoro::Task<> iniciar(Aplicacao &app)
 {
     app.nfce.urlBaseQrCode = app.instalacao.urlQrCodeNfce;
+    co_await zelvoconfig::loadSettings(app.nfe, app.nfce, app.instalacao);
+    co_await ServicoManager::garantirServicoAtivo(app.instalacao, app.processos);
     app.janela.navegacao().abrir(new MenuPrincipal(app.ctx));
     app.janela.show();
-    co_return;
 }
 
 } // namespace

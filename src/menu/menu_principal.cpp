@@ -1,5 +1,6 @@
 #include "menu/menu_principal.h"
 
+#include "modules/certificado_page.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "ui/icones.h"
@@ -93,7 +94,7 @@ QWidget *MenuPrincipal::_menuItem(const QString &texto, const FabricaTela &tela,
 QList<EntradaMenu> MenuPrincipal::entradasPadrao()
 {
     return {
-        {QStringLiteral("1. Parâmetros Módulo"), {}},
+        {QStringLiteral("1. Parâmetros Módulo"), [](Contexto &c) -> QWidget * { return new CertificadoPage(c); }},
         {QStringLiteral("2. Entrada Dados NFC-e"), {}},
         {QStringLiteral("3. Cancelamento NFC-e"), {}},
         {QStringLiteral("4. Gerar XML NFC-e"), {}},

@@ -101,9 +101,18 @@ void CampoTexto::definirSomenteLeitura(bool somenteLeitura)
     m_linha->setFocusPolicy(somenteLeitura ? Qt::NoFocus : Qt::StrongFocus);
 }
 
+void mascararTexto(QLineEdit *linha)
+{
+    linha->setEchoMode(QLineEdit::Password);
+    linha->setStyleSheet(QStringLiteral("lineedit-password-character: 8226;"));
+}
+
 void CampoTexto::definirOculto(bool oculto)
 {
-    m_linha->setEchoMode(oculto ? QLineEdit::Password : QLineEdit::Normal);
+    if (oculto)
+        mascararTexto(m_linha);
+    else
+        m_linha->setEchoMode(QLineEdit::Normal);
 }
 
 void CampoTexto::definirObrigatorio(bool obrigatorio)

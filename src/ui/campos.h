@@ -27,6 +27,9 @@ enum class EstiloBotao { Preenchido, Contorno, Texto };
 QPushButton *criarBotao(const QString &texto, const QString &objectName, EstiloBotao estilo = EstiloBotao::Preenchido,
                         std::optional<Icone> iconeBotao = std::nullopt, const QColor &corFundo = QColor());
 
+// Shows each character of the field as "•".
+void mascararTexto(QLineEdit *linha);
+
 // A labelled single-line text field. The line edit carries the given objectName.
 class CampoTexto : public QWidget {
     Q_OBJECT

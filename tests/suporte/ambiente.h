@@ -3,6 +3,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/instalacao.h"
+#include "suporte/instalacao_teste.h"
 #include "suporte/plataforma_falsa.h"
 #include "suporte/processos_falsos.h"
 #include "ui/contexto.h"
@@ -52,6 +53,3 @@ public:
 private:
     Contexto m_ctx;
 };
-
-// The installation that tests run with: fallback values, SEFAZ addresses and a test cipher.
-Instalacao instalacaoDeTeste();

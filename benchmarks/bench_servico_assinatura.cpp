@@ -1,0 +1,75 @@
+// Signing time of the stand-in local service for an NF-e of 990 items (the layout's maximum):
+// opening the A1 certificate, parsing, the enveloped signature and writing the signed text.
+#include "servico.h"
+#include "suporte/certificado_teste.h"
+#include "suporte/servico_processo.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonObject>
+#include <QLoggingCategory>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+QTemporaryDir *g_pasta = nullptr;
+teste::CertificadoTeste g_certificado;
+
+// The NF-e of the fixtures with its first item repeated as items 1 to `itens`.
+QString nfeComItens(int itens)
+{
+    QFile f(QStringLiteral(EMISSOR_DADOS_TESTE_PADRAO "/nfe_homologacao.xml"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QString();
+    const QString xml = QString::fromUtf8(f.readAll());
+    const qsizetype inicio = xml.indexOf(QLatin1String("<det nItem=\"1\">"));
+    const qsizetype fimPrimeiro = xml.indexOf(QLatin1String("</det>"), inicio) + 6;
+    const qsizetype fimUltimo = xml.lastIndexOf(QLatin1String("</det>")) + 6;
+    const QString item = xml.mid(inicio, fimPrimeiro - inicio);
+    QString dets;
+    for (int i = 1; i <= itens; ++i)
+        dets += QString(item).replace(QLatin1String("nItem=\"1\""), QStringLiteral("nItem=\"%1\"").arg(i));
+    return xml.left(inicio) + dets + xml.mid(fimUltimo);
+}
+
+void BM_AssinaturaNfe(benchmark::State &estado)
+{
+    const int itens = int(estado.range(0));
+    servico::Servico s(
+        {0, ServicoLocalProcesso::pastaSchemas(), g_pasta->filePath(QStringLiteral("estado"))});
+    const QJsonObject pedido{{QStringLiteral("xmlOriginal"), nfeComItens(itens)},
+                             {QStringLiteral("certificadoTipo"), 1},
+                             {QStringLiteral("caminhoCertificado"), g_certificado.pfx},
+                             {QStringLiteral("senhaCertificado"), g_certificado.senha}};
+    qint64 bytes = 0;
+    for (auto _ : estado) {
+        const servico::Resposta r = s.assinar(pedido);
+        if (r.status != 200) {
+            estado.SkipWithError("a assinatura falhou");
+            break;
+        }
+        bytes += r.corpo.value(QStringLiteral("xmlAssinado")).toString().size();
+    }
+    estado.SetBytesProcessed(bytes);
+    estado.counters["itens"] = itens;
+}
+BENCHMARK(BM_AssinaturaNfe)->Arg(2)->Arg(990)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir pasta;
+    g_pasta = &pasta;
+    g_certificado = teste::criarCertificado(pasta.path());
+    if (!g_certificado.ok)
+        return 1;
+    QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
+// An A1 certificate opened from its PKCS#12 file: the private key and the holder's certificate.
+namespace servico {
+
+struct LiberaChave
+{
+    void operator()(EVP_PKEY *k) const { EVP_PKEY_free(k); }
+};
+struct LiberaX509
+{
+    void operator()(X509 *c) const { X509_free(c); }
+};
+using ChavePrivada = std::unique_ptr<EVP_PKEY, LiberaChave>;
+using CertificadoX509 = std::unique_ptr<X509, LiberaX509>;
+
+struct CertificadoA1
+{
+    ChavePrivada chave;
+    CertificadoX509 certificado;
+    // DER of the certificate in Base64, as it goes into X509Certificate.
+    QByteArray derBase64() const;
+};
+
+// Opens the file with the password. On failure returns false and puts a message for the operator
+// in `erro` (missing file, not a PKCS#12, wrong password, no RSA key). The password is never
+// written anywhere.
+bool abrirCertificadoA1(const QString &caminho, const QString &senha, CertificadoA1 *saida, QString *erro);
+
+} // namespace servico

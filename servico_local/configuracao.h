@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// How the service runs: its port on the loopback address, the folder of the official schemas and
+// the folder of its state file. The command line wins; then the installation INI named by
+// EMISSOR_INSTALACAO ([servicoLocal] porta, schemas); then the defaults.
+namespace servico {
+
+struct Configuracao
+{
+    quint16 porta = 5000; // 0: any free port (the chosen one is printed)
+    QString pastaSchemas; // nfe_v4.00.xsd and the other schemas of the layout
+    QString pastaEstado;  // where the simulator keeps its state file
+};
+
+// `argumentos` as QCoreApplication::arguments() gives them. Returns nothing (with `erro`) for a
+// bad option or value.
+std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QString *erro);
+
+// The values of one INI file: "secao/chave" -> value ("[secao]" lines, "chave = valor" lines,
+// ";" and "#" comments).
+QHash<QString, QString> lerIni(const QString &arquivo);
+
+} // namespace servico

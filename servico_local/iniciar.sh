@@ -1,0 +1,18 @@
+#!/bin/sh
+# Starts the local service in the background and returns at once (the application runs this
+# with "/bin/sh iniciar.sh" in this folder when nothing answers on the service's port).
+#   EMISSOR_SERVICO_BIN  the service executable (default: <EMISSOR_BUILD or ../build>/servico_local/servico_local)
+#   EMISSOR_SERVICO_PID  file that receives the started process id (default: beside the executable)
+#   EMISSOR_INSTALACAO   installation INI whose [servicoLocal] gives the port and the schemas folder
+# Further arguments go to the service (--porta, --schemas, --estado).
+pasta="$(cd "$(dirname "$0")" && pwd)"
+bin="${EMISSOR_SERVICO_BIN:-${EMISSOR_BUILD:-$pasta/../build}/servico_local/servico_local}"
+if [ ! -x "$bin" ]; then
+    echo "iniciar.sh: executável do serviço local não encontrado em $bin (rode ./scripts/build.sh)" >&2
+    exit 1
+fi
+pasta_bin="$(dirname "$bin")"
+pid="${EMISSOR_SERVICO_PID:-$pasta_bin/servico_local.pid}"
+nohup "$bin" "$@" >>"$pasta_bin/servico_local.log" 2>&1 </dev/null &
+echo $! >"$pid"
+exit 0

@@ -1,0 +1,68 @@
+#include "rotas.h"
+
+#include "servico.h"
+
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
+#include <QHttpServerResponse>
+#include <QJsonDocument>
+#include <functional>
+
+namespace servico {
+
+namespace {
+
+QByteArray json(const QJsonObject &o)
+{
+    return QJsonDocument(o).toJson(QJsonDocument::Compact);
+}
+
+QHttpServerResponse responder(const Resposta &r)
+{
+    return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"), json(r.corpo),
+                               QHttpServerResponder::StatusCode(r.status));
+}
+
+} // namespace
+
+void registrarRotas(QHttpServer &servidor, Servico &servico)
+{
+    using Operacao = std::function<Resposta(const QJsonObject &)>;
+    const auto rota = [&servidor](const char *caminho, Operacao operacao) {
+        servidor.route(QString::fromLatin1(caminho), QHttpServerRequest::Method::Post,
+                       [operacao](const QHttpServerRequest &requisicao) {
+                           QJsonParseError erro;
+                           const QJsonDocument corpo = QJsonDocument::fromJson(requisicao.body(), &erro);
+                           if (erro.error != QJsonParseError::NoError || !corpo.isObject())
+                               return responder(
+                                   {400, QJsonObject{{QStringLiteral("motivo"),
+                                                      QStringLiteral("O corpo da requisição não é um "
+                                                                     "objeto JSON válido.")}}});
+                           return responder(operacao(corpo.object()));
+                       });
+    };
+    Servico *s = &servico;
+    rota("/api/Assinatura/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
+    rota("/api/AssinaturaNfe/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
+    rota("/Transmissao/enviar", [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfce); });
+    rota("/api/TransmissaoNfe/enviarNFe",
+         [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfe); });
+    rota("/api/AssinaturaEventoNfce/assinarEventoNFce",
+         [s](const QJsonObject &r) { return s->assinarEvento(r); });
+    rota("/api/AssinaturaEventoNfe/assinarEventoNFe",
+         [s](const QJsonObject &r) { return s->assinarEvento(r); });
+    rota("/api/TransmissaoEventoNfce/enviarEventoNFce",
+         [s](const QJsonObject &r) { return s->enviarEvento(r); });
+    rota("/api/TransmissaoEventoNfe/enviarEventoNFe",
+         [s](const QJsonObject &r) { return s->enviarEvento(r); });
+    rota("/api/DanfeNF/enviarDanfeNF", [s](const QJsonObject &r) { return s->danfe(r); });
+
+    servidor.setMissingHandler([](const QHttpServerRequest &requisicao, QHttpServerResponder &&responder) {
+        const QJsonObject corpo{
+            {QStringLiteral("motivo"), QStringLiteral("Rota desconhecida: %1").arg(requisicao.url().path())}};
+        responder.write(QJsonDocument(corpo), QHttpServerResponder::StatusCode::NotFound);
+    });
+}
+
+} // namespace servico

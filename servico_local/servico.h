@@ -1,0 +1,52 @@
+#pragma once
+
+#include "configuracao.h"
+#include "estado.h"
+#include "schemas.h"
+
+#include <QJsonObject>
+
+// The local service's operations, one per route, on JSON bodies. They sign with the A1
+// certificate of the request, act as the SEFAZ homologation environment (it cannot reach SEFAZ)
+// and render the DANFE. Every operation answers a JSON object with an HTTP status; nothing
+// throws out of them.
+namespace servico {
+
+enum class Modelo { Nfce, Nfe };
+
+struct Resposta
+{
+    int status = 200;
+    QJsonObject corpo;
+};
+
+class Servico
+{
+public:
+    explicit Servico(const Configuracao &configuracao);
+
+    // Signs `infNFe` of "xmlOriginal"; an NFC-e (mod 65) first gets `infNFeSupl` with its
+    // QR-code text and consultation address. Answers {"xmlAssinado"}.
+    Resposta assinar(const QJsonObject &requisicao);
+    // Homologation simulator: checks and authorises "xmlAssinado", writes the nfeProc to
+    // "caminhoXml". Answers the SEFAZ status, reason, protocol and the authorised XML.
+    Resposta transmitir(const QJsonObject &requisicao, Modelo modelo);
+    // Signs `infEvento` of every `evento` of "XmlOriginal". Answers {"xmlAssinado"}.
+    Resposta assinarEvento(const QJsonObject &requisicao);
+    // Homologation simulator of the cancellation event 110111; writes the procEventoNFe to
+    // "CaminhoXml". Answers {"status", "motivo", "protocolo", "xmlAutorizado"}.
+    Resposta enviarEvento(const QJsonObject &requisicao);
+    // The DANFE PDF of "xml". Answers {"pdfBase64"}.
+    Resposta danfe(const QJsonObject &requisicao);
+
+    const EstadoSimulador &estado() const { return m_estado; }
+
+private:
+    Resposta transmitirOuFalhar(const QJsonObject &requisicao, Modelo modelo);
+    Resposta enviarEventoOuFalhar(const QJsonObject &requisicao);
+
+    ValidadorSchema m_schemas;
+    EstadoSimulador m_estado;
+};
+
+} // namespace servico

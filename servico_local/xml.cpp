@@ -1,0 +1,151 @@
+#include "xml.h"
+
+#include <QList>
+#include <libxml/parser.h>
+#include <libxml/xmlsave.h>
+
+namespace servico::xml {
+
+namespace {
+
+void ignorarErro(void *, const char *, ...) {}
+void ignorarErroEstruturado(void *, xmlErrorPtr) {}
+
+} // namespace
+
+void silenciarErrosPadrao()
+{
+    static const bool feito = [] {
+        xmlInitParser();
+        xmlSetGenericErrorFunc(nullptr, ignorarErro);
+        xmlSetStructuredErrorFunc(nullptr, ignorarErroEstruturado);
+        return true;
+    }();
+    (void)feito;
+}
+
+Doc ler(const QString &texto, QString *erro)
+{
+    silenciarErrosPadrao();
+    const QByteArray bytes = texto.toUtf8();
+    xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
+    if (!ctxt) {
+        *erro = QStringLiteral("sem memória para ler o XML");
+        return nullptr;
+    }
+    Doc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
+    if (!doc) {
+        const xmlError *e = xmlCtxtGetLastError(ctxt);
+        *erro = e && e->message
+                    ? QStringLiteral("linha %1: %2").arg(e->line).arg(QString::fromUtf8(e->message).trimmed())
+                    : QStringLiteral("documento vazio ou malformado");
+    } else if (doc->intSubset || doc->extSubset) {
+        *erro = QStringLiteral("declaração DOCTYPE não é aceita em documentos fiscais");
+        doc.reset();
+    } else if (!xmlDocGetRootElement(doc.get())) {
+        *erro = QStringLiteral("documento sem elemento raiz");
+        doc.reset();
+    }
+    xmlFreeParserCtxt(ctxt);
+    return doc;
+}
+
+bool eh(const xmlNode *no, const char *nome, const char *ns)
+{
+    if (!no || no->type != XML_ELEMENT_NODE || xmlStrcmp(no->name, BAD_CAST nome) != 0)
+        return false;
+    if (!ns)
+        return true;
+    return no->ns && no->ns->href && xmlStrcmp(no->ns->href, BAD_CAST ns) == 0;
+}
+
+xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns)
+{
+    if (!pai)
+        return nullptr;
+    for (xmlNode *c = pai->children; c; c = c->next) {
+        if (eh(c, nome, ns))
+            return c;
+    }
+    return nullptr;
+}
+
+xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos)
+{
+    const QList<QByteArray> partes = QByteArray(caminhoFilhos).split('/');
+    const xmlNode *atual = pai;
+    for (const QByteArray &parte : partes) {
+        atual = filho(atual, parte.constData());
+        if (!atual)
+            return nullptr;
+    }
+    return const_cast<xmlNode *>(atual);
+}
+
+QString texto(const xmlNode *no)
+{
+    if (!no)
+        return QString();
+    xmlChar *conteudo = xmlNodeGetContent(no);
+    const QString t = QString::fromUtf8(reinterpret_cast<const char *>(conteudo));
+    xmlFree(conteudo);
+    return t;
+}
+
+QString textoEm(const xmlNode *pai, const char *caminhoFilhos)
+{
+    return texto(caminho(pai, caminhoFilhos));
+}
+
+QString atributo(const xmlNode *no, const char *nome)
+{
+    if (!no)
+        return QString();
+    xmlChar *valor = xmlGetNoNsProp(no, BAD_CAST nome);
+    if (!valor)
+        return QString();
+    const QString t = QString::fromUtf8(reinterpret_cast<const char *>(valor));
+    xmlFree(valor);
+    return t;
+}
+
+void removerFilhos(xmlNode *pai, const char *nome, const char *ns)
+{
+    for (xmlNode *c = pai->children; c;) {
+        xmlNode *proximo = c->next;
+        if (eh(c, nome, ns)) {
+            xmlUnlinkNode(c);
+            xmlFreeNode(c);
+        }
+        c = proximo;
+    }
+}
+
+QString escrever(xmlNode *no)
+{
+    xmlBufferPtr buffer = xmlBufferCreate();
+    xmlSaveCtxtPtr salvar = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    xmlSaveTree(salvar, no);
+    xmlSaveClose(salvar);
+    const QString t =
+        QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
+    xmlBufferFree(buffer);
+    return t;
+}
+
+QString escrever(xmlDoc *doc)
+{
+    return escrever(xmlDocGetRootElement(doc));
+}
+
+QString escapar(const QString &texto)
+{
+    QString t = texto;
+    t.replace(QLatin1Char('&'), QLatin1String("&amp;"));
+    t.replace(QLatin1Char('<'), QLatin1String("&lt;"));
+    t.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    return t;
+}
+
+} // namespace servico::xml

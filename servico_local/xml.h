@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <libxml/tree.h>
+#include <memory>
+
+// Small helpers over libxml2 trees: parsing untrusted text safely, finding elements of the NF-e
+// namespace by name, reading their text and writing a tree back as UTF-8 text.
+namespace servico::xml {
+
+inline constexpr const char *nsNfe = "http://www.portalfiscal.inf.br/nfe";
+inline constexpr const char *nsDsig = "http://www.w3.org/2000/09/xmldsig#";
+
+struct LiberaDoc
+{
+    void operator()(xmlDoc *doc) const { xmlFreeDoc(doc); }
+};
+using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
+
+// Parses `texto` as UTF-8 XML without touching the network and without a document type
+// declaration (refused, as the tax authority refuses it). On failure returns null and sets `erro`.
+Doc ler(const QString &texto, QString *erro);
+
+// The first child element of `pai` with this local name in namespace `ns` (nullptr: any).
+xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns = nsNfe);
+// Follows a path of child names separated by "/", each in the NF-e namespace.
+xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos);
+// Text content of an element (empty for nullptr).
+QString texto(const xmlNode *no);
+// Text of the element at `caminhoFilhos` below `pai`.
+QString textoEm(const xmlNode *pai, const char *caminhoFilhos);
+// Value of an attribute without namespace.
+QString atributo(const xmlNode *no, const char *nome);
+bool eh(const xmlNode *no, const char *nome, const char *ns = nsNfe);
+
+// Removes and frees every child element of `pai` with this name.
+void removerFilhos(xmlNode *pai, const char *nome, const char *ns);
+
+// The document's root element written as UTF-8 text, without an XML declaration.
+QString escrever(xmlDoc *doc);
+QString escrever(xmlNode *no);
+
+// Text escaped for element content.
+QString escapar(const QString &texto);
+
+// Silences libxml2's default printing of errors to the terminal (done once per process).
+void silenciarErrosPadrao();
+
+} // namespace servico::xml

@@ -1,0 +1,104 @@
+#include "modules/xml_signer.h"
+
+#include "plataforma/http.h"
+#include "plataforma/instalacao.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace assinatura_api {
+
+namespace {
+
+ResultadoAssinatura falha(const QString &mensagem)
+{
+    ResultadoAssinatura r;
+    r.mensagem = mensagem;
+    return r;
+}
+
+ResultadoAssinatura falhaDeConexao(const QString &texto)
+{
+    return falha(QStringLiteral("Falha na conexão com o assinador: ") + texto);
+}
+
+QByteArray corpoRequisicao(const Destino &destino, const QString &caminhoArquivoXml,
+                           const QString &certificadoA3ID, const QString &caminhoCertificado,
+                           int certificadoTipo, const QString &csc, const QString &idToken,
+                           const QString &senhaCertificado, int ambiente, const QString &xml)
+{
+    QString original = xml;
+    original.remove(QChar(0xFEFF));
+    return http::CorpoJson()
+        .texto(QStringLiteral("xmlOriginal"), original.trimmed())
+        .numero(QStringLiteral("certificadoTipo"), certificadoTipo)
+        .texto(QStringLiteral("certificadoA3ID"), certificadoA3ID)
+        .texto(QStringLiteral("caminhoCertificado"), caminhoCertificado)
+        .texto(QStringLiteral("senhaCertificado"), senhaCertificado)
+        .texto(QStringLiteral("csc"), csc)
+        .texto(QStringLiteral("idToken"), idToken)
+        .texto(QStringLiteral("ambiente"), QString::number(ambiente))
+        .texto(QStringLiteral("urlBaseQRCode"), destino.urlBaseQRCode)
+        .texto(QStringLiteral("urlConsulta"), destino.urlConsulta)
+        .texto(QStringLiteral("caminhoArquivoXml"), caminhoArquivoXml)
+        .bytes();
+}
+
+} // namespace
+
+QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino,
+                                         QString caminhoArquivoXml, QString certificadoA3ID,
+                                         QString caminhoCertificado, int certificadoTipo, QString csc,
+                                         QString idToken, QString senhaCertificado, int ambiente, QString xml)
+{
+    const QByteArray corpo = corpoRequisicao(destino, caminhoArquivoXml, certificadoA3ID, caminhoCertificado,
+                                             certificadoTipo, csc, idToken, senhaCertificado, ambiente, xml);
+    const QUrl url(destino.urlServico + destino.caminho, QUrl::StrictMode);
+    const http::Resposta resposta =
+        co_await http::postar(rede, url, corpo, QByteArrayLiteral("application/json; charset=utf-8"));
+    if (!resposta.respondeu)
+        co_return falhaDeConexao(resposta.falha);
+
+    if (resposta.status != 200) {
+        const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
+        if (!texto)
+            co_return falhaDeConexao(QStringLiteral("resposta com caracteres inválidos para o conjunto de "
+                                                    "caracteres declarado"));
+        co_return falha(QStringLiteral("Erro na API (%1): ").arg(resposta.status) + *texto);
+    }
+
+    const std::optional<QString> texto = http::textoUtf8(resposta.corpo);
+    if (!texto)
+        co_return falhaDeConexao(QStringLiteral("resposta com bytes que não são UTF-8 válido"));
+    QJsonParseError erro;
+    const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erro);
+    if (erro.error != QJsonParseError::NoError)
+        co_return falhaDeConexao(QStringLiteral("resposta não é JSON válido (%1)").arg(erro.errorString()));
+    if (!json.isObject())
+        co_return falhaDeConexao(QStringLiteral("resposta JSON não é um objeto"));
+
+    ResultadoAssinatura r;
+    r.sucesso = true;
+    const QJsonValue assinado = json.object().value(QLatin1String("xmlAssinado"));
+    if (assinado.isString())
+        r.xmlAssinado = assinado.toString();
+    r.caminhoGravado = caminhoArquivoXml;
+    co_return r;
+}
+
+} // namespace assinatura_api
+
+QCoro::Task<ResultadoAssinatura>
+XmlSigner::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, QString caminhoArquivoXml,
+                         QString certificadoA3ID, QString caminhoCertificado, int certificadoTipo,
+                         QString csc, QString idToken, QString senhaCertificado, int ambiente, QString xml)
+{
+    const bool producao = ambiente == 1;
+    const assinatura_api::Destino destino{
+        instalacao.urlServicoLocal(), QStringLiteral("/api/Assinatura/assinar"),
+        producao ? instalacao.urlConsultaQrCodeNfceProducao : instalacao.urlConsultaQrCodeNfceHomologacao,
+        producao ? instalacao.urlConsultaNfceProducao : instalacao.urlConsultaNfceHomologacao};
+    co_return co_await assinatura_api::assinar(rede, destino, caminhoArquivoXml, certificadoA3ID,
+                                               caminhoCertificado, certificadoTipo, csc, idToken,
+                                               senhaCertificado, ambiente, xml);
+}

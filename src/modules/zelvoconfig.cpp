@@ -1,0 +1,216 @@
+#include "modules/zelvoconfig.h"
+
+#include "modules/cryptoservice.h"
+#include "modules/nfce_state.h"
+#include "modules/nfe_state.h"
+#include "plataforma/caminhos.h"
+#include "plataforma/instalacao.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <exception>
+#include <iterator>
+
+namespace zelvoconfig {
+
+namespace {
+
+// White space at both ends, a byte-order mark included.
+QString aparar(const QString &texto)
+{
+    const auto branco = [](QChar c) { return c.isSpace() || c == QChar(0xFEFF); };
+    qsizetype inicio = 0;
+    qsizetype fim = texto.size();
+    while (inicio < fim && branco(texto.at(inicio)))
+        ++inicio;
+    while (fim > inicio && branco(texto.at(fim - 1)))
+        --fim;
+    return texto.mid(inicio, fim - inicio);
+}
+
+int inteiroOu(const QString &valor, int padrao)
+{
+    bool ok = false;
+    const int n = valor.toInt(&ok, 10);
+    return ok ? n : padrao;
+}
+
+using Aplicar = void (*)(DocumentoState &, const QString &);
+
+struct Chave
+{
+    const char16_t *nome;
+    Aplicar aplicar;
+};
+
+// The keys in the order they are matched.
+const Chave tabela[] = {
+    {u"Empresa", [](DocumentoState &s, const QString &v) { s.emitXNome = v; }},
+    {u"Empresa CNPJ", [](DocumentoState &s, const QString &v) { s.emitCNPJ = v; }},
+    {u"Empresa\tIns.Estadual", [](DocumentoState &s, const QString &v) { s.emitIE = v; }},
+    {u"Certificado Tipo", [](DocumentoState &s, const QString &v) { s.certificadoTipo = inteiroOu(v, 1); }},
+    {u"Certificado A3 ID", [](DocumentoState &s, const QString &v) { s.certificadoA3ID = v; }},
+    {u"Certificado Path", [](DocumentoState &s, const QString &v) { s.certificadoPath = v; }},
+    {u"Certificado PWD", [](DocumentoState &s, const QString &v) { s.certificadoSenha = v; }},
+    {u"Pasta Emissão Notas", [](DocumentoState &s, const QString &v) { s.notasFiscaisPath = v; }},
+    {u"IP Vazev Arevodo", [](DocumentoState &s, const QString &v) { s.ipServer = v; }},
+    {u"Porta Vazev Arevodo", [](DocumentoState &s, const QString &v) { s.portaServer = v; }},
+    {u"Ambiente Emissão", [](DocumentoState &s, const QString &v) { s.tpAmb = inteiroOu(v, 2); }},
+    {u"CSC Produção", [](DocumentoState &s, const QString &v) { s.csc = v; }},
+    {u"ID Token Produção", [](DocumentoState &s, const QString &v) { s.idToken = v; }},
+    {u"CSC Homologação", [](DocumentoState &s, const QString &v) { s.cscHomo = v; }},
+    {u"ID Token Homologação", [](DocumentoState &s, const QString &v) { s.idTokenHomo = v; }},
+};
+
+// The whole file as strict UTF-8 (a leading byte-order mark is kept as a character). False with
+// `erro` set when it cannot be opened or read or is not valid UTF-8.
+bool lerTexto(const QString &caminho, QString &texto, QString &erro)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    const QByteArray bytes = arquivo.readAll();
+    if (arquivo.error() != QFileDevice::NoError) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    QStringDecoder decodificador(QStringDecoder::Utf8,
+                                 QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
+    texto = decodificador.decode(bytes);
+    if (decodificador.hasError()) {
+        erro = QStringLiteral("o conteúdo não é UTF-8 válido");
+        return false;
+    }
+    return true;
+}
+
+// Replaces the file's content at once: on any failure the old content stays.
+bool escreverTexto(const QString &caminho, const QString &texto, QString &erro)
+{
+    QSaveFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::WriteOnly)) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    arquivo.write(texto.toUtf8());
+    if (!arquivo.commit()) {
+        erro = arquivo.errorString();
+        return false;
+    }
+    return true;
+}
+
+// Reads the file for an action; a read error is left to the debug console.
+std::optional<QString> lerParaAcao(const QString &caminho)
+{
+    QString texto, erro;
+    if (lerTexto(caminho, texto, erro))
+        return texto;
+    qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + erro;
+    return std::nullopt;
+}
+
+ResultadoAcao gravarParaAcao(const QString &caminho, const QString &texto, Situacao sucesso)
+{
+    QString erro;
+    if (escreverTexto(caminho, texto, erro))
+        return {sucesso, {}};
+    qWarning().noquote() << QStringLiteral("Erro ao gravar zelvoConfig.txt: ") + erro;
+    return {Situacao::ErroArquivo, {}};
+}
+
+} // namespace
+
+QString caminhoArquivo(const Instalacao &instalacao)
+{
+    QString caminho = instalacao.pastaBaseConfiguracao;
+    for (const char16_t *parte : {u"zelvo", u"Aplicativos", u"windows", u"zelvoConfig.txt"})
+        caminho = caminhos::juntar(caminho, QString::fromUtf16(parte));
+    return caminho;
+}
+
+void _updateState(const QString &chave, const QString &valor, NfeState &nfe, NfceState &nfce)
+{
+    for (const Chave &c : tabela) {
+        if (chave == QStringView(c.nome)) {
+            c.aplicar(nfe, valor);
+            c.aplicar(nfce, valor);
+            return;
+        }
+    }
+}
+
+QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &instalacao)
+{
+    const QString caminho = caminhoArquivo(instalacao);
+    if (!QFileInfo::exists(caminho))
+        co_return;
+    try {
+        QString texto, erro;
+        if (!lerTexto(caminho, texto, erro)) {
+            qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + erro;
+            co_return;
+        }
+        if (texto.startsWith(prefixoCriptografado))
+            texto = CryptoService(instalacao).decryptText(texto.mid(prefixoCriptografado.size()));
+        const QStringList linhas = texto.split(QLatin1Char('\n'));
+        for (QString linha : linhas) {
+            if (linha.endsWith(QLatin1Char('\r')))
+                linha.chop(1);
+            if (!linha.contains(QLatin1Char('|')))
+                continue;
+            const QStringList campos = linha.split(QLatin1Char('|'));
+            _updateState(aparar(campos.at(0)), aparar(campos.at(1)), nfe, nfce);
+        }
+        qDebug().noquote() << QStringLiteral("Configurações do QUELTA carregadas com sucesso.");
+    } catch (const std::exception &e) {
+        qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + QString::fromUtf8(e.what());
+    } catch (...) {
+        qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: erro desconhecido");
+    }
+}
+
+ResultadoAcao criptografarArquivo(const Instalacao &instalacao)
+{
+    const QString caminho = caminhoArquivo(instalacao);
+    if (!QFileInfo::exists(caminho))
+        return {Situacao::ArquivoAusente, {}};
+    const auto texto = lerParaAcao(caminho);
+    if (!texto)
+        return {Situacao::ErroArquivo, {}};
+    if (texto->startsWith(prefixoCriptografado))
+        return {Situacao::JaCriptografado, {}};
+    const CryptoService cifra(instalacao);
+    if (!cifra.disponivel())
+        return {Situacao::CifraIndisponivel, cifra.motivoIndisponivel()};
+    const auto cifrado = cifra.encryptText(*texto);
+    if (!cifrado)
+        return {Situacao::ErroArquivo, {}};
+    return gravarParaAcao(caminho, prefixoCriptografado + *cifrado, Situacao::Criptografado);
+}
+
+ResultadoAcao descriptografarArquivo(const Instalacao &instalacao)
+{
+    const QString caminho = caminhoArquivo(instalacao);
+    if (!QFileInfo::exists(caminho))
+        return {Situacao::ArquivoAusente, {}};
+    const auto texto = lerParaAcao(caminho);
+    if (!texto)
+        return {Situacao::ErroArquivo, {}};
+    if (!texto->startsWith(prefixoCriptografado))
+        return {Situacao::JaDescriptografado, {}};
+    const CryptoService cifra(instalacao);
+    if (!cifra.disponivel())
+        return {Situacao::CifraIndisponivel, cifra.motivoIndisponivel()};
+    const auto claro = cifra.descriptografar(texto->mid(prefixoCriptografado.size()));
+    if (!claro)
+        return {Situacao::FalhaDescriptografia, {}};
+    return gravarParaAcao(caminho, *claro, Situacao::Descriptografado);
+}
+
+} // namespace zelvoconfig

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QCoroTask>
+#include <QString>
+#include <QUrl>
+#include <chrono>
+#include <optional>
+
+class QNetworkAccessManager;
+
+// What every call to the local service shares: a request body whose JSON keys keep the order in
+// which they are written, one POST with one Content-Type header, and the character-set rule for
+// reading a reply as text.
+namespace http {
+
+// The JSON object of a request body, its keys in the order they are added (QJsonObject would
+// sort them). Texts are escaped as JSON asks; the whole is UTF-8.
+class CorpoJson
+{
+public:
+    CorpoJson &texto(const QString &chave, const QString &valor);
+    // JSON null when `valor` is absent.
+    CorpoJson &textoOuNulo(const QString &chave, const std::optional<QString> &valor);
+    CorpoJson &numero(const QString &chave, qint64 valor);
+    QByteArray bytes() const;
+
+private:
+    void membro(const QString &chave, const QByteArray &valorJson);
+    QByteArray m_membros;
+};
+
+// The outcome of one POST: an HTTP reply of any status, or a failure on the way.
+struct Resposta
+{
+    bool respondeu = false; // an HTTP reply came in whole
+    int status = 0;         // its status code
+    QByteArray corpo;       // its body
+    QString contentType;    // its "Content-Type" header, as sent
+    QString falha;          // without a reply: the failure's text (refused, time-out, ...)
+};
+
+// POSTs `corpo` to `url` with the one header "Content-Type: `contentType`". With `tempoLimite`
+// the call fails when the whole reply has not arrived within it, counted from the start;
+// without it the call waits as long as the connection lasts. Redirects are not followed.
+QCoro::Task<Resposta> postar(QNetworkAccessManager &rede, QUrl url, QByteArray corpo, QByteArray contentType,
+                             std::optional<std::chrono::milliseconds> tempoLimite = std::nullopt);
+
+// A reply body read as text by the charset of its Content-Type: a known charset as named;
+// "application/json" without one as UTF-8; anything else as Latin-1. Nothing when the bytes are
+// not valid in that charset.
+std::optional<QString> textoPorCharset(const QByteArray &corpo, const QString &contentType);
+
+// The bytes as strict UTF-8; nothing when they are not valid UTF-8.
+std::optional<QString> textoUtf8(const QByteArray &corpo);
+
+} // namespace http

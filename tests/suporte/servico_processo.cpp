@@ -1,0 +1,84 @@
+#include "suporte/servico_processo.h"
+
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QtDebug>
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#endif
+
+ServicoLocalProcesso::ServicoLocalProcesso(QString pastaEstado) : m_pastaEstado(std::move(pastaEstado))
+{
+#ifdef Q_OS_LINUX
+    // A test that crashes takes its service with it.
+    m_processo.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+#endif
+}
+
+ServicoLocalProcesso::~ServicoLocalProcesso()
+{
+    parar();
+}
+
+QString ServicoLocalProcesso::executavel()
+{
+    return QStringLiteral(SERVICO_LOCAL_BIN);
+}
+
+QString ServicoLocalProcesso::pastaSchemas()
+{
+    return QStringLiteral(EMISSOR_SCHEMAS_TESTE);
+}
+
+QString ServicoLocalProcesso::pastaDoLancador()
+{
+    return QStringLiteral(SERVICO_LOCAL_PASTA);
+}
+
+QString ServicoLocalProcesso::pastaBuild()
+{
+    return QStringLiteral(EMISSOR_BUILD_TESTE);
+}
+
+bool ServicoLocalProcesso::iniciar(const QStringList &argumentos)
+{
+    const QStringList args = argumentos.isEmpty()
+                                 ? QStringList{QStringLiteral("--porta"),   QStringLiteral("0"),
+                                               QStringLiteral("--estado"),  m_pastaEstado,
+                                               QStringLiteral("--schemas"), pastaSchemas()}
+                                 : argumentos;
+    m_processo.start(executavel(), args);
+    if (!m_processo.waitForStarted(10000))
+        return false;
+    static const QRegularExpression linha(QStringLiteral("ouvindo em http://127\\.0\\.0\\.1:(\\d+)"));
+    QByteArray saida;
+    const QDeadlineTimer prazo(15000);
+    while (!prazo.hasExpired() && m_processo.state() == QProcess::Running) {
+        m_processo.waitForReadyRead(200);
+        saida += m_processo.readAllStandardOutput();
+        const auto m = linha.match(QString::fromUtf8(saida));
+        if (m.hasMatch()) {
+            m_porta = quint16(m.captured(1).toUInt());
+            return true;
+        }
+    }
+    qWarning().noquote() << "o serviço local não abriu a porta:" << m_processo.readAllStandardError();
+    return false;
+}
+
+void ServicoLocalProcesso::parar()
+{
+    if (m_processo.state() == QProcess::NotRunning)
+        return;
+    m_processo.terminate();
+    if (!m_processo.waitForFinished(5000)) {
+        m_processo.kill();
+        m_processo.waitForFinished(5000);
+    }
+}
+
+QString ServicoLocalProcesso::saidaDeErro()
+{
+    return QString::fromUtf8(m_processo.readAllStandardError());
+}

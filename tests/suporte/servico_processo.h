@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+// The stand-in local service, run as its built executable on a free port of the loopback address
+// with the official schemas and a state folder of the test.
+class ServicoLocalProcesso
+{
+public:
+    explicit ServicoLocalProcesso(QString pastaEstado);
+    ~ServicoLocalProcesso();
+
+    // Starts it and waits until it listens; `argumentos` replace the default options when given.
+    bool iniciar(const QStringList &argumentos = {});
+    void definirAmbiente(const QProcessEnvironment &ambiente) { m_processo.setProcessEnvironment(ambiente); }
+    void parar();
+
+    quint16 porta() const { return m_porta; }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+    QString saidaDeErro();
+
+    static QString executavel();
+    static QString pastaSchemas();
+    static QString pastaDoLancador(); // servico_local/ of the sources, with iniciar.sh
+    static QString pastaBuild();
+
+private:
+    QString m_pastaEstado;
+    QProcess m_processo;
+    quint16 m_porta = 0;
+};

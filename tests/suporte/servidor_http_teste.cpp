@@ -1,0 +1,81 @@
+#include "suporte/servidor_http_teste.h"
+
+#include <QTcpSocket>
+#include <QTimer>
+
+QByteArray ServidorHttpTeste::Requisicao::cabecalho(const QByteArray &nome) const
+{
+    for (const auto &[n, v] : cabecalhos) {
+        if (n.compare(nome, Qt::CaseInsensitive) == 0)
+            return v;
+    }
+    return QByteArray();
+}
+
+ServidorHttpTeste::ServidorHttpTeste()
+{
+    m_servidor.listen(QHostAddress::LocalHost, 0);
+    connect(&m_servidor, &QTcpServer::newConnection, this, [this] {
+        while (QTcpSocket *s = m_servidor.nextPendingConnection()) {
+            s->setParent(this);
+            connect(s, &QTcpSocket::readyRead, this, [this, s] { ler(s); });
+            connect(s, &QTcpSocket::disconnected, this, [this, s] {
+                m_recebido.remove(s);
+                s->deleteLater();
+            });
+        }
+    });
+}
+
+QString ServidorHttpTeste::url() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(porta());
+}
+
+void ServidorHttpTeste::ler(QTcpSocket *socket)
+{
+    QByteArray &dados = m_recebido[socket];
+    dados += socket->readAll();
+    const qsizetype fim = dados.indexOf("\r\n\r\n");
+    if (fim < 0)
+        return;
+    Requisicao r;
+    const QList<QByteArray> linhas = dados.left(fim).split('\n');
+    const QList<QByteArray> primeira = linhas.value(0).trimmed().split(' ');
+    r.metodo = primeira.value(0);
+    r.caminho = primeira.value(1);
+    qsizetype tamanho = 0;
+    for (qsizetype i = 1; i < linhas.size(); ++i) {
+        const QByteArray linha = linhas.at(i).trimmed();
+        const qsizetype doisPontos = linha.indexOf(':');
+        if (doisPontos <= 0)
+            continue;
+        const QByteArray nome = linha.left(doisPontos).trimmed();
+        const QByteArray valor = linha.mid(doisPontos + 1).trimmed();
+        r.cabecalhos.append({nome, valor});
+        if (nome.compare("Content-Length", Qt::CaseInsensitive) == 0)
+            tamanho = valor.toLongLong();
+    }
+    if (dados.size() < fim + 4 + tamanho)
+        return;
+    r.corpo = dados.mid(fim + 4, tamanho);
+    dados.clear();
+    requisicoes.append(r);
+    if (!roteiro.responder)
+        return;
+
+    QByteArray resposta = "HTTP/1.1 " + QByteArray::number(roteiro.status) + " Teste\r\n";
+    if (!roteiro.contentType.isEmpty())
+        resposta += "Content-Type: " + roteiro.contentType + "\r\n";
+    resposta +=
+        "Content-Length: " + QByteArray::number(roteiro.corpo.size()) + "\r\nConnection: close\r\n\r\n";
+    resposta += roteiro.corpo;
+    const auto enviar = [socket, resposta] {
+        socket->write(resposta);
+        socket->disconnectFromHost();
+    };
+    if (roteiro.atrasoMs > 0)
+        QTimer::singleShot(roteiro.atrasoMs, socket, enviar);
+    else
+        enviar();
+}

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QTcpServer>
+
+class QTcpSocket;
+
+// A tiny HTTP/1.1 server on a free port of the loopback address that answers every request with
+// the scripted reply and records what it received, bytes as they came.
+class ServidorHttpTeste : public QObject
+{
+    Q_OBJECT
+public:
+    struct Requisicao
+    {
+        QByteArray metodo;
+        QByteArray caminho;
+        QList<QPair<QByteArray, QByteArray>> cabecalhos; // as sent, in order
+        QByteArray corpo;
+        QByteArray cabecalho(const QByteArray &nome) const;
+    };
+    struct Roteiro
+    {
+        int status = 200;
+        QByteArray contentType = "application/json"; // empty: no Content-Type header
+        QByteArray corpo;
+        bool responder = true; // false: keep the connection open and never answer
+        int atrasoMs = 0;      // answer only after this long
+    };
+
+    ServidorHttpTeste();
+    quint16 porta() const { return m_servidor.serverPort(); }
+    QString url() const; // "http://127.0.0.1:port"
+
+    Roteiro roteiro;
+    QList<Requisicao> requisicoes;
+
+private:
+    void ler(QTcpSocket *socket);
+
+    QTcpServer m_servidor;
+    QHash<QTcpSocket *, QByteArray> m_recebido;
+};

@@ -1,0 +1,546 @@
+// The stand-in local service through its library: signing, the homologation simulator, the
+// cancellation event and their failures, with a certificate made at test time.
+#include "servico.h"
+#include "suporte/arquivos.h"
+#include "suporte/certificado_teste.h"
+#include "suporte/ferramentas_xml.h"
+#include "suporte/servico_processo.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <pugixml.hpp>
+
+namespace {
+
+const QString chaveNfce = QStringLiteral("35250611222333000181650010000001231123456783");
+const QString chaveNfe = QStringLiteral("35250611222333000181550010000004561876543211");
+const QString urlQrCode = QStringLiteral(
+    "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx");
+const QString urlConsulta = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+const QString csc = QStringLiteral("CSC-HOMOLOGACAO-TESTE-0001");
+
+QString fixture(const QString &nome)
+{
+    return QString::fromUtf8(teste::ler(teste::dados(nome)));
+}
+
+QString substituir(QString texto, const QStringList &pares)
+{
+    for (qsizetype i = 0; i + 1 < pares.size(); i += 2)
+        texto.replace(pares.at(i), pares.at(i + 1));
+    return texto;
+}
+
+// The cancellation event as the cancellation screens build it.
+QString
+eventoCancelamento(const QString &chave, const QString &protocolo,
+                   const QString &justificativa = QStringLiteral("Venda cancelada a pedido do cliente"))
+{
+    return QStringLiteral(
+               "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
+               "<evento versao=\"1.00\"><infEvento Id=\"ID110111%1%4\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
+               "<CNPJ>11222333000181</CNPJ><chNFe>%1</chNFe><dhEvento>2025-06-10T15:00:00-03:00</dhEvento>"
+               "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
+               "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%2</nProt>"
+               "<xJust>%3</xJust></detEvento></infEvento></evento></envEvento>")
+        .arg(chave, protocolo, justificativa, QStringLiteral("01"));
+}
+
+QStringList filhos(const pugi::xml_node &no)
+{
+    QStringList nomes;
+    for (const pugi::xml_node &c : no.children())
+        nomes.append(QString::fromUtf8(c.name()));
+    return nomes;
+}
+
+} // namespace
+
+class TstServicoLocal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_pasta;
+    teste::CertificadoTeste m_cert;
+    teste::CertificadoTeste m_outroCert;
+    std::unique_ptr<QTemporaryDir> m_estado;
+    std::unique_ptr<servico::Servico> m_servico;
+
+    void reiniciar()
+    {
+        m_servico.reset();
+        m_servico = std::make_unique<servico::Servico>(
+            servico::Configuracao{0, ServicoLocalProcesso::pastaSchemas(), m_estado->path()});
+    }
+
+    QJsonObject pedidoAssinatura(const QString &xml) const
+    {
+        return {{QStringLiteral("xmlOriginal"), xml},
+                {QStringLiteral("certificadoTipo"), 1},
+                {QStringLiteral("certificadoA3ID"), QString()},
+                {QStringLiteral("caminhoCertificado"), m_cert.pfx},
+                {QStringLiteral("senhaCertificado"), m_cert.senha},
+                {QStringLiteral("csc"), csc},
+                {QStringLiteral("idToken"), QStringLiteral("000002")},
+                {QStringLiteral("ambiente"), QStringLiteral("2")},
+                {QStringLiteral("urlBaseQRCode"), urlQrCode},
+                {QStringLiteral("urlConsulta"), urlConsulta},
+                {QStringLiteral("caminhoArquivoXml"), m_pasta.filePath(QStringLiteral("x.xml"))}};
+    }
+
+    // The signed text, or empty when signing did not answer 200.
+    QString assinar(const QString &xml)
+    {
+        const servico::Resposta r = m_servico->assinar(pedidoAssinatura(xml));
+        if (r.status != 200)
+            qWarning() << "assinatura falhou:" << r.corpo;
+        return r.status == 200 ? r.corpo.value(QStringLiteral("xmlAssinado")).toString() : QString();
+    }
+
+    QString caminhoDocumento(const QString &chave) const
+    {
+        return QDir(m_estado->path()).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
+    }
+
+    QJsonObject pedidoTransmissao(const QString &xmlAssinado, const QString &caminho, int tpAmb = 2,
+                                  const QString &cscTransmissao = csc) const
+    {
+        return {{QStringLiteral("xmlAssinado"), xmlAssinado},
+                {QStringLiteral("certificadoPath"), m_cert.pfx},
+                {QStringLiteral("senha"), m_cert.senha},
+                {QStringLiteral("tpAmb"), tpAmb},
+                {QStringLiteral("idToken"), QStringLiteral("000002")},
+                {QStringLiteral("csc"), cscTransmissao},
+                {QStringLiteral("caminhoXml"), caminho}};
+    }
+
+    QJsonObject pedidoEvento(const QString &chaveDoXml, const QString &xml, const char *campoXml,
+                             int tpAmb = 2) const
+    {
+        QJsonObject o{{QLatin1String(campoXml), xml},
+                      {QStringLiteral("certificadoTipo"), 1},
+                      {QStringLiteral("CaminhoCertificado"), m_cert.pfx},
+                      {QStringLiteral("SenhaCertificado"), m_cert.senha},
+                      {QStringLiteral("certificadoA3ID"), QJsonValue::Null},
+                      {QStringLiteral("CertificadoPath"), m_cert.pfx},
+                      {QStringLiteral("Senha"), m_cert.senha},
+                      {QStringLiteral("TpAmb"), tpAmb},
+                      {QStringLiteral("CaminhoXml"), QDir(m_estado->path())
+                                                         .filePath(QStringLiteral("NFe") + chaveDoXml +
+                                                                   QStringLiteral("-procEventoNFe.xml"))}};
+        return o;
+    }
+
+    // Signs and authorises the NF-e fixture; returns its protocol.
+    QString autorizarNfe()
+    {
+        const servico::Resposta r =
+            m_servico->transmitir(pedidoTransmissao(assinar(fixture(QStringLiteral("nfe_homologacao.xml"))),
+                                                    caminhoDocumento(chaveNfe)),
+                                  servico::Modelo::Nfe);
+        return r.corpo.value(QStringLiteral("status")).toString() == QLatin1String("100")
+                   ? r.corpo.value(QStringLiteral("protocolo")).toString()
+                   : QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_pasta.isValid());
+        m_cert = teste::criarCertificado(m_pasta.path());
+        m_outroCert = teste::criarCertificado(m_pasta.path(), QStringLiteral("outro"));
+        QVERIFY(m_cert.ok && m_outroCert.ok);
+        QVERIFY2(QFileInfo::exists(ServicoLocalProcesso::pastaSchemas() + QStringLiteral("/nfe_v4.00.xsd")),
+                 "schemas PL_010b ausentes (scripts/setup.sh)");
+    }
+
+    void init()
+    {
+        m_estado = std::make_unique<QTemporaryDir>();
+        reiniciar();
+    }
+
+    void assinaNfceComQrCodeEUrlChave()
+    {
+        const QString assinado = assinar(fixture(QStringLiteral("nfce_homologacao.xml")));
+        QVERIFY(!assinado.isEmpty());
+
+        pugi::xml_document doc;
+        QVERIFY(doc.load_string(assinado.toUtf8().constData()));
+        const pugi::xml_node nfe = doc.child("NFe");
+        QCOMPARE(filhos(nfe), (QStringList{"infNFe", "infNFeSupl", "Signature"}));
+        // Version 2 of the public QR-code standard, online emission: the CSC id without its
+        // leading zeros, the hash over "key|2|tpAmb|id" followed by the CSC.
+        const QString parametros = chaveNfce + QStringLiteral("|2|2|2");
+        const QString hash = QString::fromLatin1(
+            QCryptographicHash::hash((parametros + csc).toUtf8(), QCryptographicHash::Sha1)
+                .toHex()
+                .toUpper());
+        QCOMPARE(QString::fromUtf8(nfe.child("infNFeSupl").child_value("qrCode")),
+                 urlQrCode + QStringLiteral("?p=") + parametros + QLatin1Char('|') + hash);
+        QCOMPARE(QString::fromUtf8(nfe.child("infNFeSupl").child_value("urlChave")), urlConsulta);
+        QCOMPARE(QString::fromUtf8(
+                     nfe.child("Signature").child("SignedInfo").child("Reference").attribute("URI").value()),
+                 QStringLiteral("#NFe") + chaveNfce);
+
+        const teste::ResultadoFerramenta certo =
+            teste::verificarAssinatura(assinado, m_cert.pem, QStringLiteral("infNFe"));
+        QVERIFY2(certo.ok, qPrintable(certo.saida));
+        QVERIFY(!teste::verificarAssinatura(assinado, m_outroCert.pem, QStringLiteral("infNFe")).ok);
+    }
+
+    void assinaNfeSemQrCodeESubstituiAssinaturaAnterior()
+    {
+        const QString assinado = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        QVERIFY(!assinado.isEmpty());
+        const QString deNovo = assinar(assinado);
+        pugi::xml_document doc;
+        QVERIFY(doc.load_string(deNovo.toUtf8().constData()));
+        QCOMPARE(filhos(doc.child("NFe")), (QStringList{"infNFe", "Signature"}));
+        const teste::ResultadoFerramenta r =
+            teste::verificarAssinatura(deNovo, m_cert.pem, QStringLiteral("infNFe"));
+        QVERIFY2(r.ok, qPrintable(r.saida));
+        // No editing characters between tags, as the tax authority requires.
+        QVERIFY(!deNovo.contains(QLatin1Char('\n')));
+    }
+
+    void falhasDaAssinatura_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QJsonValue>("valor");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("senha errada")
+            << "senhaCertificado" << QJsonValue("errada") << "Senha do certificado A1 incorreta";
+        QTest::newRow("certificado ausente")
+            << "caminhoCertificado" << QJsonValue("/nao/existe.pfx") << "não encontrado";
+        QTest::newRow("arquivo que não é PKCS#12")
+            << "caminhoCertificado" << QJsonValue(teste::dados(QStringLiteral("nfe_homologacao.xml")))
+            << "PKCS#12";
+        QTest::newRow("A3") << "certificadoTipo" << QJsonValue(2) << "A3";
+        QTest::newRow("tipo 0") << "certificadoTipo" << QJsonValue(0) << "Tipo de certificado inválido";
+        QTest::newRow("XML malformado") << "xmlOriginal" << QJsonValue("<NFe><infNFe>") << "XML inválido";
+        QTest::newRow("XML vazio") << "xmlOriginal" << QJsonValue("  ") << "vazio";
+        QTest::newRow("raiz não é NFe") << "xmlOriginal" << QJsonValue("<nota/>") << "raiz deve ser NFe";
+        QTest::newRow("DOCTYPE")
+            << "xmlOriginal"
+            << QJsonValue(
+                   "<!DOCTYPE NFe [<!ENTITY e \"x\">]><NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"/>")
+            << "DOCTYPE";
+        QTest::newRow("NFC-e sem CSC") << "csc" << QJsonValue("") << "CSC não informado";
+        QTest::newRow("NFC-e idToken não numérico") << "idToken" << QJsonValue("abc") << "idToken inválido";
+    }
+
+    void falhasDaAssinatura()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QJsonValue, valor);
+        QFETCH(QString, motivo);
+        QJsonObject pedido = pedidoAssinatura(fixture(QStringLiteral("nfce_homologacao.xml")));
+        pedido.insert(campo, valor);
+        const servico::Resposta r = m_servico->assinar(pedido);
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!r.corpo.contains(QStringLiteral("xmlAssinado")));
+    }
+
+    void transmissaoAutorizaEGravaNfeProc()
+    {
+        const QString assinado = assinar(fixture(QStringLiteral("nfce_homologacao.xml")));
+        const QString caminho = caminhoDocumento(chaveNfce);
+        const servico::Resposta r =
+            m_servico->transmitir(pedidoTransmissao(assinado, caminho), servico::Modelo::Nfce);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        const QString protocolo = r.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{15}$")).match(protocolo).hasMatch());
+        QCOMPARE(r.corpo.value(QStringLiteral("chaveNFe")).toString(), chaveNfce);
+        QCOMPARE(r.corpo.value(QStringLiteral("caminhoGravado")).toString(), caminho);
+        // The CSC goes back masked: its length and dashes only.
+        QCOMPARE(r.corpo.value(QStringLiteral("cscUtilizado")).toString(),
+                 QStringLiteral("***-***********-*****-****"));
+
+        const QString arquivo = QString::fromUtf8(teste::ler(caminho));
+        QCOMPARE(arquivo, r.corpo.value(QStringLiteral("xmlAutorizado")).toString());
+        pugi::xml_document doc;
+        QVERIFY(doc.load_string(arquivo.toUtf8().constData()));
+        const pugi::xml_node infProt = doc.child("nfeProc").child("protNFe").child("infProt");
+        QCOMPARE(QString::fromUtf8(infProt.child_value("nProt")), protocolo);
+        QCOMPARE(QString::fromUtf8(infProt.child_value("cStat")), QStringLiteral("100"));
+        QCOMPARE(QString::fromUtf8(infProt.child_value("chNFe")), chaveNfce);
+        pugi::xml_document original;
+        QVERIFY(original.load_string(assinado.toUtf8().constData()));
+        QCOMPARE(QString::fromUtf8(infProt.child_value("digVal")),
+                 QString::fromUtf8(original.child("NFe")
+                                       .child("Signature")
+                                       .child("SignedInfo")
+                                       .child("Reference")
+                                       .child_value("DigestValue")));
+        const teste::ResultadoFerramenta schema = teste::validarSchema(
+            arquivo, ServicoLocalProcesso::pastaSchemas() + QStringLiteral("/procNFe_v4.00.xsd"));
+        QVERIFY2(schema.ok, qPrintable(schema.saida));
+        // The authorised document keeps a signature that verifies.
+        QVERIFY(teste::verificarAssinatura(arquivo, m_cert.pem, QStringLiteral("infNFe")).ok);
+    }
+
+    void mesmaChaveDuplicadaTambemAposReinicio()
+    {
+        const QString assinado = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        const QString caminho = caminhoDocumento(chaveNfe);
+        const servico::Resposta primeira =
+            m_servico->transmitir(pedidoTransmissao(assinado, caminho), servico::Modelo::Nfe);
+        QCOMPARE(primeira.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        const QByteArray gravado = teste::ler(caminho);
+        const QString protocolo = primeira.corpo.value(QStringLiteral("protocolo")).toString();
+
+        for (int vez = 0; vez < 2; ++vez) {
+            const servico::Resposta r =
+                m_servico->transmitir(pedidoTransmissao(assinado, caminho), servico::Modelo::Nfe);
+            QCOMPARE(r.status, 400);
+            QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+            QVERIFY(
+                r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("Duplicidade")));
+            QVERIFY(r.corpo.value(QStringLiteral("motivo")).toString().contains(protocolo));
+            QCOMPARE(teste::ler(caminho), gravado);
+            reiniciar();
+        }
+    }
+
+    void rejeicoes_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("antes");  // replacements before signing
+        QTest::addColumn<QStringList>("depois"); // replacements after signing
+        QTest::addColumn<int>("tpAmb");
+        QTest::addColumn<QString>("cscTransmissao");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("motivo");
+        const QString nfce = QStringLiteral("nfce_homologacao.xml");
+        const QString nfe = QStringLiteral("nfe_homologacao.xml");
+        QTest::newRow("produção") << nfce << QStringList() << QStringList() << 1 << csc << "109"
+                                  << "produção";
+        QTest::newRow("conteúdo adulterado")
+            << nfce << QStringList() << QStringList{"PÃO DE QUEIJO", "PÃO DE SAL"} << 2 << csc << "297"
+            << "Assinatura difere do calculado";
+        QTest::newRow("valor adulterado")
+            << nfe << QStringList() << QStringList{"<vNF>137.50</vNF>", "<vNF>13.75</vNF>"} << 2 << csc
+            << "297"
+            << "Assinatura difere do calculado";
+        QTest::newRow("referência a outro Id")
+            << nfe << QStringList() << QStringList{"URI=\"#NFe" + chaveNfe, "URI=\"#NFe" + chaveNfe + "0"}
+            << 2 << csc << "298"
+            << "padrão";
+        QTest::newRow("dígito verificador")
+            << nfe << QStringList{chaveNfe, chaveNfe.left(43) + "2", "<cDV>1</cDV>", "<cDV>2</cDV>"}
+            << QStringList() << 2 << csc << "253"
+            << "Digito Verificador";
+        QTest::newRow("chave não confere com nNF")
+            << nfe << QStringList{"<nNF>456</nNF>", "<nNF>457</nNF>"} << QStringList() << 2 << csc << "502"
+            << "nNF";
+        QTest::newRow("chave não confere com dhEmi")
+            << nfce << QStringList{"<dhEmi>2025-06-10", "<dhEmi>2025-07-10"} << QStringList() << 2 << csc
+            << "502"
+            << "dhEmi";
+        QTest::newRow("documento de produção") << nfe << QStringList{"<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"}
+                                               << QStringList() << 2 << csc << "252"
+                                               << "Ambiente";
+        QTest::newRow("QR-Code com outro CSC") << nfce << QStringList() << QStringList() << 2 << "OUTRO-CSC"
+                                               << "464"
+                                               << "Hash no QR-Code";
+        QTest::newRow("schema: natOp vazio")
+            << nfe << QStringList{"<natOp>Venda de mercadoria</natOp>", "<natOp></natOp>"} << QStringList()
+            << 2 << csc << "XSD"
+            << "natOp";
+        QTest::newRow("schema: infCpl vazio (sem infCplMensagem)")
+            << nfce
+            << QStringList{"<infCpl>Tributos aproximados: IBS R$ 0,05 e CBS R$ 0,45 - homologação</infCpl>",
+                           "<infCpl></infCpl>"}
+            << QStringList() << 2 << csc << "XSD"
+            << "infCpl";
+    }
+
+    void rejeicoes()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, antes);
+        QFETCH(QStringList, depois);
+        QFETCH(int, tpAmb);
+        QFETCH(QString, cscTransmissao);
+        QFETCH(QString, status);
+        QFETCH(QString, motivo);
+        const QString documento = substituir(::fixture(fixture), antes);
+        QVERIFY(documento != ::fixture(fixture) || antes.isEmpty());
+        const QString assinado = assinar(documento);
+        QVERIFY(!assinado.isEmpty());
+        const QString enviado = substituir(assinado, depois);
+        QVERIFY(enviado != assinado || depois.isEmpty());
+        const QString caminho = m_pasta.filePath(QStringLiteral("rejeitado.xml"));
+        const servico::Modelo modelo =
+            fixture.startsWith(QLatin1String("nfce")) ? servico::Modelo::Nfce : servico::Modelo::Nfe;
+
+        const servico::Resposta r =
+            m_servico->transmitir(pedidoTransmissao(enviado, caminho, tpAmb, cscTransmissao), modelo);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!r.corpo.contains(QStringLiteral("protocolo")));
+        QVERIFY(!QFileInfo::exists(caminho));
+        // Nothing was registered: the state file is written only on an authorisation.
+        QVERIFY(!QFileInfo::exists(m_servico->estado().arquivo()));
+    }
+
+    void requisicaoDeTransmissaoInvalida_data()
+    {
+        QTest::addColumn<QString>("campo");
+        QTest::addColumn<QJsonValue>("valor");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("caminho relativo") << "caminhoXml" << QJsonValue("NFe.xml") << "absoluto";
+        QTest::newRow("caminho sem .xml")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("NFe.txt")) << "só grava arquivos .xml";
+        QTest::newRow("pasta inexistente")
+            << "caminhoXml" << QJsonValue("/nao/existe/NFe.xml") << "não existe";
+        QTest::newRow("caminho é pasta")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("pasta.xml")) << "não é um arquivo";
+        QTest::newRow("senha errada")
+            << "senha" << QJsonValue("errada") << "Senha do certificado A1 incorreta";
+        QTest::newRow("ambiente inválido") << "tpAmb" << QJsonValue(3) << "tpAmb inválido";
+        QTest::newRow("XML malformado") << "xmlAssinado" << QJsonValue("<NFe") << "XML inválido";
+    }
+
+    void requisicaoDeTransmissaoInvalida()
+    {
+        QFETCH(QString, campo);
+        QFETCH(QJsonValue, valor);
+        QFETCH(QString, motivo);
+        QDir().mkpath(m_pasta.filePath(QStringLiteral("pasta.xml")));
+        QJsonObject pedido = pedidoTransmissao(assinar(fixture(QStringLiteral("nfe_homologacao.xml"))),
+                                               caminhoDocumento(chaveNfe));
+        pedido.insert(campo, valor);
+        const servico::Resposta r = m_servico->transmitir(pedido, servico::Modelo::Nfe);
+        QCOMPARE(r.status, 400);
+        QVERIFY(!r.corpo.contains(QStringLiteral("status")));
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!m_servico->estado().autorizacao(chaveNfe));
+    }
+
+    void gravaNoArquivoDeMesmoNomeEmOutraCaixa()
+    {
+        // The entry forms write "Nfe<key>.xml"; on Windows "NFe<key>.xml" names the same file.
+        const QString escrito =
+            QDir(m_estado->path()).filePath(QStringLiteral("Nfe") + chaveNfe + QStringLiteral(".xml"));
+        teste::escrever(escrito, "<NFe/>");
+        const servico::Resposta r =
+            m_servico->transmitir(pedidoTransmissao(assinar(fixture(QStringLiteral("nfe_homologacao.xml"))),
+                                                    caminhoDocumento(chaveNfe)),
+                                  servico::Modelo::Nfe);
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        QCOMPARE(r.corpo.value(QStringLiteral("caminhoGravado")).toString(), escrito);
+        QVERIFY(teste::ler(escrito).contains("<nProt>"));
+        QVERIFY(!QFileInfo::exists(caminhoDocumento(chaveNfe)));
+    }
+
+    void cancelamentoRegistraEDepoisDuplica()
+    {
+        const QString protocolo = autorizarNfe();
+        QVERIFY(!protocolo.isEmpty());
+
+        const servico::Resposta assinatura = m_servico->assinarEvento(
+            pedidoEvento(chaveNfe, eventoCancelamento(chaveNfe, protocolo), "XmlOriginal"));
+        QCOMPARE(assinatura.status, 200);
+        const QString eventoAssinado = assinatura.corpo.value(QStringLiteral("xmlAssinado")).toString();
+        const teste::ResultadoFerramenta verificacao =
+            teste::verificarAssinatura(eventoAssinado, m_cert.pem, QStringLiteral("infEvento"));
+        QVERIFY2(verificacao.ok, qPrintable(verificacao.saida));
+        pugi::xml_document doc;
+        QVERIFY(doc.load_string(eventoAssinado.toUtf8().constData()));
+        QCOMPARE(filhos(doc.child("envEvento").child("evento")), (QStringList{"infEvento", "Signature"}));
+
+        const QJsonObject envio = pedidoEvento(chaveNfe, eventoAssinado, "XmlAssinado");
+        const servico::Resposta r = m_servico->enviarEvento(envio);
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("135"));
+        const QString protocoloEvento = r.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{15}$")).match(protocoloEvento).hasMatch());
+        QVERIFY(protocoloEvento != protocolo);
+        const QString autorizado = r.corpo.value(QStringLiteral("xmlAutorizado")).toString();
+        QCOMPARE(QString::fromUtf8(teste::ler(envio.value(QStringLiteral("CaminhoXml")).toString())),
+                 autorizado);
+        const teste::ResultadoFerramenta schema =
+            teste::validarSchema(autorizado, ServicoLocalProcesso::pastaSchemas() +
+                                                 QStringLiteral("/procEventoCancNFe_v1.00.xsd"));
+        QVERIFY2(schema.ok, qPrintable(schema.saida));
+
+        for (int vez = 0; vez < 2; ++vez) {
+            const servico::Resposta de_novo = m_servico->enviarEvento(envio);
+            QCOMPARE(de_novo.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("573"));
+            QVERIFY(de_novo.corpo.value(QStringLiteral("motivo")).toString().contains(protocoloEvento));
+            reiniciar();
+        }
+    }
+
+    void cancelamentoRejeitado_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::addColumn<bool>("protocoloCerto");
+        QTest::addColumn<QString>("justificativa");
+        QTest::addColumn<int>("tpAmb");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("chave não autorizada")
+            << chaveNfce << true << "Venda cancelada a pedido do cliente" << 2 << "217";
+        QTest::newRow("protocolo diferente")
+            << chaveNfe << false << "Venda cancelada a pedido do cliente" << 2 << "222";
+        QTest::newRow("justificativa curta") << chaveNfe << true << "curta demais" << 2 << "XSD";
+        QTest::newRow("produção") << chaveNfe << true << "Venda cancelada a pedido do cliente" << 1 << "109";
+    }
+
+    void cancelamentoRejeitado()
+    {
+        QFETCH(QString, chave);
+        QFETCH(bool, protocoloCerto);
+        QFETCH(QString, justificativa);
+        QFETCH(int, tpAmb);
+        QFETCH(QString, status);
+        const QString protocolo = autorizarNfe();
+        QVERIFY(!protocolo.isEmpty());
+        const QString evento = eventoCancelamento(
+            chave, protocoloCerto ? protocolo : QStringLiteral("135259999999999"), justificativa);
+        const servico::Resposta assinatura =
+            m_servico->assinarEvento(pedidoEvento(chave, evento, "XmlOriginal"));
+        QCOMPARE(assinatura.status, 200);
+        const QJsonObject envio = pedidoEvento(
+            chave, assinatura.corpo.value(QStringLiteral("xmlAssinado")).toString(), "XmlAssinado", tpAmb);
+        const servico::Resposta r = m_servico->enviarEvento(envio);
+        QCOMPARE(r.status, 400);
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
+        QVERIFY(!QFileInfo::exists(envio.value(QStringLiteral("CaminhoXml")).toString()));
+        QVERIFY(!m_servico->estado().cancelamento(chave));
+    }
+
+    void danfeRecusaXmlIlegivel()
+    {
+        const servico::Resposta vazio =
+            m_servico->danfe({{QStringLiteral("xml"), QString()},
+                              {QStringLiteral("tpImp"), 4},
+                              {QStringLiteral("tpAmb"), 2},
+                              {QStringLiteral("path"), m_pasta.filePath(QStringLiteral("nao-existe.xml"))}});
+        QCOMPARE(vazio.status, 400);
+        const servico::Resposta malformado = m_servico->danfe(
+            {{QStringLiteral("xml"), QStringLiteral("<nfeProc>")}, {QStringLiteral("tpImp"), 1}});
+        QCOMPARE(malformado.status, 400);
+        QVERIFY(malformado.corpo.value(QStringLiteral("motivo"))
+                    .toString()
+                    .contains(QStringLiteral("XML inválido")));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstServicoLocal)
+#include "tst_servico_local.moc"
