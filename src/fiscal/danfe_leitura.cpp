@@ -4,10 +4,10 @@
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/nfce_state.h"
+#include "plataforma/http.h"
 
 #include <QDebug>
 #include <QFile>
-#include <QStringDecoder>
 #include <cstring>
 #include <pugixml.hpp>
 
@@ -409,12 +409,10 @@ QString lerArquivoUtf8(const QString &caminho)
     QFile arquivo(caminho);
     if (!arquivo.open(QIODevice::ReadOnly))
         throw ErroTexto(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
-    const QByteArray bytes = arquivo.readAll();
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString texto = utf8.decode(bytes);
-    if (utf8.hasError())
+    const std::optional<QString> texto = http::textoUtf8(arquivo.readAll());
+    if (!texto)
         throw ErroTexto(QStringLiteral("o arquivo %1 não é texto UTF-8 válido").arg(caminho));
-    return texto;
+    return *texto;
 }
 
 } // namespace fiscal::danfe

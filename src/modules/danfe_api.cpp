@@ -4,17 +4,12 @@
 #include "fiscal/erros.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/http.h"
 
 #include <QDebug>
 #include <QFileInfo>
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QPointer>
-#include <QStringDecoder>
-#include <qcoro/qcoronetworkreply.h>
 
 QString caminhoDocumentoDanfe(const QString &caminhoXml, const DocumentoState &estado,
                               const QString &pastaSemNotas)
@@ -42,46 +37,14 @@ QString xmlParaImpressao(const QString &caminho, const QString &xmlExibido)
     }
 }
 
-namespace {
-
-QByteArray textoJson(const QString &texto)
-{
-    // A one-element array written compactly is ["..."]: its inside is the escaped JSON string.
-    const QByteArray arranjo = QJsonDocument(QJsonArray{texto}).toJson(QJsonDocument::Compact);
-    return arranjo.mid(1, arranjo.size() - 2);
-}
-
-// The reply body as text: by the charset its Content-Type names; "application/json" without one
-// as UTF-8, anything else without one as Latin-1. Nothing when the bytes do not decode.
-std::optional<QString> textoDaResposta(const QByteArray &corpo, const QString &contentType)
-{
-    QString charset;
-    const QStringList partes = contentType.split(QLatin1Char(';'));
-    for (qsizetype i = 1; i < partes.size(); ++i) {
-        const QString parte = partes.at(i).trimmed();
-        if (parte.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
-            charset = parte.mid(8).remove(QLatin1Char('"')).trimmed();
-    }
-    if (charset.isEmpty())
-        charset =
-            partes.constFirst().trimmed().compare(QLatin1String("application/json"), Qt::CaseInsensitive) == 0
-                ? QStringLiteral("UTF-8")
-                : QStringLiteral("ISO-8859-1");
-    QStringDecoder decodificador(charset.toLatin1().constData(), QStringDecoder::Flag::Stateless);
-    if (!decodificador.isValid())
-        return std::nullopt;
-    const QString texto = decodificador.decode(corpo);
-    if (decodificador.hasError())
-        return std::nullopt;
-    return texto;
-}
-
-} // namespace
-
 QByteArray corpoRequisicaoDanfe(const PedidoDanfe &pedido)
 {
-    return "{\"xml\":" + textoJson(pedido.xml) + ",\"tpImp\":" + QByteArray::number(pedido.tpImp) +
-           ",\"tpAmb\":" + QByteArray::number(pedido.tpAmb) + ",\"path\":" + textoJson(pedido.path) + "}";
+    return http::CorpoJson()
+        .texto(QStringLiteral("xml"), pedido.xml)
+        .numero(QStringLiteral("tpImp"), pedido.tpImp)
+        .numero(QStringLiteral("tpAmb"), pedido.tpAmb)
+        .texto(QStringLiteral("path"), pedido.path)
+        .bytes();
 }
 
 QUrl enderecoDanfe(const DocumentoState &estado)
@@ -101,28 +64,14 @@ QUrl enderecoDanfe(const DocumentoState &estado)
 QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl endereco, QByteArray corpo,
                                           QString prefixoStatus)
 {
-    QNetworkRequest pedido(endereco);
-    pedido.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
-    pedido.setTransferTimeout(int(tempoLimiteDanfe.count()));
-    pedido.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    QPointer<QNetworkReply> resposta = rede.post(pedido, corpo);
-    co_await resposta.data();
-    if (!resposta)
-        throw ErroTexto(QStringLiteral("a conexão com o serviço local foi encerrada"));
-    resposta->deleteLater();
-
-    const QVariant status = resposta->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!status.isValid()) {
-        if (resposta->error() == QNetworkReply::OperationCanceledError)
-            throw ErroTexto(QStringLiteral("o serviço local não respondeu em %1 segundos")
-                                .arg(tempoLimiteDanfe.count() / 1000));
-        throw ErroTexto(resposta->errorString());
-    }
-    const std::optional<QString> texto =
-        textoDaResposta(resposta->readAll(), QString::fromLatin1(resposta->rawHeader("Content-Type")));
+    const http::Resposta resposta =
+        co_await http::postar(rede, endereco, corpo, QByteArrayLiteral("application/json"), tempoLimiteDanfe);
+    if (!resposta.respondeu)
+        throw ErroTexto(resposta.falha);
+    const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
     if (!texto)
         throw ErroTexto(QStringLiteral("a resposta do serviço local não é texto válido"));
-    if (status.toInt() != 200)
+    if (resposta.status != 200)
         throw ErroAplicacao(prefixoStatus + *texto);
 
     QJsonParseError erroJson;
