@@ -33,7 +33,8 @@ QString lerSimbolo(QWidget &widget)
 
 } // namespace
 
-class TstCodigosZint : public QObject {
+class TstCodigosZint : public QObject
+{
     Q_OBJECT
 private slots:
     void qrCodeLegivel_data()
@@ -41,7 +42,8 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::newRow("consulta") << "https://www.nfce.fazenda.sp.gov.br/consulta";
         QTest::newRow("qr code de nota")
-            << "https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/qrcode?chNFe=35240511222333000181650010000001231123456788"
+            << "https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/"
+               "qrcode?chNFe=35240511222333000181650010000001231123456788"
                "&nVersao=100&tpAmb=2&cDest=12345678909&dhEmi=2024-05-01T10:15:30-03:00&vNF=24.95&vICMS=4.49"
                "&digVal=HASHXML&cIdToken=000001&cHashQRCode=2A1F0C9E5B7D3A6C8E0F1B2D4C6E8A0B1C3D5E7F";
     }
@@ -70,7 +72,7 @@ private slots:
         QImage imagem(qr.size(), QImage::Format_ARGB32);
         imagem.fill(Qt::transparent);
         qr.render(&imagem, QPoint(), QRegion(), QWidget::DrawChildren);
-        QCOMPARE(imagem.pixelColor(5, 5).alpha(), 0);     // in the padding
+        QCOMPARE(imagem.pixelColor(5, 5).alpha(), 0);           // in the padding
         QCOMPARE(imagem.pixelColor(12, 12), QColor(Qt::black)); // a finder pattern's corner
     }
 

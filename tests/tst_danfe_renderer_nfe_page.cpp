@@ -1,4 +1,5 @@
 #include "danfe_itens.h"
+#include "danfe_telas.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
@@ -12,22 +13,6 @@
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &nome)
-{
-    return QString::fromUtf8(teste::ler(teste::dados(nome)));
-}
-
-QString rotulo(QWidget *pagina, const char *nome)
-{
-    auto *r = pagina->findChild<QLabel *>(QLatin1String(nome));
-    return r ? r->text() : QStringLiteral("<sem %1>").arg(QLatin1String(nome));
-}
-
-bool existe(QWidget *pagina, const char *nome)
-{
-    return pagina->findChild<QWidget *>(QLatin1String(nome)) != nullptr;
-}
 
 QStringList linhasTabela(QWidget *pagina)
 {
@@ -52,7 +37,8 @@ QStringList referencias(QWidget *pagina)
                chaves = coluna("refChave");
     QStringList linhas;
     for (qsizetype i = 0; i < numeros.size(); ++i)
-        linhas << QStringList{numeros.at(i)->text(), series.at(i)->text(), modelos.at(i)->text(), chaves.at(i)->text()}
+        linhas << QStringList{numeros.at(i)->text(), series.at(i)->text(), modelos.at(i)->text(),
+                              chaves.at(i)->text()}
                       .join(QLatin1Char('|'));
     return linhas;
 }
@@ -64,7 +50,8 @@ QPushButton *botao(QWidget *pagina, const char *nome)
 
 } // namespace
 
-class TstDanfeRendererNfePage : public QObject {
+class TstDanfeRendererNfePage : public QObject
+{
     Q_OBJECT
 private slots:
     void mostraODocumento()
@@ -73,7 +60,7 @@ private slots:
         // Nothing of the state but the XML counts.
         amb.nfe.setNumeracao(QStringLiteral("999"), QStringLiteral("9"));
         amb.nfe.setTpAmb(1);
-        amb.nfe.xmlAssinado = fixture(QStringLiteral("tela_nfe_autorizada.xml"));
+        amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         QSignalSpy avisos(&amb.nfe, &NfeState::changed);
         auto *tela = amb.abrir<DanfeRendererNfePage>();
         QTest::qWait(20);
@@ -93,22 +80,27 @@ private slots:
                  QStringLiteral("3524 0511 2223 3300 0181 5500 1000 0045 6711 2345 6780 "));
         QCOMPARE(tela->findChild<QToolButton *>(QStringLiteral("copiarChave"))->toolTip(),
                  QStringLiteral("Copiar chave limpa"));
-        QCOMPARE(rotulo(tela, "protocolo"), QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  13:15"));
+        QCOMPARE(rotulo(tela, "protocolo"),
+                 QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  13:15"));
 
-        QCOMPARE(rotulo(tela, "textoEmitente"), QStringLiteral("FERRAGENS MODELO LTDA \nCNPJ/CPF: 11222333000181"));
+        QCOMPARE(rotulo(tela, "textoEmitente"),
+                 QStringLiteral("FERRAGENS MODELO LTDA \nCNPJ/CPF: 11222333000181"));
         QCOMPARE(rotulo(tela, "textoDestinatario"),
                  QStringLiteral("COMERCIAL EXEMPLO LTDA \nDoc: 33444555000166 | End: AVENIDA PAULISTA, 1000\n"
                                 "Contribuinte ICMS"));
-        QCOMPARE(rotulo(tela, "textoTransportadora"), QStringLiteral("TRANSPORTES RAPIDOS LTDA \nDoc: 55666777000188"));
+        QCOMPARE(rotulo(tela, "textoTransportadora"),
+                 QStringLiteral("TRANSPORTES RAPIDOS LTDA \nDoc: 55666777000188"));
 
         QCOMPARE(referencias(tela),
                  QStringList({"1234|1|55|3524 0499 8887 7700 0166 5500 1000 0012 3418 7654 3215 ",
-                              "5678|2|01|Série/Nº Informados Manualmente", "91|0|01|Série/Nº Informados Manualmente",
+                              "5678|2|01|Série/Nº Informados Manualmente",
+                              "91|0|01|Série/Nº Informados Manualmente",
                               "45678|3|57|3524 0455 6667 7700 0188 5700 3000 0456 7811 1223 3447 "}));
 
-        QCOMPARE(linhasTabela(tela), QStringList({"P-001|PARAFUSO SEXTAVADO M8 X 40 ZIN...|10.0000|CX|45,50|455,00",
-                                                  "P-002|ARRUELA LISA 8MM|1200.0000|PC|0,32|379,56",
-                                                  "S-010|MONTAGEM DE ESTANTE|1.0000|UN|400,00|400,00"}));
+        QCOMPARE(linhasTabela(tela),
+                 QStringList({"P-001|PARAFUSO SEXTAVADO M8 X 40 ZIN...|10.0000|CX|45,50|455,00",
+                              "P-002|ARRUELA LISA 8MM|1200.0000|PC|0,32|379,56",
+                              "S-010|MONTAGEM DE ESTANTE|1.0000|UN|400,00|400,00"}));
         auto *tabela = tela->findChild<QTableWidget *>(QStringLiteral("tabelaProdutos"));
         QCOMPARE(tabela->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
         QCOMPARE(tabela->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
@@ -118,12 +110,14 @@ private slots:
         // The totals as the XML writes them; the items' money with a decimal comma.
         QCOMPARE(rotulo(tela, "totalNota"), QStringLiteral("R$ 1234.56"));
         QCOMPARE(rotulo(tela, "totalIssqn"), QStringLiteral("R$ 20.00"));
-        QCOMPARE(rotulo(tela, "dadosAdicionais"),
-                 QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."));
+        QCOMPARE(
+            rotulo(tela, "dadosAdicionais"),
+            QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."));
         QVERIFY(botao(tela, "imprimirNfe")->isEnabled());
 
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarChave")), Qt::LeftButton);
-        QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("35240511222333000181550010000045671123456780"));
+        QCOMPARE(amb.plataforma.areaDeTransferencia,
+                 QStringLiteral("35240511222333000181550010000045671123456780"));
         QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
     }
 
@@ -172,7 +166,8 @@ private slots:
         QFETCH(int, itens);
         QFETCH(bool, comPaginador);
         Ambiente amb;
-        amb.nfe.xmlAssinado = documentoComItens(fixture(QStringLiteral("tela_nfe_autorizada.xml")), itens);
+        amb.nfe.xmlAssinado =
+            documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), itens);
         auto *tela = amb.abrir<DanfeRendererNfePage>();
         QCOMPARE(linhasTabela(tela).size(), 9);
         QCOMPARE(existe(tela, "paginador"), comPaginador);
@@ -185,7 +180,8 @@ private slots:
         QVERIFY(!tela->findChild<QToolButton *>(QStringLiteral("proximaPagina"))->isEnabled());
         const QStringList pagina2 = linhasTabela(tela);
         QCOMPARE(pagina2.size(), 1);
-        QVERIFY2(pagina2.constFirst().contains(QStringLiteral("|PRODUTO 010|")), qPrintable(pagina2.constFirst()));
+        QVERIFY2(pagina2.constFirst().contains(QStringLiteral("|PRODUTO 010|")),
+                 qPrintable(pagina2.constFirst()));
     }
 
     // A reading that stops early shows what it read before; the references shown are only those
@@ -193,12 +189,13 @@ private slots:
     void leituraInterrompida()
     {
         Ambiente amb;
-        amb.nfe.xmlAssinado = fixture(QStringLiteral("tela_nfe_autorizada.xml"));
+        amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         auto *tela = amb.abrir<DanfeRendererNfePage>();
         QCOMPARE(referencias(tela).size(), 4);
-        amb.nfe.setXmlAssinado(QStringLiteral("<NFe><ide><nNF>12</nNF></ide><det><prod><cProd>A</cProd></prod></det>"
-                                              "<det/><NFref><refNF><nNF>1</nNF></refNF></NFref>"
-                                              "<infProt><nProt>9</nProt></infProt></NFe>"));
+        amb.nfe.setXmlAssinado(
+            QStringLiteral("<NFe><ide><nNF>12</nNF></ide><det><prod><cProd>A</cProd></prod></det>"
+                           "<det/><NFref><refNF><nNF>1</nNF></refNF></NFref>"
+                           "<infProt><nProt>9</nProt></infProt></NFe>"));
         QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 12"));
         QCOMPARE(linhasTabela(tela).size(), 1);
         QVERIFY(!existe(tela, "referencias"));
@@ -208,7 +205,7 @@ private slots:
     void carregaXmlModelo55()
     {
         Ambiente amb;
-        amb.nfe.xmlAssinado = documentoComItens(fixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
+        amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
         auto *tela = amb.abrir<DanfeRendererNfePage>();
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
         QCOMPARE(tela->paginaAtual(), 1);
@@ -245,7 +242,7 @@ private slots:
         QFETCH(QByteArray, conteudo);
         QFETCH(QString, mensagem);
         Ambiente amb;
-        const QString anterior = fixture(QStringLiteral("tela_nfe_autorizada.xml"));
+        const QString anterior = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         amb.nfe.xmlAssinado = anterior;
         auto *tela = amb.abrir<DanfeRendererNfePage>();
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("outro.xml"));

@@ -1,4 +1,7 @@
 #include "danfe_itens.h"
+#include "danfe_telas.h"
+#include "menu/menu_principal.h"
+#include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
@@ -12,22 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-QString fixture(const QString &nome)
-{
-    return QString::fromUtf8(teste::ler(teste::dados(nome)));
-}
-
-QString rotulo(QWidget *pagina, const char *nome)
-{
-    auto *r = pagina->findChild<QLabel *>(QLatin1String(nome));
-    return r ? r->text() : QStringLiteral("<sem %1>").arg(QLatin1String(nome));
-}
-
-bool existe(QWidget *pagina, const char *nome)
-{
-    return pagina->findChild<QWidget *>(QLatin1String(nome)) != nullptr;
-}
 
 // Each item row as its six cells joined by "|", in the order shown.
 QStringList linhasItens(QWidget *pagina)
@@ -54,7 +41,7 @@ QStringList linhasPagamento(QWidget *pagina)
 QString qrCodeDaFixture()
 {
     static const QRegularExpression cdata(QStringLiteral("<qrCode><!\\[CDATA\\[(.*?)\\]\\]></qrCode>"));
-    return cdata.match(fixture(QStringLiteral("tela_nfce_assinada.xml"))).captured(1);
+    return cdata.match(textoFixture(QStringLiteral("tela_nfce_assinada.xml"))).captured(1);
 }
 
 // An NFC-e entered on the form: emitter, numbering, CSC and token, two items and a payment.
@@ -74,7 +61,8 @@ void preencher(NfceState &e)
 
 } // namespace
 
-class TstDanfeRendererPage : public QObject {
+class TstDanfeRendererPage : public QObject
+{
     Q_OBJECT
 private slots:
     void semXmlAssinadoMostraOEstado()
@@ -93,12 +81,13 @@ private slots:
         QVERIFY(amb.nfce.qrCode->contains(QStringLiteral("&vNF=60.30&vICMS=10.85&")));
 
         QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("MERCADINHO SÃO JOSÉ"));
-        QCOMPARE(rotulo(tela, "emitenteDocumentos"), QStringLiteral("CNPJ: 11222333000181  IE: 111222333444"));
+        QCOMPARE(rotulo(tela, "emitenteDocumentos"),
+                 QStringLiteral("CNPJ: 11222333000181  IE: 111222333444"));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 77  Série: 2"));
         const QString emissao = rotulo(tela, "dataEmissao");
         QVERIFY2(emissao.startsWith(QStringLiteral("Data de Emissão    : ") +
-                                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy ")))
-                     || QTime::currentTime() < QTime(0, 0, 5),
+                                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy "))) ||
+                     QTime::currentTime() < QTime(0, 0, 5),
                  qPrintable(emissao));
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
         QVERIFY(!existe(tela, "protocolo"));
@@ -106,8 +95,8 @@ private slots:
         QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: CONSUMIDOR NÃO IDENTIFICADO"));
         QCOMPARE(rotulo(tela, "consumidorDocumento"), QStringLiteral("CPF/CNPJ: NÃO IDENTIFICADO"));
         QCOMPARE(rotulo(tela, "consumidorTipo"), QStringLiteral("TIPO: 9 - NÃO CONTRIBUINTE"));
-        QCOMPARE(linhasItens(tela), QStringList({"A1|ARROZ TIPO 1 PACOTE 5KG|2|UN|25,90|51,80",
-                                                 "B2|FEIJÃO|1|KG|8,50|8,50"}));
+        QCOMPARE(linhasItens(tela),
+                 QStringList({"A1|ARROZ TIPO 1 PACOTE 5KG|2|UN|25,90|51,80", "B2|FEIJÃO|1|KG|8,50|8,50"}));
         QVERIFY(!existe(tela, "paginador"));
         QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 60,30"));
         QCOMPARE(linhasPagamento(tela), QStringList({"• PIX: R$ 60,30", "• Outros: R$ 0,00"}));
@@ -148,8 +137,8 @@ private slots:
     {
         Ambiente amb;
         preencher(amb.nfce);
-        amb.nfce.xmlAssinado = fixture(QStringLiteral("tela_nfce_assinada.xml"));
-        amb.nfce.retornoXml = fixture(QStringLiteral("tela_nfce_autorizada.xml"));
+        amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
+        amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"));
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTest::qWait(20);
 
@@ -163,8 +152,9 @@ private slots:
                  QStringLiteral("Natureza Operação: VENDA DENTRO DO ESTADO - CFOP: 5102"));
         QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: MARIA DA SILVA"));
         QCOMPARE(rotulo(tela, "consumidorDocumento"), QStringLiteral("CPF/CNPJ: 12345678909"));
-        QCOMPARE(linhasItens(tela), QStringList({"7891000100103|PÃO FRANCÊS|0.5000|KG|15,90|7,95",
-                                                 "7894900011517|REFRIGERANTE COLA GARRAFA PET ...|2.0000|UN|8,50|17,00"}));
+        QCOMPARE(linhasItens(tela),
+                 QStringList({"7891000100103|PÃO FRANCÊS|0.5000|KG|15,90|7,95",
+                              "7894900011517|REFRIGERANTE COLA GARRAFA PET ...|2.0000|UN|8,50|17,00"}));
         QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 24,95"));
         QCOMPARE(linhasPagamento(tela), QStringList({"• Dinheiro: R$ 10,00", "• PIX: R$ 14,95"}));
         QCOMPARE(rotulo(tela, "chaveAcesso"),
@@ -173,12 +163,14 @@ private slots:
         const QString qrCode = qrCodeDaFixture();
         QVERIFY(qrCode.startsWith(QStringLiteral("https://")));
         QCOMPARE(tela->findChild<CodigoQr *>(QStringLiteral("qrCode"))->texto(), qrCode);
-        QCOMPARE(rotulo(tela, "urlConsulta"), QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/qrcode"));
+        QCOMPARE(rotulo(tela, "urlConsulta"),
+                 QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/qrcode"));
         QCOMPARE(rotulo(tela, "infCpl"), QStringLiteral("Trib aprox R$ 3,20 Federal e R$ 4,49 Estadual"));
         QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
 
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarChave")), Qt::LeftButton);
-        QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("35240511222333000181650010000001231123456788"));
+        QCOMPARE(amb.plataforma.areaDeTransferencia,
+                 QStringLiteral("35240511222333000181650010000001231123456788"));
         QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
     }
 
@@ -189,7 +181,7 @@ private slots:
         QTest::qWait(20);
         amb.nfce.setNumeracao(QStringLiteral("9"), QStringLiteral("4"));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 9  Série: 4"));
-        amb.nfce.setXmlAssinado(fixture(QStringLiteral("tela_nfce_assinada.xml")));
+        amb.nfce.setXmlAssinado(textoFixture(QStringLiteral("tela_nfce_assinada.xml")));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
         QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
     }
@@ -206,7 +198,8 @@ private slots:
         QFETCH(int, itens);
         QFETCH(bool, comPaginador);
         Ambiente amb;
-        amb.nfce.xmlAssinado = documentoComItens(fixture(QStringLiteral("tela_nfce_assinada.xml")), itens);
+        amb.nfce.xmlAssinado =
+            documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), itens);
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTest::qWait(20);
         QCOMPARE(linhasItens(tela).size(), 10);
@@ -224,7 +217,8 @@ private slots:
         QVERIFY(tela->findChild<QToolButton *>(QStringLiteral("paginaAnterior"))->isEnabled());
         const QStringList pagina2 = linhasItens(tela);
         QCOMPARE(pagina2.size(), 1);
-        QVERIFY2(pagina2.constFirst().contains(QStringLiteral("|PRODUTO 011|")), qPrintable(pagina2.constFirst()));
+        QVERIFY2(pagina2.constFirst().contains(QStringLiteral("|PRODUTO 011|")),
+                 qPrintable(pagina2.constFirst()));
 
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("paginaAnterior")), Qt::LeftButton);
         QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 1 de 2"));
@@ -234,7 +228,7 @@ private slots:
     void carregaXmlModelo65SemAvisarOEstado()
     {
         Ambiente amb;
-        amb.nfce.xmlAssinado = documentoComItens(fixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
+        amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTest::qWait(20);
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
@@ -267,7 +261,8 @@ private slots:
         // The app bar's open-file action does the same as "CARREGAR XML".
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("abrirArquivo")), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
-        QVERIFY(amb.nfce.xmlAssinado->startsWith(QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc")));
+        QVERIFY(amb.nfce.xmlAssinado->startsWith(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc")));
         QCOMPARE(amb.nfce.xmlAssinado->count(QStringLiteral("<infNFe ")), 1);
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
         QCOMPARE(tela->caminhoXml(), teste::dados(QStringLiteral("tela_nfce_lote.xml")));
@@ -307,6 +302,18 @@ private slots:
         QCOMPARE(*amb.nfce.xmlAssinado, xmlAnterior);
         QCOMPARE(tela->caminhoXml(), anterior);
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+    }
+
+    void abertaPeloMenu()
+    {
+        Ambiente amb;
+        auto *menu = amb.abrir<MenuPrincipal>();
+        QTest::mouseClick(menu->findChild<QPushButton *>(QStringLiteral("menuItem8")), Qt::LeftButton);
+        QVERIFY(qobject_cast<DanfeRendererPage *>(amb.paginaAtual()));
+        static_cast<Pagina *>(amb.paginaAtual())->fechar();
+        QCOMPARE(amb.paginaAtual(), menu);
+        QTest::mouseClick(menu->findChild<QPushButton *>(QStringLiteral("menuItem15")), Qt::LeftButton);
+        QVERIFY(qobject_cast<DanfeRendererNfePage *>(amb.paginaAtual()));
     }
 
     void cancelarOArquivoNaoMudaNada()

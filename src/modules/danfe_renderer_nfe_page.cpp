@@ -19,6 +19,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -49,6 +50,14 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
     danfe_ui::fundoDoCorpo(corpo());
     m_coluna = new QVBoxLayout(corpo());
     m_coluna->setContentsMargins(12, 12, 12, 12);
+    m_coluna->setSpacing(12);
+    // The card fills the height and its item table scrolls by itself; only a window too small
+    // for the card's least height scrolls the card.
+    m_rolagem = new QScrollArea;
+    m_rolagem->setObjectName(QStringLiteral("rolagem"));
+    m_rolagem->setWidgetResizable(true);
+    m_rolagem->setFrameShape(QFrame::NoFrame);
+    m_coluna->addWidget(m_rolagem, 1);
     connect(&m_ctx.nfe, &NfeState::changed, this, &DanfeRendererNfePage::_redesenhar);
     _redesenhar();
 }
@@ -60,10 +69,6 @@ void DanfeRendererNfePage::_redesenhar()
     // Only the references of this reading are shown: none when it stopped before them.
     _referencias = doc.referencias;
 
-    auto *conteudo = new QWidget;
-    auto *v = new QVBoxLayout(conteudo);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->setSpacing(12);
     QFrame *cartao = danfe_ui::cartao(QStringLiteral("cartaoDanfeNfe"));
     auto *c = new QVBoxLayout(cartao);
     c->setContentsMargins(18, 16, 18, 16);
@@ -100,17 +105,20 @@ void DanfeRendererNfePage::_redesenhar()
     c->addWidget(_buildTotais(doc.totalNota, doc.totalIssqn));
     c->addWidget(_buildSecao(QStringLiteral("DADOS ADICIONAIS"), doc.dadosAdicionais,
                              QStringLiteral("dadosAdicionais"), 9));
-    v->addWidget(cartao, 1);
-    v->addWidget(_buildAcoes(xml));
+    QWidget *acoes = _buildAcoes(xml);
 
-    if (m_conteudo) {
-        // Out of the page at once (a button of the old content may be running this), deleted later.
-        m_conteudo->hide();
-        m_conteudo->setParent(nullptr);
-        m_conteudo->deleteLater();
+    // The old card and bar leave the page at once (one of their buttons may be running this) and
+    // are deleted later.
+    for (QWidget *antigo : {m_rolagem->takeWidget(), static_cast<QWidget *>(m_acoes)}) {
+        if (!antigo)
+            continue;
+        antigo->hide();
+        antigo->setParent(nullptr);
+        antigo->deleteLater();
     }
-    m_conteudo = conteudo;
-    m_coluna->addWidget(conteudo);
+    m_rolagem->setWidget(cartao);
+    m_acoes = acoes;
+    m_coluna->addWidget(acoes);
 }
 
 QWidget *DanfeRendererNfePage::_buildHeader(const QString &numero, const QString &serie,

@@ -8,6 +8,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QVBoxLayout;
 
 // "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` and
@@ -48,5 +49,6 @@ private:
     QList<fiscal::danfe::ReferenciaDanfe> _referencias;
 
     QVBoxLayout *m_coluna = nullptr;
-    QWidget *m_conteudo = nullptr;
+    QScrollArea *m_rolagem = nullptr;
+    QWidget *m_acoes = nullptr;
 };

@@ -4,33 +4,29 @@
 #include <cmath>
 #include <zint.h>
 
-CodigoBarras::CodigoBarras(int altura, QWidget *parent) : QWidget(parent)
+CodigoBarras::CodigoBarras(int altura, QWidget *parent) : VistaSimbolo(parent)
 {
     setFixedHeight(altura);
     setMinimumWidth(120);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void CodigoBarras::definirTexto(const QString &texto)
+ModulosZint CodigoBarras::codificar(const QByteArray &utf8) const
 {
-    if (texto == m_texto && !m_modulos.vazio())
-        return;
-    m_texto = texto;
-    m_modulos = codificarZint(BARCODE_CODE128, texto.toUtf8());
-    update();
+    return codificarZint(BARCODE_CODE128, utf8);
 }
 
 void CodigoBarras::paintEvent(QPaintEvent *)
 {
-    if (m_modulos.vazio())
+    const ModulosZint &simbolo = modulosCodificados();
+    if (simbolo.vazio())
         return;
     QPainter p(this);
-    const double passo = width() / m_modulos.largura;
+    const double passo = width() / simbolo.largura;
     // Every bar spans the whole height; its edges fall on whole pixels.
-    for (const QRectF &barra : m_modulos.escuros) {
-        const long x0 = std::lround(barra.left() * passo);
-        const long x1 = std::lround(barra.right() * passo);
-        p.fillRect(QRect(int(x0), 0, int(std::max(1L, x1 - x0)), height()), Qt::black);
+    for (const QRectF &barra : simbolo.escuros) {
+        const int x0 = int(std::lround(barra.left() * passo));
+        const int x1 = int(std::lround(barra.right() * passo));
+        p.fillRect(QRect(x0, 0, std::max(1, x1 - x0), height()), Qt::black);
     }
 }

@@ -9,32 +9,27 @@ constexpr int margem = 10;
 constexpr int nivelL = 1;
 } // namespace
 
-CodigoQr::CodigoQr(int lado, QWidget *parent) : QWidget(parent)
+CodigoQr::CodigoQr(int lado, QWidget *parent) : VistaSimbolo(parent)
 {
     setFixedSize(lado, lado);
-    setAttribute(Qt::WA_TranslucentBackground);
 }
 
-void CodigoQr::definirTexto(const QString &texto)
+ModulosZint CodigoQr::codificar(const QByteArray &utf8) const
 {
-    if (texto == m_texto && !m_modulos.vazio())
-        return;
-    m_texto = texto;
-    m_modulos = codificarZint(BARCODE_QRCODE, texto.toUtf8(), nivelL);
-    update();
+    return codificarZint(BARCODE_QRCODE, utf8, nivelL);
 }
 
 void CodigoQr::paintEvent(QPaintEvent *)
 {
-    if (m_modulos.vazio())
+    const ModulosZint &simbolo = modulosCodificados();
+    if (simbolo.vazio())
         return;
     QPainter p(this);
     const double area = std::min(width(), height()) - 2.0 * margem;
-    const double passo = area / std::max(m_modulos.largura, m_modulos.altura);
+    const double passo = area / std::max(simbolo.largura, simbolo.altura);
     // Edges on whole pixels, so neighbouring modules meet without seams.
-    const auto px = [&](double modulo) { return std::lround(margem + modulo * passo); };
-    for (const QRectF &m : m_modulos.escuros) {
-        const long x0 = px(m.left()), y0 = px(m.top());
-        p.fillRect(QRect(int(x0), int(y0), int(px(m.right()) - x0), int(px(m.bottom()) - y0)), Qt::black);
-    }
+    const auto px = [&](double modulo) { return int(std::lround(margem + modulo * passo)); };
+    for (const QRectF &m : simbolo.escuros)
+        p.fillRect(QRect(QPoint(px(m.left()), px(m.top())), QPoint(px(m.right()) - 1, px(m.bottom()) - 1)),
+                   Qt::black);
 }

@@ -34,3 +34,17 @@ ModulosZint codificarZint(int simbologia, const QByteArray &dados, int opcao1)
     }
     return resultado;
 }
+
+VistaSimbolo::VistaSimbolo(QWidget *parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+}
+
+void VistaSimbolo::definirTexto(const QString &texto)
+{
+    if (texto == m_texto && !m_modulos.vazio())
+        return;
+    m_texto = texto;
+    m_modulos = codificar(texto.toUtf8());
+    update();
+}
