@@ -1,6 +1,8 @@
 // The print of both DANFE screens against a scripted HTTP server: which file and which XML go,
 // the body, the modal progress, the print dialog and every failure the operator is told about.
 #include "danfe_telas.h"
+#include "fiscal/erros.h"
+#include "modules/danfe_api.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "plataforma/caminhos.h"
@@ -10,9 +12,12 @@
 #include "ui/dialogos.h"
 
 #include <QBuffer>
+#include <QCoroTask>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPushButton>
@@ -56,6 +61,17 @@ void numerar(NfceState &e)
 QJsonObject corpoJson(const ServidorHttpTeste::Requisicao &r)
 {
     return QJsonDocument::fromJson(r.corpo).object();
+}
+
+// What a failing call raises, as the screens show it; empty when it succeeds.
+QCoro::Task<QString> textoDaFalha(QCoro::Task<QByteArray> chamada)
+{
+    try {
+        co_await std::move(chamada);
+    } catch (const std::exception &e) {
+        co_return textoDoErro(e);
+    }
+    co_return QString();
 }
 
 QPushButton *botaoImprimir(QWidget *tela)
@@ -358,6 +374,23 @@ private slots:
         QVERIFY(amb.snackBars().isEmpty());
         QVERIFY(!amb.dialogoAberto());
         QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // A service that takes the request and never answers ends the call as a failure.
+    void servicoQueNaoResponde()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.responder = false;
+        QNetworkAccessManager rede;
+        QElapsedTimer relogio;
+        relogio.start();
+        const QString falha = QCoro::waitFor(textoDaFalha(solicitarPdfDanfe(
+            rede, QUrl(servidor.url() + QStringLiteral("/api/DanfeNF/enviarDanfeNF")), "{}",
+            QStringLiteral("Erro ao gerar DANFE na API: "), std::chrono::milliseconds(300))));
+        QVERIFY2(falha.contains(QStringLiteral("Tempo limite")), qPrintable(falha));
+        QVERIFY(relogio.elapsed() >= 250); // a coarse timer may fire a little early
+        QCOMPARE(servidor.requisicoes.size(), 1);
+        QVERIFY(tempoLimiteDanfe >= std::chrono::seconds(60)); // generous for a real render
     }
 
     // A screen closed while the service works lets the call end but shows nothing of it.

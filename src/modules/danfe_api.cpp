@@ -62,10 +62,10 @@ QUrl enderecoDanfe(const DocumentoState &estado)
 }
 
 QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl endereco, QByteArray corpo,
-                                          QString prefixoStatus)
+                                          QString prefixoStatus, std::chrono::milliseconds tempoLimite)
 {
     const http::Resposta resposta =
-        co_await http::postar(rede, endereco, corpo, QByteArrayLiteral("application/json"), tempoLimiteDanfe);
+        co_await http::postar(rede, endereco, corpo, QByteArrayLiteral("application/json"), tempoLimite);
     if (!resposta.respondeu)
         throw ErroTexto(resposta.falha);
     const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);

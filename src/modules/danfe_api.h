@@ -43,5 +43,7 @@ QUrl enderecoDanfe(const DocumentoState &estado);
 // POSTs the body and returns the decoded PDF. A status other than 200 raises
 // ErroAplicacao(`prefixoStatus` + the reply body); every other failure (no connection, time-out,
 // a body that is not a JSON object with "pdfBase64" text in valid Base64) raises ErroTexto.
+// `tempoLimite` counts from the start until the whole reply is in.
 QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl endereco, QByteArray corpo,
-                                          QString prefixoStatus);
+                                          QString prefixoStatus,
+                                          std::chrono::milliseconds tempoLimite = tempoLimiteDanfe);
