@@ -176,6 +176,29 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.drawEllipse(QPointF(7, 17.5), 2, 2);
         p.drawEllipse(QPointF(17.5, 17.5), 2, 2);
         break;
+    case Icone::AbrirArquivo: {
+        QPainterPath folha;
+        folha.moveTo(11, 21);
+        folha.lineTo(5, 21);
+        folha.lineTo(5, 3);
+        folha.lineTo(13, 3);
+        folha.lineTo(19, 9);
+        folha.lineTo(19, 13);
+        p.drawPath(folha);
+        p.drawPolyline(QPolygonF({QPointF(13, 3), QPointF(13, 9), QPointF(19, 9)}));
+        p.drawLine(QPointF(14, 20), QPointF(20, 14));
+        p.drawPolyline(QPolygonF({QPointF(15.5, 14), QPointF(20, 14), QPointF(20, 18.5)}));
+        break;
+    }
+    case Icone::Pdf: {
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 1.5, 1.5);
+        QFont fonte = p.font();
+        fonte.setPixelSize(7);
+        fonte.setBold(true);
+        p.setFont(fonte);
+        p.drawText(QRectF(4, 8, 16, 8), Qt::AlignCenter, QStringLiteral("PDF"));
+        break;
+    }
     }
 }
 

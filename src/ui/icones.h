@@ -27,6 +27,8 @@ enum class Icone {
     Link,         // link
     AdicionarLink, // add_link
     Caminhao,     // local_shipping
+    AbrirArquivo, // file_open
+    Pdf,          // picture_as_pdf
 };
 
 QIcon icone(Icone qual, const QColor &cor);
