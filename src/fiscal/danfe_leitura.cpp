@@ -3,12 +3,12 @@
 #include "fiscal/danfe_formatos.h"
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
+#include "fiscal/xml_leitura.h"
 #include "modules/nfce_state.h"
 #include "plataforma/http.h"
 
 #include <QDebug>
 #include <QFile>
-#include <cstring>
 #include <pugixml.hpp>
 
 namespace fiscal::danfe {
@@ -30,62 +30,28 @@ bool analisar(pugi::xml_document &documento, const QString &texto, QString *erro
     return false;
 }
 
-// firstOrNull of the elements named `nome` below `raiz`, in document order.
+// The searches of the screens compare names as written: an element with a prefix is not found.
 pugi::xml_node elemento(const pugi::xml_node &raiz, const char *nome)
 {
-    return raiz.find_node([nome](const pugi::xml_node &n) {
-        return n.type() == pugi::node_element && std::strcmp(n.name(), nome) == 0;
-    });
+    return leitura::primeiroDescendente(raiz, nome, leitura::Nome::Exato);
 }
 
-// Every element named `nome` below `raiz`, in document order.
 QList<pugi::xml_node> elementos(const pugi::xml_node &raiz, const char *nome)
 {
-    struct Coletor : pugi::xml_tree_walker
-    {
-        const char *nome;
-        QList<pugi::xml_node> achados;
-        bool for_each(pugi::xml_node &n) override
-        {
-            if (n.type() == pugi::node_element && std::strcmp(n.name(), nome) == 0)
-                achados.append(n);
-            return true;
-        }
-    } coletor;
-    coletor.nome = nome;
-    pugi::xml_node inicio = raiz;
-    inicio.traverse(coletor);
-    return coletor.achados;
+    return leitura::descendentes(raiz, nome, leitura::Nome::Exato);
 }
 
-// The first child element named `nome` ("X/Y").
 pugi::xml_node filho(const pugi::xml_node &pai, const char *nome)
 {
-    for (pugi::xml_node n = pai.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), nome) == 0)
-            return n;
-    }
-    return {};
+    return leitura::primeiroFilho(pai, nome, leitura::Nome::Exato);
 }
 
-void juntarTexto(const pugi::xml_node &no, QByteArray &saida)
-{
-    for (pugi::xml_node n = no.first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata)
-            saida += n.value();
-        else if (n.type() == pugi::node_element)
-            juntarTexto(n, saida);
-    }
-}
-
-// All character data inside the element, concatenated; nothing when there is no element.
+// All character data inside the element; nothing when there is no element.
 std::optional<QString> texto(const pugi::xml_node &no)
 {
     if (!no)
         return std::nullopt;
-    QByteArray bytes;
-    juntarTexto(no, bytes);
-    return QString::fromUtf8(bytes);
+    return leitura::textoDe(no);
 }
 
 QString textoOuVazio(const pugi::xml_node &no)
