@@ -216,6 +216,7 @@ void ReferenciasNfe::removerCartao(int posicao)
         return;
     const Cartao cartao = m_cartoes.takeAt(posicao);
     cartao.widget->hide();
+    cartao.widget->setParent(nullptr);
     cartao.widget->deleteLater();
     numerar();
 }

@@ -248,7 +248,10 @@ void esvaziar(QVBoxLayout *coluna)
 {
     while (QLayoutItem *item = coluna->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Out of the form at once; deleted once the event that asked for it (a tap on one of
+            // its own icons, say) is over.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
