@@ -46,8 +46,8 @@ inline void digitar(QObject *raiz, const QString &nome, const QString &valor)
 inline void clicar(QObject *raiz, const QString &nome)
 {
     QAbstractButton *b = filho<QAbstractButton>(raiz, nome);
-    // A widget added to a form on screen shows itself once the event loop runs.
-    QTRY_VERIFY2(b->isVisible(), qPrintable(nome));
+    // A widget added to a form on screen shows itself, and gets its size, once the event loop runs.
+    QTRY_VERIFY2(b->isVisible() && !b->rect().isEmpty(), qPrintable(nome));
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
