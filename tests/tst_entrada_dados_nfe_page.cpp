@@ -26,17 +26,6 @@ EntradaDadosNfePage *abrir(Ambiente &amb)
     return pagina;
 }
 
-EntradaDadosNfePage *abrirPeloMenu(Ambiente &amb)
-{
-    auto *menu = amb.abrir<MenuPrincipal>(MenuPrincipal::entradasPadrao());
-    QTest::mouseClick(filho<QPushButton>(menu, QStringLiteral("menuItem9")), Qt::LeftButton);
-    auto *pagina = qobject_cast<EntradaDadosNfePage *>(amb.paginaAtual());
-    if (!pagina)
-        qFatal("o formulário NF-e não abriu");
-    QTest::qWait(10);
-    return pagina;
-}
-
 void adicionarProduto(Ambiente &amb, QWidget *p, const QMap<QString, QString> &campos)
 {
     clicar(p, "adicionarProduto");
@@ -80,7 +69,7 @@ private slots:
     {
         Ambiente amb;
         configurar(amb.nfe, 2);
-        EntradaDadosNfePage *p = abrirPeloMenu(amb);
+        EntradaDadosNfePage *p = abrirPeloMenu<EntradaDadosNfePage>(amb, QStringLiteral("menuItem9"));
         QCOMPARE(p->appBar()->titulo(), QStringLiteral("Entrada de dados NFe"));
         QCOMPARE(qobject_cast<CampoTexto *>(filho<QLineEdit>(p, "destCpfCnpj")->parentWidget())->rotulo(),
                  QStringLiteral("CNPJ"));
@@ -412,7 +401,7 @@ private slots:
         Ambiente amb;
         const QString pasta = amb.pastaTemporaria.path();
         configurar(amb.nfe, 1, pasta);
-        EntradaDadosNfePage *p = abrirPeloMenu(amb);
+        EntradaDadosNfePage *p = abrirPeloMenu<EntradaDadosNfePage>(amb, QStringLiteral("menuItem9"));
         digitar(p, "nNF", "457");
         digitar(p, "serie", "1");
         digitar(p, "cNF", "02030401");

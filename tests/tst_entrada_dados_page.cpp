@@ -20,18 +20,6 @@ const QString fraseIbsCbs = QStringLiteral(
     "Complementar nº 214/2025. Tributos sem impacto no valor total da nota em 2026.");
 const QString fraseHomologacao = QStringLiteral("PROJETO NFC-e AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL.");
 
-// The main menu below and the form opened from its entry "2. Entrada Dados NFC-e", after its fill.
-EntradaDadosPage *abrirPeloMenu(Ambiente &amb)
-{
-    auto *menu = amb.abrir<MenuPrincipal>(MenuPrincipal::entradasPadrao());
-    QTest::mouseClick(filho<QPushButton>(menu, QStringLiteral("menuItem2")), Qt::LeftButton);
-    auto *pagina = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
-    if (!pagina)
-        qFatal("o formulário NFC-e não abriu");
-    QTest::qWait(10);
-    return pagina;
-}
-
 EntradaDadosPage *abrir(Ambiente &amb)
 {
     auto *pagina = amb.abrir<EntradaDadosPage>();
@@ -111,7 +99,7 @@ private slots:
         Ambiente amb;
         configurar(amb.nfce, tpAmb);
         amb.nfce.crt = 3;
-        EntradaDadosPage *p = abrirPeloMenu(amb);
+        EntradaDadosPage *p = abrirPeloMenu<EntradaDadosPage>(amb, QStringLiteral("menuItem2"));
 
         QCOMPARE(p->appBar()->titulo(), QStringLiteral("Entrada de dados NFC-e"));
         QCOMPARE(texto(p, "emitXNome"), QStringLiteral("PADARIA BOM GOSTO LTDA"));
@@ -342,7 +330,7 @@ private slots:
         Ambiente amb;
         const QString pasta = amb.pastaTemporaria.path();
         configurar(amb.nfce, 1, pasta);
-        EntradaDadosPage *p = abrirPeloMenu(amb);
+        EntradaDadosPage *p = abrirPeloMenu<EntradaDadosPage>(amb, QStringLiteral("menuItem2"));
         digitar(p, "nNF", "457");
         digitar(p, "serie", "1");
         clicar(p, "salvarXml");

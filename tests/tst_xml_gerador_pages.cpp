@@ -37,14 +37,8 @@ void preencher(Ambiente &amb, Modelo m)
 // The generator of the model, opened from its menu entry over the menu.
 TelaGeradorXml *abrir(Ambiente &amb, Modelo m)
 {
-    auto *menu = amb.abrir<MenuPrincipal>(MenuPrincipal::entradasPadrao());
-    const QString item = m == Modelo::Nfe ? QStringLiteral("menuItem11") : QStringLiteral("menuItem4");
-    QTest::mouseClick(filho<QPushButton>(menu, item), Qt::LeftButton);
-    auto *tela = qobject_cast<TelaGeradorXml *>(amb.paginaAtual());
-    if (!tela)
-        qFatal("o gerador não abriu");
-    QTest::qWait(10); // the first frame
-    return tela;
+    return abrirPeloMenu<TelaGeradorXml>(amb, m == Modelo::Nfe ? QStringLiteral("menuItem11")
+                                                               : QStringLiteral("menuItem4"));
 }
 
 QString mostrado(QWidget *tela)
@@ -170,6 +164,7 @@ private slots:
         QTRY_COMPARE(QString::fromUtf8(ler(caminho)), mostrado(tela));
         QCOMPARE(amb.plataforma.pastasPedidas, 1);
         QCOMPARE(arquivosXml(pasta).size(), 1);
+        QCOMPARE(estado(amb, modelo).notasFiscaisPath, std::optional<QString>(pasta));
     }
 
     void pastaCancelada()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "menu/menu_principal.h"
 #include "modules/documento_state.h"
 #include "suporte/ambiente.h"
 #include "ui/dialogos.h"
@@ -81,6 +82,19 @@ inline QStringList textosDaLinha(QWidget *raiz, const QString &nome)
     for (QLabel *l : filho<QWidget>(raiz, nome)->findChildren<QLabel *>())
         r.append(l->text());
     return r;
+}
+
+// The main menu, and over it the screen that its entry `item` ("menuItem2", ...) opens, after the
+// screen's first frame.
+template <class Tela> Tela *abrirPeloMenu(Ambiente &amb, const QString &item)
+{
+    auto *menu = amb.abrir<MenuPrincipal>(MenuPrincipal::entradasPadrao());
+    QTest::mouseClick(filho<QPushButton>(menu, item), Qt::LeftButton);
+    auto *tela = qobject_cast<Tela *>(amb.paginaAtual());
+    if (!tela)
+        qFatal("a entrada %s não abriu a tela esperada", qPrintable(item));
+    QTest::qWait(10);
+    return tela;
 }
 
 // The settings a start-up leaves in a state: emitter, certificate, environment with CSC and token
