@@ -23,6 +23,11 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    Upload,       // upload
+    Scanner,      // document_scanner
+    AbrirArquivo, // file_open
+    ListaVerificacao, // checklist
+    Aviso,        // warning
 };
 
 QIcon icone(Icone qual, const QColor &cor);
