@@ -1,0 +1,92 @@
+#pragma once
+
+// Helpers of the tests of both validation screens.
+
+#include "modules/validacao_xml_page.h"
+#include "suporte/ambiente.h"
+#include "suporte/arquivos.h"
+#include "ui/dialogos.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QtTest>
+
+namespace teste {
+
+inline QPushButton *botao(QWidget *tela, const char *nome)
+{
+    auto *b = tela->findChild<QPushButton *>(QString::fromLatin1(nome));
+    if (!b)
+        qFatal("sem botão %s", nome);
+    return b;
+}
+
+inline void clicar(QWidget *tela, const char *nome)
+{
+    QTest::mouseClick(botao(tela, nome), Qt::LeftButton);
+}
+
+inline QString rotulo(QWidget *tela, const char *nome)
+{
+    auto *r = tela->findChild<QLabel *>(QString::fromLatin1(nome));
+    return r ? r->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
+}
+
+// What the result area shows: the hint, or the banner.
+inline QString resultado(QWidget *tela)
+{
+    auto *area = tela->findChild<QStackedWidget *>(QStringLiteral("areaResultado"));
+    return area->currentIndex() == 0 ? rotulo(tela, "dicaValidacao") : rotulo(tela, "bannerResultado");
+}
+
+inline QString xmlMostrado(QWidget *tela)
+{
+    return tela->findChild<QPlainTextEdit *>(QStringLiteral("xmlNormalizado"))->toPlainText();
+}
+
+// The texts of the buttons of the row on top, in their order, the hidden ones left out.
+inline QStringList botoesVisiveis(QWidget *tela)
+{
+    QStringList textos;
+    QWidget *linha = tela->findChild<QWidget *>(QStringLiteral("botoesValidacao"));
+    for (int i = 0; i < linha->layout()->count(); ++i) {
+        auto *b = qobject_cast<QPushButton *>(linha->layout()->itemAt(i)->widget());
+        if (b && !b->isHidden())
+            textos << b->text();
+    }
+    return textos;
+}
+
+// An authorised document (it holds nProt) at the path.
+inline void escreverAutorizado(const QString &caminho)
+{
+    escrever(caminho, ler(dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+}
+
+inline QString tituloDoDialogo(DialogoMaterial *d)
+{
+    return d ? d->rotuloTitulo()->text() : QString();
+}
+
+inline QStringList linhasDaListaNcm(DialogoMaterial *d)
+{
+    QStringList r;
+    auto *lista = d->findChild<QListWidget *>(QStringLiteral("listaNcm"));
+    for (int i = 0; lista && i < lista->count(); ++i)
+        r << lista->item(i)->text();
+    return r;
+}
+
+inline void fecharDialogo(Ambiente &amb, const char *botaoDoDialogo)
+{
+    DialogoMaterial *d = amb.dialogoAberto();
+    QVERIFY(d);
+    QTest::mouseClick(botao(d, botaoDoDialogo), Qt::LeftButton);
+    QTRY_VERIFY(amb.dialogoAberto() == nullptr);
+}
+
+} // namespace teste
