@@ -1,5 +1,6 @@
 #include "fiscal/chave_acesso.h"
 #include "fiscal/xml_nfce.h"
+#include "menu/menu_principal.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
 #include "modules/xml_validator_page.h"
@@ -15,20 +16,6 @@ using namespace teste;
 
 namespace {
 
-// The state as the settings leave it before an import.
-void configurar(NfceState &s, const QString &notas)
-{
-    s.emitCNPJ = QStringLiteral("11222333000181");
-    s.emitXNome = QStringLiteral("LOJA DA CONFIGURACAO");
-    s.tpAmb = 1;
-    s.csc = QStringLiteral("CSC-PRODUCAO-123");
-    s.idToken = QStringLiteral("000001");
-    s.cscHomo = QStringLiteral("CSC-HOMOLOGACAO-456");
-    s.idTokenHomo = QStringLiteral("000002");
-    if (!notas.isEmpty())
-        s.notasFiscaisPath = notas;
-}
-
 // A complete NFC-e as the entry form's builder writes it, from a state of its own.
 QString documentoNfce(const QString &emitente = QStringLiteral("MERCADO BOA VISTA LTDA"))
 {
@@ -37,16 +24,6 @@ QString documentoNfce(const QString &emitente = QStringLiteral("MERCADO BOA VIST
     origem.emitXNome = emitente;
     return fiscal::_montarXmlNfce(origem, QStringLiteral("2026-01-05T10:00:00-03:00"),
                                   instalacaoDosDocumentos());
-}
-
-QString chave65(const QString &cnpj, const QString &serie, const QString &nNF, const QString &cNF)
-{
-    return fiscal::montarChaveAcesso({cnpj, QStringLiteral("65"), serie, nNF, cNF}, QDate::currentDate());
-}
-
-QString fixture(const QString &nome)
-{
-    return dados(QStringLiteral("importacao/") + nome);
 }
 
 // Copies a fixture into the folder (the import then finds the folder of the imported file).
@@ -63,6 +40,14 @@ class TstXmlValidatorPage : public QObject
 {
     Q_OBJECT
 private slots:
+    void abreDoMenu()
+    {
+        Ambiente amb;
+        auto *menu = amb.abrir<MenuPrincipal>();
+        QTest::mouseClick(botao(menu, "menuItem5"), Qt::LeftButton);
+        QVERIFY(qobject_cast<XmlValidatorPage *>(amb.paginaAtual()));
+    }
+
     void telaInicial()
     {
         Ambiente amb;
@@ -115,8 +100,8 @@ private slots:
         QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
         QCOMPARE(xmlMostrado(tela), documentoNfce());
         // The key comes from the state's fields, not from the file's Id.
-        const QString chave = chave65(QStringLiteral("11222333000181"), QStringLiteral("3"),
-                                      QStringLiteral("77"), QStringLiteral("00000099"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("3"), QStringLiteral("77"),
+                                         QStringLiteral("00000099"));
         QCOMPARE(*amb.nfce.chaveAcesso, chave);
         QVERIFY(amb.nfce.qrCode && amb.nfce.qrCode->contains(QStringLiteral("chNFe=") + chave));
         QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: LOJA DA CONFIGURACAO"));
@@ -246,8 +231,8 @@ private slots:
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, "importarTxtValidarXml");
         QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
-        const QString chave = chave65(QStringLiteral("11222333000181"), QStringLiteral("1"),
-                                      QStringLiteral("123"), QStringLiteral("12300001"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                         QStringLiteral("12300001"));
         const QString nome = QStringLiteral("NFe") + chave + QStringLiteral(".xml");
         QCOMPARE(amb.snackBars(),
                  QStringList{QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome});
@@ -290,8 +275,8 @@ private slots:
         Ambiente amb;
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
         configurar(amb.nfce, notas);
-        const QString chave = chave65(QStringLiteral("11222333000181"), QStringLiteral("1"),
-                                      QStringLiteral("123"), QStringLiteral("12300001"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                         QStringLiteral("12300001"));
         // The entry forms spell the prefix "Nfe": the same file.
         const QString documento = caminhos::arquivoDocumento(notas, chave, QStringLiteral("Nfe"));
         escreverAutorizado(documento);
@@ -319,8 +304,8 @@ private slots:
         const QString txt = copia(pasta, QStringLiteral("nfce_venda.txt"));
         // At the B line the CNPJ is still the settings' one (C02 comes later).
         escreverAutorizado(caminhos::arquivoDocumento(
-            pasta.path(), chave65(QStringLiteral("11222333000181"), QStringLiteral("1"),
-                                  QStringLiteral("123"), QStringLiteral("12300001"))));
+            pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                     QStringLiteral("12300001"))));
         amb.plataforma.proximoArquivo = txt;
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, "importarTxtEditar");
@@ -343,8 +328,8 @@ private slots:
         QVERIFY(!amb.nfce.xmlGerado);
         QCOMPARE(amb.nfce.produtos->size(), 2);
         QCOMPARE(amb.nfce.pagamentos.size(), 2);
-        QCOMPARE(*amb.nfce.chaveAcesso, chave65(QStringLiteral("11222333000181"), QStringLiteral("1"),
-                                                QStringLiteral("123"), QStringLiteral("12300001")));
+        QCOMPARE(*amb.nfce.chaveAcesso, chaveDoMes(QStringLiteral("65"), QStringLiteral("1"),
+                                                   QStringLiteral("123"), QStringLiteral("12300001")));
         QCOMPARE(*amb.nfce.infCplMensagem, QStringLiteral(" Venda balcão 42"));
         QVERIFY(!QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("notas"))));
         Q_UNUSED(tela);
@@ -411,8 +396,8 @@ private slots:
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, "importarCFeSatValidarXml");
         QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
-        const QString chave = chave65(QStringLiteral("11222333000181"), QStringLiteral("7"),
-                                      QStringLiteral("000042"), QStringLiteral("00004201"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("7"), QStringLiteral("000042"),
+                                         QStringLiteral("00004201"));
         const QString nome = QStringLiteral("NFe") + chave + QStringLiteral(".xml");
         QCOMPARE(amb.snackBars(), QStringList{QStringLiteral("✅ CF-e SAT convertido e XML Gerado: ") + nome});
         const QString gravado = QString::fromUtf8(ler(QDir(notas).filePath(nome)));
@@ -559,8 +544,8 @@ private slots:
         amb.nfce.nNF = QStringLiteral("5");
         const QString cfe = copia(pasta, QStringLiteral("cfe_venda.xml"));
         const QString documento = caminhos::arquivoDocumento(
-            pasta.path(), chave65(QStringLiteral("11222333000181"), QStringLiteral("7"),
-                                  QStringLiteral("000042"), QStringLiteral("00004201")));
+            pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("7"), QStringLiteral("000042"),
+                                     QStringLiteral("00004201")));
         escreverAutorizado(arquivoEscolhido ? cfe : documento);
         const QByteArray antes = ler(arquivoEscolhido ? cfe : documento);
         amb.plataforma.proximoArquivo = cfe;

@@ -2,6 +2,8 @@
 
 // Helpers of the tests of both validation screens.
 
+#include "fiscal/chave_acesso.h"
+#include "modules/documento_state.h"
 #include "modules/validacao_xml_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
@@ -16,6 +18,34 @@
 #include <QtTest>
 
 namespace teste {
+
+// The state as the settings leave it before an import: emitter, environment, both CSC pairs and,
+// when given, the notes folder.
+inline void configurar(DocumentoState &s, const QString &notas, int ambiente = 1)
+{
+    s.emitCNPJ = QStringLiteral("11222333000181");
+    s.emitXNome = QStringLiteral("LOJA DA CONFIGURACAO");
+    s.tpAmb = ambiente;
+    s.csc = QStringLiteral("CSC-PRODUCAO-123");
+    s.idToken = QStringLiteral("000001");
+    s.cscHomo = QStringLiteral("CSC-HOMOLOGACAO-456");
+    s.idTokenHomo = QStringLiteral("000002");
+    if (!notas.isEmpty())
+        s.notasFiscaisPath = notas;
+}
+
+// The key of this month for the emitter CNPJ of `configurar`.
+inline QString chaveDoMes(const QString &modelo, const QString &serie, const QString &nNF, const QString &cNF)
+{
+    return fiscal::montarChaveAcesso({QStringLiteral("11222333000181"), modelo, serie, nNF, cNF},
+                                     QDate::currentDate());
+}
+
+// A fixture of the imports.
+inline QString fixture(const QString &nome)
+{
+    return dados(QStringLiteral("importacao/") + nome);
+}
 
 inline QPushButton *botao(QWidget *tela, const char *nome)
 {

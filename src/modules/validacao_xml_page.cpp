@@ -224,19 +224,27 @@ void ValidacaoXmlPage::redesenharEstado()
     corpo()->updateGeometry();
 }
 
+QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
+{
+    QPointer<ValidacaoXmlPage> self(this);
+    std::optional<QString> arquivo = co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+    if (!self || !arquivo)
+        co_return std::nullopt;
+    if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(*arquivo)) {
+        _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+        co_return std::nullopt;
+    }
+    co_return arquivo;
+}
+
 QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
 {
     QPointer<ValidacaoXmlPage> self(this);
     const QString prefixo = prefixoErroSelecao();
     try {
-        const std::optional<QString> arquivo =
-            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+        const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
         if (!self || !arquivo)
             co_return;
-        if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(*arquivo)) {
-            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
-            co_return;
-        }
         const QString normalizado = XmlValidator::normalizeEncoding(fiscal::_readXmlTextRobust(*arquivo));
         _xmlNormalizado = normalizado;
         _erros = validar(normalizado);

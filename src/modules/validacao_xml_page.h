@@ -64,6 +64,11 @@ protected:
     // What precedes the error text when a selection fails.
     virtual QString prefixoErroSelecao() const { return QStringLiteral("Erro: "); }
 
+    // The file-open dialog for an XML file, then the guard on the chosen file: the file, or nothing
+    // when the operator cancelled, the file is authorised (its dialog is then shown) or the screen
+    // was closed meanwhile.
+    QCoro::Task<std::optional<QString>> escolherXmlNaoTransmitido();
+
     // Adds a button to the row on top.
     QPushButton *adicionarBotao(const QString &texto, const QString &nome, Icone qual, const QColor &cor,
                                 std::function<void()> acao);

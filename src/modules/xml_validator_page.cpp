@@ -8,7 +8,6 @@
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
-#include "plataforma/plataforma.h"
 #include "ui/dialogo_ncm.h"
 #include "ui/dialogo_xml_bloqueado.h"
 #include "ui/snack_bar.h"
@@ -82,14 +81,9 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
         validarXml ? QStringLiteral("Erro Conversão CFeSAT para NFC-e: ") : QStringLiteral("Erro: ");
     QPointer<XmlValidatorPage> self(this);
     try {
-        const std::optional<QString> arquivo =
-            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+        const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
         if (!self || !arquivo)
             co_return;
-        if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(*arquivo)) {
-            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
-            co_return;
-        }
         const QString texto = fiscal::_readXmlTextRobust(*arquivo);
         const fiscal::LeituraCfe cfe(texto);
         const auto anotada = fiscal::ConfiguracaoAnotada::de(m_nfce);
