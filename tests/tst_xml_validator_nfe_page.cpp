@@ -2,6 +2,7 @@
 #include "fiscal/xml_nfce.h"
 #include "fiscal/xml_nfe.h"
 #include "menu/menu_principal.h"
+#include "modules/entrada_dados_nfe_page.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/xml_validator_nfe.h"
@@ -276,7 +277,13 @@ private slots:
         QCOMPARE(amb.nfe.notasReferenciadas.size(), 1);
         QCOMPARE(*amb.nfe.destXLgr, QStringLiteral("AV BRASIL"));
         QCOMPARE(*amb.nfe.infCplMensagem, QStringLiteral(" Pedido 7788"));
-        Q_UNUSED(tela);
+        auto *formulario = qobject_cast<EntradaDadosNfePage *>(amb.paginaAtual());
+        QVERIFY(formulario);
+        QTRY_COMPARE(campo(formulario, "destXNome"), QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"));
+        QCOMPARE(campo(formulario, "nNF"), QStringLiteral("456"));
+        QCOMPARE(formulario->produtos(), *amb.nfe.produtos);
+        formulario->fechar();
+        QTRY_COMPARE(amb.paginaAtual(), tela);
     }
 
     void txtNcmInvalido()

@@ -1,6 +1,7 @@
 #include "fiscal/chave_acesso.h"
 #include "fiscal/xml_nfce.h"
 #include "menu/menu_principal.h"
+#include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
 #include "modules/xml_validator_page.h"
@@ -332,7 +333,16 @@ private slots:
                                                    QStringLiteral("123"), QStringLiteral("12300001")));
         QCOMPARE(*amb.nfce.infCplMensagem, QStringLiteral(" Venda balcão 42"));
         QVERIFY(!QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("notas"))));
-        Q_UNUSED(tela);
+        // The entry form opens over the screen, filled with the import.
+        auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
+        QVERIFY(formulario);
+        QTRY_COMPARE(campo(formulario, "destXNome"), QStringLiteral("MARIA DA CONCEIÇÃO"));
+        QCOMPARE(campo(formulario, "emitXNome"), QStringLiteral("LOJA EXEMPLO LTDA"));
+        QCOMPARE(campo(formulario, "nNF"), QStringLiteral("123"));
+        QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
+        QCOMPARE(formulario->pagamentos(), amb.nfce.pagamentos);
+        formulario->fechar();
+        QTRY_COMPARE(amb.paginaAtual(), tela);
     }
 
     // The NCM dialog lists the offending items in file order; nothing of the file is stored.
@@ -449,8 +459,12 @@ private slots:
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, acao.toLatin1().constData());
         QTRY_COMPARE(amb.snackBars(), QStringList{esperado});
-        // Editar: the note total from the items; nothing on disk.
+        // Editar: the note total from the items; nothing on disk; the entry form filled with the sale.
         if (acao == QLatin1String("importarCFeSatEditar")) {
+            auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
+            QVERIFY(formulario);
+            QTRY_COMPARE(campo(formulario, "emitXNome"), QStringLiteral("EMITENTE SAT"));
+            QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
             QCOMPARE(*amb.nfce.vNF, 3 * 12.9);
             QCOMPARE(QDir(pasta.path()).entryList(QDir::Files),
                      QStringList{QStringLiteral("cfe_minimo.xml")});

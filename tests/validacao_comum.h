@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -64,6 +65,13 @@ inline QString rotulo(QWidget *tela, const char *nome)
 {
     auto *r = tela->findChild<QLabel *>(QString::fromLatin1(nome));
     return r ? r->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
+}
+
+// The text of a form's line edit.
+inline QString campo(QWidget *tela, const char *nome)
+{
+    auto *linha = tela->findChild<QLineEdit *>(QString::fromLatin1(nome));
+    return linha ? linha->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
 }
 
 // What the result area shows: the hint, or the banner.

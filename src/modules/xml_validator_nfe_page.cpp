@@ -3,6 +3,7 @@
 #include "fiscal/regras.h"
 #include "fiscal/xml_leitura.h"
 #include "fiscal/xml_nfe.h"
+#include "modules/entrada_dados_nfe_page.h"
 #include "modules/nfe_state.h"
 #include "modules/xml_validator_nfe.h"
 #include "ui/tema.h"
@@ -13,6 +14,7 @@ XmlValidatorNfePage::XmlValidatorNfePage(Contexto &ctx, QWidget *parent)
     : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFe"), ctx.nfe, parent), m_nfe(ctx.nfe)
 {
     setObjectName(QStringLiteral("xmlValidatorNfePage"));
+    m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); };
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
     adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),

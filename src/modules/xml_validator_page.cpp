@@ -5,6 +5,7 @@
 #include "fiscal/importacao_cfe.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_nfce.h"
+#include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
@@ -20,6 +21,7 @@ XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
     : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFC-e"), ctx.nfce, parent), m_nfce(ctx.nfce)
 {
     setObjectName(QStringLiteral("xmlValidatorPage"));
+    m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); };
     const QColor verdeAzulado(0x00, 0x96, 0x88);
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });

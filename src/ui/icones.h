@@ -23,9 +23,14 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    AdicionarCartao, // add_card
+    Link,         // link
+    AdicionarLink, // add_link
+    Caminhao,     // local_shipping
+    AbrirArquivo, // file_open
+    Pdf,          // picture_as_pdf
     Upload,       // upload
     Scanner,      // document_scanner
-    AbrirArquivo, // file_open
     ListaVerificacao, // checklist
     Aviso,        // warning
 };
