@@ -12,6 +12,7 @@
 #include "validacao_comum.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QSignalSpy>
 
 using namespace teste;
@@ -306,6 +307,34 @@ private slots:
         QTest::mouseClick(amb.dialogoAberto(), Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_VERIFY(!amb.dialogoAberto());
         QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // A TXT of several megabytes with the most items an NF-e holds goes through the whole "Validar XML"
+    // flow (reading, document, file, validation, display) in a moment.
+    void arquivoGrande()
+    {
+        Ambiente amb;
+        configurar(amb.nfe, {});
+        QString texto = QStringLiteral("B|35|0|VENDA|55|1|10|||1|1||1|1|||1|1|1|0|\nC02|11222333000181|\n");
+        const QString enchimento = QStringLiteral("M|%1|\n").arg(QString(120, u'x'));
+        for (int i = 0; i < 990; ++i) {
+            texto += QStringLiteral("I|%1|SEM GTIN||PRODUTO %1|10063021||5102|UN|1|10.00|10.00|SEM GTIN|\n")
+                         .arg(i);
+            texto += enchimento.repeated(36) + QStringLiteral("N10g|0|900|3|10|18|1.8|\n");
+        }
+        texto += QStringLiteral("W02|0|0|0|0|0|0|0|0|9900|0|0|0|0|0|0|0|0|0|0|9900|\nYA01|0|01|x|9900|\n");
+        QVERIFY(texto.size() > 4 * 1024 * 1024);
+        const QString txt = amb.pastaTemporaria.filePath(QStringLiteral("grande.txt"));
+        escrever(txt, texto.toLatin1());
+        amb.plataforma.proximoArquivo = txt;
+        auto *tela = amb.abrir<XmlValidatorNfePage>();
+        QElapsedTimer relogio;
+        relogio.start();
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        qInfo("%lld ms", relogio.elapsed());
+        QCOMPARE(amb.nfe.produtos->size(), 990);
+        QVERIFY2(relogio.elapsed() < 4000, qPrintable(QString::number(relogio.elapsed())));
     }
 };
 

@@ -221,7 +221,6 @@ void ValidacaoXmlPage::redesenharEstado()
                       QStringLiteral(" | Série: ") + m_estado.serie.value_or(QString()));
     m_chave->setText(QStringLiteral("Chave: ") + m_estado.chaveAcesso.value_or(QString()));
     m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") + fiscal::_fixo(m_estado.vNF.value_or(0), 2));
-    corpo()->updateGeometry();
 }
 
 QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
