@@ -25,8 +25,8 @@ for alvo in "${alvos[@]}"; do
     mkdir -p "$corpus" "$achados"
     # Seeds: the fixtures the tests use, by kind of input.
     case "$alvo" in
-        fuzz_txt*) sementes=("$raiz"/tests/data/*.txt) ;;
-        *) sementes=("$raiz"/tests/data/*.xml) ;;
+        fuzz_txt*) sementes=("$raiz"/tests/data/*.txt "$raiz"/tests/data/*/*.txt) ;;
+        *) sementes=("$raiz"/tests/data/*.xml "$raiz"/tests/data/*/*.xml) ;;
     esac
     for s in "${sementes[@]}"; do [ -f "$s" ] && cp -n "$s" "$corpus/" 2>/dev/null || true; done
     echo "== $alvo ($segundos s)"

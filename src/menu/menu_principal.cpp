@@ -7,6 +7,8 @@
 #include "modules/entrada_dados_page.h"
 #include "modules/xml_gerador_nfe_page.h"
 #include "modules/xml_gerador_page.h"
+#include "modules/xml_validator_nfe_page.h"
+#include "modules/xml_validator_page.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/tema.h"
@@ -102,14 +104,14 @@ QList<EntradaMenu> MenuPrincipal::entradasPadrao()
         {QStringLiteral("2. Entrada Dados NFC-e"), [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); }},
         {QStringLiteral("3. Cancelamento NFC-e"), {}},
         {QStringLiteral("4. Gerar XML NFC-e"), [](Contexto &c) -> QWidget * { return new XmlGeradorPage(c); }},
-        {QStringLiteral("5. Validar XML NFC-e"), {}},
+        {QStringLiteral("5. Validar XML NFC-e"), [](Contexto &c) -> QWidget * { return new XmlValidatorPage(c); }},
         {QStringLiteral("6. Assinar XML NFC-e"), {}},
         {QStringLiteral("7. Transmitir NFC-e - SEFAZ-SP"), {}},
         {QStringLiteral("8. Visualizar NFC-e - DANFE"), [](Contexto &c) -> QWidget * { return new DanfeRendererPage(c); }},
         {QStringLiteral("9. Entrada Dados NFe"), [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); }},
         {QStringLiteral("10. Cancelamento NFe"), {}},
         {QStringLiteral("11. Gerar XML NFe"), [](Contexto &c) -> QWidget * { return new XmlGeradorNfePage(c); }},
-        {QStringLiteral("12. Validar XML NFe"), {}},
+        {QStringLiteral("12. Validar XML NFe"), [](Contexto &c) -> QWidget * { return new XmlValidatorNfePage(c); }},
         {QStringLiteral("13. Assinar XML NFe"), {}},
         {QStringLiteral("14. Transmitir NFe - SEFAZ-SP"), {}},
         {QStringLiteral("15. Visualizar NFe - DANFE"),

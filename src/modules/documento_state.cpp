@@ -22,7 +22,8 @@ void DocumentoState::setCertificadoPath(const std::optional<QString> &caminho)
     notifyListeners();
 }
 
-void DocumentoState::setCertificado(const std::optional<QString> &caminho, const std::optional<QString> &senha)
+void DocumentoState::setCertificado(const std::optional<QString> &caminho,
+                                    const std::optional<QString> &senha)
 {
     certificadoPath = caminho;
     certificadoSenha = senha;
@@ -156,8 +157,8 @@ void DocumentoState::setEnderDest(const Endereco &e)
     notifyListeners();
 }
 
-void DocumentoState::setNumeracao(const std::optional<QString> &numero, const std::optional<QString> &serieDoc,
-                                  const std::optional<QString> &)
+void DocumentoState::setNumeracao(const std::optional<QString> &numero,
+                                  const std::optional<QString> &serieDoc, const std::optional<QString> &)
 {
     nNF = numero;
     serie = serieDoc;

@@ -28,8 +28,8 @@ void NfceState::resetParaNovaImportacao()
     xmlAssinado.reset();
     retornoXml.reset();
     for (auto *campo : {&destXNome, &destCpfCnpj, &destIE, &destIndIEDest, &destXLgr, &destNro, &destXBairro,
-                        &destCMun, &destXMun, &destUF, &destCEP, &destCPais, &destXPais, &destFone, &nNF, &serie,
-                        &infCplMensagem, &chaveAcesso, &qrCode})
+                        &destCMun, &destXMun, &destUF, &destCEP, &destCPais, &destXPais, &destFone, &nNF,
+                        &serie, &infCplMensagem, &chaveAcesso, &qrCode})
         campo->reset();
     vNF.reset();
     produtos.reset();

@@ -152,12 +152,15 @@ TotaisCalculados NfeState::calcularTotais() const
 
 void NfeState::resetParaNovaImportacao()
 {
-    for (auto *campo : {&xmlGerado, &xmlAssinado, &destXNome, &destCpfCnpj, &destIE, &destIndIEDest, &destXLgr,
-                        &destNro, &destXBairro, &destCMun, &destXMun, &destUF, &destCEP, &destCPais, &destXPais,
-                        &destFone, &nNF, &serie, &infCplMensagem, &chaveAcesso, &naturezaOperacao})
+    for (auto *campo :
+         {&xmlGerado,      &xmlAssinado, &destXNome,       &destCpfCnpj, &destIE,   &destIndIEDest,
+          &destXLgr,       &destNro,     &destXBairro,     &destCMun,    &destXMun, &destUF,
+          &destCEP,        &destCPais,   &destXPais,       &destFone,    &nNF,      &serie,
+          &infCplMensagem, &chaveAcesso, &naturezaOperacao})
         campo->reset();
     produtos.reset();
-    for (auto *total : {&vBC, &vBCST, &vST, &vFrete, &vSeg, &vDesc, &vII, &vIPI, &vPIS, &vCOFINS, &vOutro, &vNF})
+    for (auto *total :
+         {&vBC, &vBCST, &vST, &vFrete, &vSeg, &vDesc, &vII, &vIPI, &vPIS, &vCOFINS, &vOutro, &vNF})
         total->reset();
     crt = 3;
     tpNF = idDest = tpImp = tpEmis = finNFe = indFinal = indPres = 1;

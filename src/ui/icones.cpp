@@ -199,6 +199,35 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.drawText(QRectF(4, 8, 16, 8), Qt::AlignCenter, QStringLiteral("PDF"));
         break;
     }
+    case Icone::Upload:
+        p.drawLine(QPointF(12, 16), QPointF(12, 4.5));
+        p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 4.5), QPointF(17, 9.5)}));
+        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
+        break;
+    case Icone::Scanner:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 8), QPointF(3.5, 3.5), QPointF(8, 3.5)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 3.5), QPointF(20.5, 3.5), QPointF(20.5, 8)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(3.5, 20.5), QPointF(8, 20.5)}));
+        p.drawPolyline(QPolygonF({QPointF(16, 20.5), QPointF(20.5, 20.5), QPointF(20.5, 16)}));
+        p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
+        break;
+    case Icone::ListaVerificacao:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(5.5, 9), QPointF(9, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(5.5, 18), QPointF(9, 14)}));
+        p.drawLine(QPointF(12, 7.5), QPointF(20.5, 7.5));
+        p.drawLine(QPointF(12, 16.5), QPointF(20.5, 16.5));
+        break;
+    case Icone::Aviso: {
+        QPainterPath triangulo;
+        triangulo.moveTo(12, 3.5);
+        triangulo.lineTo(21, 20);
+        triangulo.lineTo(3, 20);
+        triangulo.closeSubpath();
+        p.drawPath(triangulo);
+        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17.2));
+        break;
+    }
     }
 }
 

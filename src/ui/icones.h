@@ -29,6 +29,10 @@ enum class Icone {
     Caminhao,     // local_shipping
     AbrirArquivo, // file_open
     Pdf,          // picture_as_pdf
+    Upload,       // upload
+    Scanner,      // document_scanner
+    ListaVerificacao, // checklist
+    Aviso,        // warning
 };
 
 QIcon icone(Icone qual, const QColor &cor);

@@ -29,12 +29,13 @@ public:
     QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *, const QString &extensao) override
     {
         extensoesPedidas.append(extensao);
-        co_return proximoArquivo;
+        // A copy: QCoro 0.8 moves from an lvalue handed to co_return, which would empty the answer.
+        co_return std::optional<QString>(proximoArquivo);
     }
     QCoro::Task<std::optional<QString>> escolherPasta(QWidget *) override
     {
         ++pastasPedidas;
-        co_return proximaPasta;
+        co_return std::optional<QString>(proximaPasta);
     }
     QString pastaDocumentos() override { return documentos; }
     void copiarTexto(const QString &texto) override { areaDeTransferencia = texto; }

@@ -1,0 +1,328 @@
+#include "modules/validacao_xml_page.h"
+
+#include "fiscal/erros.h"
+#include "fiscal/guarda_transmitido.h"
+#include "fiscal/regras.h"
+#include "modules/documento_state.h"
+#include "modules/xml_validator.h"
+#include "plataforma/caminhos.h"
+#include "plataforma/plataforma.h"
+#include "ui/campos.h"
+#include "ui/dialogo_ncm.h"
+#include "ui/dialogo_xml_bloqueado.h"
+#include "ui/fluxo_layout.h"
+#include "ui/navegacao.h"
+#include "ui/snack_bar.h"
+#include "ui/tema.h"
+
+#include <QDateTime>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor verdeClaro(0xE8, 0xF5, 0xE9);
+const QColor vermelhoClaro(0xFF, 0xEB, 0xEE);
+const QColor bordaVermelha(0xEF, 0x9A, 0x9A);
+
+QLabel *rotulo(const QString &nome, const QString &estilo = QString())
+{
+    auto *r = new QLabel;
+    r->setObjectName(nome);
+    r->setTextFormat(Qt::PlainText);
+    r->setWordWrap(true);
+    r->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    if (!estilo.isEmpty())
+        r->setStyleSheet(estilo);
+    return r;
+}
+
+} // namespace
+
+ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado,
+                                   QWidget *parent)
+    : Pagina(ctx, titulo, parent), m_estado(estado)
+{
+    auto *coluna = new QVBoxLayout(corpo());
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(16);
+    auto *linhaBotoes = new QWidget;
+    linhaBotoes->setObjectName(QStringLiteral("botoesValidacao"));
+    m_botoes = new FluxoLayout(linhaBotoes, 10);
+    coluna->addWidget(linhaBotoes);
+
+    m_area = new QStackedWidget;
+    m_area->setObjectName(QStringLiteral("areaResultado"));
+    auto *dica = new QLabel(QStringLiteral("Selecione ou gere um XML para validar"));
+    dica->setObjectName(QStringLiteral("dicaValidacao"));
+    dica->setAlignment(Qt::AlignCenter);
+    m_area->addWidget(dica);
+    m_area->addWidget(criarResultado());
+    coluna->addWidget(m_area, 1);
+
+    connect(&m_estado, &DocumentoState::changed, this, &ValidacaoXmlPage::redesenharEstado);
+    redesenhar();
+}
+
+QWidget *ValidacaoXmlPage::criarResultado()
+{
+    auto *rolagem = new QScrollArea;
+    rolagem->setObjectName(QStringLiteral("rolagemResultado"));
+    rolagem->setWidgetResizable(true);
+    rolagem->setFrameShape(QFrame::NoFrame);
+    auto *conteudo = new QWidget;
+    auto *c = new QVBoxLayout(conteudo);
+    c->setContentsMargins(0, 0, 8, 0);
+    c->setSpacing(12);
+    rolagem->setWidget(conteudo);
+
+    c->addWidget(tituloSecao(QStringLiteral("Resultado da Validação:"), tema::esquema().sobreSuperficie, 13));
+
+    m_banner = rotulo(QStringLiteral("bannerResultado"));
+    m_banner->setAlignment(Qt::AlignCenter);
+    c->addWidget(m_banner);
+
+    // Errors: the label with the copy icon at its right end, and the box of messages.
+    m_blocoErros = new QWidget;
+    auto *erros = new QVBoxLayout(m_blocoErros);
+    erros->setContentsMargins(0, 0, 0, 0);
+    erros->setSpacing(6);
+    auto *linhaErros = new QHBoxLayout;
+    auto *titulo =
+        rotulo(QStringLiteral("rotuloErros"),
+               QStringLiteral("color: %1; font-weight: bold;").arg(tema::css(tema::cor::vermelho)));
+    titulo->setText(QStringLiteral("Erros encontrados:"));
+    linhaErros->addWidget(titulo, 1);
+    m_copiarErros = new QToolButton;
+    m_copiarErros->setObjectName(QStringLiteral("copiarErros"));
+    m_copiarErros->setIcon(icone(Icone::Copiar, tema::cor::vermelho));
+    m_copiarErros->setIconSize(QSize(20, 20));
+    m_copiarErros->setAutoRaise(true);
+    m_copiarErros->setCursor(Qt::PointingHandCursor);
+    connect(m_copiarErros, &QToolButton::clicked, this, [this] {
+        m_ctx.plataforma.copiarTexto(_erros.join(QLatin1Char('\n')));
+        mostrarSnackBar(this, QStringLiteral("Erros copiados!"));
+    });
+    linhaErros->addWidget(m_copiarErros);
+    erros->addLayout(linhaErros);
+    m_textoErros = rotulo(
+        QStringLiteral("listaErros"),
+        QStringLiteral("QLabel { background: %1; border: 1px solid %2; border-radius: 6px; "
+                       "padding: 10px; color: %3; }")
+            .arg(tema::css(vermelhoClaro), tema::css(bordaVermelha), tema::css(tema::cor::vermelhoEscuro)));
+    erros->addWidget(m_textoErros);
+    c->addWidget(m_blocoErros);
+
+    // Summary of the state.
+    auto *cartao = new QFrame;
+    cartao->setObjectName(QStringLiteral("resumoValidacao"));
+    cartao->setStyleSheet(QStringLiteral("QFrame#resumoValidacao { background: %1; border-radius: 12px; }")
+                              .arg(tema::css(tema::esquema().cartao)));
+    auto *resumo = new QVBoxLayout(cartao);
+    resumo->setContentsMargins(16, 14, 16, 14);
+    resumo->setSpacing(6);
+    m_emitente = rotulo(QStringLiteral("resumoEmitente"), QStringLiteral("font-weight: bold;"));
+    m_numero = rotulo(QStringLiteral("resumoNumero"));
+    m_chave = rotulo(QStringLiteral("resumoChave"));
+    m_chave->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    m_total = rotulo(QStringLiteral("resumoTotal"), QStringLiteral("font-weight: bold; font-size: 18px;"));
+    resumo->addWidget(m_emitente);
+    resumo->addWidget(m_numero);
+    resumo->addWidget(m_chave);
+    resumo->addWidget(divisor());
+    resumo->addWidget(m_total);
+    c->addWidget(cartao);
+
+    QLabel *rotuloXml = rotulo(QStringLiteral("rotuloXml"));
+    rotuloXml->setText(QStringLiteral("Conteúdo do XML (Normalizado):"));
+    c->addWidget(rotuloXml);
+    m_xml = new QPlainTextEdit;
+    m_xml->setObjectName(QStringLiteral("xmlNormalizado"));
+    m_xml->setReadOnly(true);
+    m_xml->setFixedHeight(250);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(qMax(7.0, mono.pointSizeF() - 2));
+    m_xml->setFont(mono);
+    c->addWidget(m_xml);
+
+    m_prosseguir = new QPushButton(QStringLiteral("PROSSEGUIR PARA ASSINATURA"));
+    m_prosseguir->setObjectName(QStringLiteral("prosseguirAssinatura"));
+    m_prosseguir->setFixedHeight(50);
+    m_prosseguir->setCursor(Qt::PointingHandCursor);
+    m_prosseguir->setStyleSheet(
+        QStringLiteral("QPushButton { background: %1; color: white; font-weight: bold; "
+                       "border-radius: 8px; }"
+                       "QPushButton:disabled { background: %2; color: %3; }")
+            .arg(tema::css(tema::cor::azul), tema::css(QColor(0xBD, 0xBD, 0xBD)),
+                 tema::css(QColor(0x75, 0x75, 0x75))));
+    connect(m_prosseguir, &QPushButton::clicked, this, [this] {
+        if (m_telaAssinatura)
+            m_ctx.navegacao.abrir(m_telaAssinatura(m_ctx));
+    });
+    c->addWidget(m_prosseguir);
+    c->addStretch(1);
+    return rolagem;
+}
+
+QPushButton *ValidacaoXmlPage::adicionarBotao(const QString &texto, const QString &nome, Icone qual,
+                                              const QColor &cor, std::function<void()> acao)
+{
+    QPushButton *botao = cor.isValid() ? criarBotao(texto, nome, EstiloBotao::Preenchido, qual, cor)
+                                       : criarBotao(texto, nome, EstiloBotao::Contorno, qual);
+    connect(botao, &QPushButton::clicked, this, std::move(acao));
+    m_botoes->addWidget(botao);
+    return botao;
+}
+
+void ValidacaoXmlPage::adicionarBotaoValidarEstado()
+{
+    m_validarEstado =
+        adicionarBotao(QStringLiteral("Validar XML do Estado"), QStringLiteral("validarXmlDoEstado"),
+                       Icone::ListaVerificacao, QColor(), [this] { _validarXmlDoEstado(); });
+    redesenharEstado();
+}
+
+void ValidacaoXmlPage::redesenhar()
+{
+    const bool comResultado = _xmlNormalizado && !_xmlNormalizado->isEmpty();
+    m_area->setCurrentIndex(comResultado ? 1 : 0);
+    if (_xmlValido) {
+        m_banner->setText(QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        m_banner->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; "
+                                               "padding: 12px; border-radius: 8px; }")
+                                    .arg(tema::css(verdeClaro), tema::css(tema::cor::verdeEscuro)));
+    } else {
+        m_banner->setText(QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
+        m_banner->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; font-weight: bold; "
+                                               "padding: 12px; border-radius: 8px; }")
+                                    .arg(tema::css(vermelhoClaro), tema::css(tema::cor::vermelhoEscuro)));
+    }
+    m_blocoErros->setVisible(!_erros.isEmpty());
+    m_textoErros->setText(_erros.join(QStringLiteral("\n\n")));
+    m_xml->setPlainText(_xmlNormalizado.value_or(QString()));
+    m_prosseguir->setEnabled(_xmlValido && m_telaAssinatura);
+    redesenharEstado();
+}
+
+void ValidacaoXmlPage::redesenharEstado()
+{
+    if (m_validarEstado)
+        m_validarEstado->setVisible(m_estado.xmlGerado.has_value());
+    m_emitente->setText(QStringLiteral("Emitente: ") + m_estado.emitXNome.value_or(QString()));
+    m_numero->setText(QStringLiteral("Número: ") + m_estado.nNF.value_or(QString()) +
+                      QStringLiteral(" | Série: ") + m_estado.serie.value_or(QString()));
+    m_chave->setText(QStringLiteral("Chave: ") + m_estado.chaveAcesso.value_or(QString()));
+    m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") + fiscal::_fixo(m_estado.vNF.value_or(0), 2));
+}
+
+QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
+{
+    QPointer<ValidacaoXmlPage> self(this);
+    std::optional<QString> arquivo = co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+    if (!self || !arquivo)
+        co_return std::nullopt;
+    if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(*arquivo)) {
+        _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+        co_return std::nullopt;
+    }
+    co_return arquivo;
+}
+
+QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
+{
+    QPointer<ValidacaoXmlPage> self(this);
+    const QString prefixo = prefixoErroSelecao();
+    try {
+        const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
+        if (!self || !arquivo)
+            co_return;
+        const QString normalizado = XmlValidator::normalizeEncoding(fiscal::_readXmlTextRobust(*arquivo));
+        _xmlNormalizado = normalizado;
+        _erros = validar(normalizado);
+        _xmlValido = _erros.isEmpty();
+        redesenhar();
+        guardarXmlGerado(normalizado);
+    } catch (const std::exception &erro) {
+        if (self)
+            mostrarSnackBar(this, prefixo + textoDoErro(erro));
+    }
+}
+
+void ValidacaoXmlPage::_validarXmlDoEstado()
+{
+    if (!m_estado.xmlGerado)
+        return;
+    const QString normalizado = XmlValidator::normalizeEncoding(*m_estado.xmlGerado);
+    const QStringList erros = validar(normalizado);
+    _xmlNormalizado = normalizado;
+    _erros = erros;
+    _xmlValido = erros.isEmpty();
+    redesenhar();
+    guardarXmlGerado(normalizado);
+}
+
+QCoro::Task<> ValidacaoXmlPage::_importarTxt()
+{
+    return importarTxt(fiscal::FimImportacao::Editar);
+}
+
+QCoro::Task<> ValidacaoXmlPage::_importarTxtValidarXml()
+{
+    return importarTxt(fiscal::FimImportacao::ValidarXml);
+}
+
+QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
+{
+    QPointer<ValidacaoXmlPage> self(this);
+    try {
+        const std::optional<QString> arquivo =
+            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("txt"));
+        if (!self || !arquivo)
+            co_return;
+        const fiscal::ResultadoTxt leitura = lerTxt(fiscal::lerTxtLatin1(*arquivo), *arquivo, fim);
+        if (!leitura.ncmInvalidos.isEmpty()) {
+            _exibirAvisoNcmFaltante(this, leitura.ncmInvalidos);
+            co_return;
+        }
+        if (leitura.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *leitura.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+            co_return;
+        }
+        const TextosTxt textos = textosTxt();
+        if (fim == fiscal::FimImportacao::Editar) {
+            mostrarSnackBar(this, textos.importado, {.duracaoMs = 4000});
+            abrirEntradaDados();
+            co_return;
+        }
+        const QString xml = montarXml(fiscal::_formatDhEmiSp(QDateTime::currentDateTime()));
+        const QString nome =
+            QStringLiteral("NFe") + m_estado.chaveAcesso.value_or(textos.semChave) + QStringLiteral(".xml");
+        const QString caminho =
+            caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(m_estado, *arquivo), nome));
+        if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho)) {
+            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+            co_return;
+        }
+        m_estado.setXmlGerado(xml);
+        fiscal::gravarDocumento(caminho, xml, true);
+        _validarXmlDoEstado();
+        mostrarSnackBar(this, textos.sincronizado + nome);
+    } catch (const std::exception &erro) {
+        if (self)
+            mostrarSnackBar(this, QStringLiteral("Erro: ") + textoDoErro(erro));
+    }
+}
+
+void ValidacaoXmlPage::abrirEntradaDados()
+{
+    if (m_telaEntradaDados)
+        m_ctx.navegacao.abrir(m_telaEntradaDados(m_ctx));
+}

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "fiscal/importacao_comum.h"
+#include "fiscal/importacao_txt.h"
+#include "ui/icones.h"
+#include "ui/pagina.h"
+
+#include <QStringList>
+#include <functional>
+#include <optional>
+#include <qcoro/qcorotask.h>
+
+class DocumentoState;
+class FluxoLayout;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+// What the NFC-e and NF-e validation screens share: a row of import and selection buttons over the
+// result of the last validation (banner, errors with their copy, summary of the state, the
+// normalised XML, the way on to signing), the selection of an XML file, the validation of the
+// state's generated XML and the two TXT imports. Each screen says which state, validator, builder
+// and texts it uses.
+class ValidacaoXmlPage : public Pagina
+{
+    Q_OBJECT
+public:
+    // The result of the last validation, replaced together.
+    std::optional<QString> _xmlNormalizado;
+    bool _xmlValido = false;
+    QStringList _erros;
+
+    // "Selecionar Arquivo XML": the chosen file, unless authorised, is read, normalised, validated,
+    // shown and stored as the generated XML.
+    QCoro::Task<> _selecionarXml();
+    // "Validar XML do Estado": validates the state's generated XML (nothing when it has none), shows
+    // the result and stores the normalised text back.
+    void _validarXmlDoEstado();
+    // "Importar TXT / Editar" and "Importar TXT / Validar XML".
+    QCoro::Task<> _importarTxt();
+    QCoro::Task<> _importarTxtValidarXml();
+
+protected:
+    ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent);
+
+    // The structural check of the screen's model.
+    virtual QStringList validar(const QString &xml) const = 0;
+    // Stores a validated text as the generated XML and refreshes what the state derives from it.
+    virtual void guardarXmlGerado(const QString &xml) = 0;
+    virtual fiscal::ResultadoTxt lerTxt(const QString &texto, const QString &arquivo,
+                                        fiscal::FimImportacao fim) = 0;
+    // The import-side document of the state.
+    virtual QString montarXml(const QString &dhEmi) = 0;
+    // Snack-bar texts of the TXT imports and the file name part used when the state has no key.
+    struct TextosTxt
+    {
+        QString importado;
+        QString sincronizado;
+        QString semChave;
+    };
+    virtual TextosTxt textosTxt() const = 0;
+    // What precedes the error text when a selection fails.
+    virtual QString prefixoErroSelecao() const { return QStringLiteral("Erro: "); }
+
+    // The file-open dialog for an XML file, then the guard on the chosen file: the file, or nothing
+    // when the operator cancelled, the file is authorised (its dialog is then shown) or the screen
+    // was closed meanwhile.
+    QCoro::Task<std::optional<QString>> escolherXmlNaoTransmitido();
+
+    // Adds a button to the row on top.
+    QPushButton *adicionarBotao(const QString &texto, const QString &nome, Icone qual, const QColor &cor,
+                                std::function<void()> acao);
+    // "Validar XML do Estado", present while the state holds a generated XML.
+    void adicionarBotaoValidarEstado();
+
+    // The entry form opened by the imports that end in editing, and the signing screen opened by
+    // "PROSSEGUIR PARA ASSINATURA"; while a screen is not set, nothing opens (and the way on to
+    // signing stays disabled).
+    std::function<QWidget *(Contexto &)> m_telaEntradaDados;
+    std::function<QWidget *(Contexto &)> m_telaAssinatura;
+    void abrirEntradaDados();
+
+    // Brings the result area and the state-dependent parts in line.
+    void redesenhar();
+
+    DocumentoState &m_estado;
+
+private:
+    QCoro::Task<> importarTxt(fiscal::FimImportacao fim);
+    void redesenharEstado();
+    QWidget *criarResultado();
+
+    FluxoLayout *m_botoes = nullptr;
+    QPushButton *m_validarEstado = nullptr;
+    QStackedWidget *m_area = nullptr;
+    QLabel *m_banner = nullptr;
+    QWidget *m_blocoErros = nullptr;
+    QLabel *m_textoErros = nullptr;
+    QToolButton *m_copiarErros = nullptr;
+    QLabel *m_emitente = nullptr;
+    QLabel *m_numero = nullptr;
+    QLabel *m_chave = nullptr;
+    QLabel *m_total = nullptr;
+    QPlainTextEdit *m_xml = nullptr;
+    QPushButton *m_prosseguir = nullptr;
+};

@@ -1,0 +1,89 @@
+#include "modules/xml_validator_nfe_page.h"
+
+#include "fiscal/regras.h"
+#include "fiscal/xml_leitura.h"
+#include "fiscal/xml_nfe.h"
+#include "modules/entrada_dados_nfe_page.h"
+#include "modules/nfe_state.h"
+#include "modules/xml_validator_nfe.h"
+#include "ui/tema.h"
+
+#include <pugixml.hpp>
+
+XmlValidatorNfePage::XmlValidatorNfePage(Contexto &ctx, QWidget *parent)
+    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFe"), ctx.nfe, parent), m_nfe(ctx.nfe)
+{
+    setObjectName(QStringLiteral("xmlValidatorNfePage"));
+    m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); };
+    adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
+                   Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
+    adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),
+                   Icone::AbrirArquivo, QColor(), [this] { _selecionarXml(); });
+    adicionarBotaoValidarEstado();
+    adicionarBotao(QStringLiteral("Importar TXT / Editar"), QStringLiteral("importarTxtEditar"),
+                   Icone::Arquivo, tema::cor::laranja, [this] { _importarTxt(); });
+}
+
+double XmlValidatorNfePage::_xmlTotal(const pugi::xml_node &elemento, const char *nome)
+{
+    const pugi::xml_node filho = fiscal::leitura::primeiroFilho(elemento, nome, fiscal::leitura::Nome::Exato);
+    return filho ? fiscal::_toNum(fiscal::leitura::textoDe(filho)) : 0;
+}
+
+void XmlValidatorNfePage::_atualizarTotaisFiscaisDoXml(NfeState &state, const QString &xml)
+{
+    QByteArray utf8 = xml.toUtf8();
+    pugi::xml_document documento;
+    if (!fiscal::leitura::analisar(documento, utf8))
+        return;
+    const pugi::xml_node tot =
+        fiscal::leitura::primeiroDescendente(documento, "ICMSTot", fiscal::leitura::Nome::Exato);
+    if (!tot)
+        return;
+    TotaisFiscaisNfe t;
+    t.vBC = _xmlTotal(tot, "vBC");
+    t.vICMS = _xmlTotal(tot, "vICMS");
+    t.vBCST = _xmlTotal(tot, "vBCST");
+    t.vST = _xmlTotal(tot, "vST");
+    t.vProd = _xmlTotal(tot, "vProd");
+    t.vFrete = _xmlTotal(tot, "vFrete");
+    t.vSeg = _xmlTotal(tot, "vSeg");
+    t.vDesc = _xmlTotal(tot, "vDesc");
+    t.vII = _xmlTotal(tot, "vII");
+    t.vIPI = _xmlTotal(tot, "vIPI");
+    t.vPIS = _xmlTotal(tot, "vPIS");
+    t.vCOFINS = _xmlTotal(tot, "vCOFINS");
+    t.vOutro = _xmlTotal(tot, "vOutro");
+    t.vNF = _xmlTotal(tot, "vNF");
+    state.setTotaisFiscais(t);
+}
+
+QStringList XmlValidatorNfePage::validar(const QString &xml) const
+{
+    return XmlValidatorNfe::validarComErros(xml);
+}
+
+void XmlValidatorNfePage::guardarXmlGerado(const QString &xml)
+{
+    m_nfe.setXmlGerado(xml);
+    _atualizarTotaisFiscaisDoXml(m_nfe, xml);
+    m_nfe.gerarChaveAcesso();
+    m_nfe.gerarQrCode(0, 0);
+}
+
+fiscal::ResultadoTxt XmlValidatorNfePage::lerTxt(const QString &texto, const QString &arquivo,
+                                                 fiscal::FimImportacao fim)
+{
+    return fiscal::importarTxt(m_nfe, texto, arquivo, fim);
+}
+
+QString XmlValidatorNfePage::montarXml(const QString &dhEmi)
+{
+    return fiscal::_montarXmlNfe(m_nfe, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::importacao());
+}
+
+ValidacaoXmlPage::TextosTxt XmlValidatorNfePage::textosTxt() const
+{
+    return {QStringLiteral("✅ NFe TXT Importado com sucesso."),
+            QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: "), QStringLiteral("Nfe")};
+}

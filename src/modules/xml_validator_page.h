@@ -1,0 +1,31 @@
+#pragma once
+
+#include "modules/validacao_xml_page.h"
+
+class NfceState;
+
+// "Validação XML NFC-e": selects an NFC-e XML file, or imports a sale from the TXT export or from a
+// CF-e SAT XML, validates the XML with the NFC-e rules, shows the result and keeps the XML in the
+// NFC-e state as the generated XML.
+class XmlValidatorPage : public ValidacaoXmlPage
+{
+    Q_OBJECT
+public:
+    explicit XmlValidatorPage(Contexto &ctx, QWidget *parent = nullptr);
+
+    // "Importar CFeSAT / Editar" and "Importar CFeSat / Validar XML".
+    QCoro::Task<> _importarCFeSatEditar();
+    QCoro::Task<> _importarCFeSatValidarxmlNFCe();
+
+protected:
+    QStringList validar(const QString &xml) const override;
+    void guardarXmlGerado(const QString &xml) override;
+    fiscal::ResultadoTxt lerTxt(const QString &texto, const QString &arquivo,
+                                fiscal::FimImportacao fim) override;
+    QString montarXml(const QString &dhEmi) override;
+    TextosTxt textosTxt() const override;
+
+private:
+    QCoro::Task<> importarCfe(fiscal::FimImportacao fim);
+    NfceState &m_nfce;
+};

@@ -1,0 +1,583 @@
+#include "fiscal/chave_acesso.h"
+#include "fiscal/xml_nfce.h"
+#include "menu/menu_principal.h"
+#include "modules/entrada_dados_page.h"
+#include "modules/nfce_state.h"
+#include "modules/xml_validator.h"
+#include "modules/xml_validator_page.h"
+#include "plataforma/caminhos.h"
+#include "suporte/documentos_exemplo.h"
+#include "validacao_comum.h"
+
+#include <QDir>
+#include <QSignalSpy>
+#include <QToolButton>
+
+using namespace teste;
+
+namespace {
+
+// A complete NFC-e as the entry form's builder writes it, from a state of its own.
+QString documentoNfce(const QString &emitente = QStringLiteral("MERCADO BOA VISTA LTDA"))
+{
+    NfceState origem;
+    preencherNfce(origem);
+    origem.emitXNome = emitente;
+    return fiscal::_montarXmlNfce(origem, QStringLiteral("2026-01-05T10:00:00-03:00"),
+                                  instalacaoDosDocumentos());
+}
+
+// Copies a fixture into the folder (the import then finds the folder of the imported file).
+QString copia(const QTemporaryDir &pasta, const QString &nome)
+{
+    const QString destino = pasta.filePath(nome);
+    escrever(destino, ler(fixture(nome)));
+    return destino;
+}
+
+} // namespace
+
+class TstXmlValidatorPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void abreDoMenu()
+    {
+        Ambiente amb;
+        auto *menu = amb.abrir<MenuPrincipal>();
+        QTest::mouseClick(botao(menu, "menuItem5"), Qt::LeftButton);
+        QVERIFY(qobject_cast<XmlValidatorPage *>(amb.paginaAtual()));
+    }
+
+    void telaInicial()
+    {
+        Ambiente amb;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Validação XML NFC-e"));
+        QCOMPARE(botoesVisiveis(tela), QStringList({"Importar TXT / Validar XML",
+                                                    "Importar CFeSat / Validar XML", "Importar TXT / Editar",
+                                                    "Importar CFeSAT / Editar", "Selecionar Arquivo XML"}));
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+        // "Validar XML do Estado" follows the state, an empty generated XML included.
+        amb.nfce.setXmlGerado(QString());
+        QCOMPARE(botoesVisiveis(tela).last(), QStringLiteral("Validar XML do Estado"));
+        amb.nfce.resetParaNovaImportacao();
+        QVERIFY(!botoesVisiveis(tela).contains(QStringLiteral("Validar XML do Estado")));
+    }
+
+    void dialogoCancelado()
+    {
+        Ambiente amb;
+        amb.nfce.xmlGerado = QStringLiteral("<anterior/>");
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        QSignalSpy avisos(&amb.nfce, &DocumentoState::changed);
+        for (const char *nome : {"selecionarXml", "importarTxtValidarXml", "importarTxtEditar",
+                                 "importarCFeSatValidarXml", "importarCFeSatEditar"})
+            clicar(tela, nome);
+        QTRY_COMPARE(amb.plataforma.extensoesPedidas, QStringList({"xml", "txt", "txt", "xml", "xml"}));
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(*amb.nfce.xmlGerado, QStringLiteral("<anterior/>"));
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+        QVERIFY(amb.snackBars().isEmpty());
+        QVERIFY(!amb.dialogoAberto());
+    }
+
+    // A valid file: green banner, no error list, the state's summary and the file's text.
+    void selecionarXmlValido()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        amb.nfce.nNF = QStringLiteral("77");
+        amb.nfce.serie = QStringLiteral("3");
+        amb.nfce.cNF = QStringLiteral("00000099");
+        amb.nfce.vNF = 12.5;
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
+        escrever(arquivo, documentoNfce().toUtf8());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QVERIFY(!tela->findChild<QLabel *>(QStringLiteral("listaErros"))->isVisible());
+        QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
+        QCOMPARE(xmlMostrado(tela), documentoNfce());
+        // The key comes from the state's fields, not from the file's Id.
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("3"), QStringLiteral("77"),
+                                         QStringLiteral("00000099"));
+        QCOMPARE(*amb.nfce.chaveAcesso, chave);
+        QVERIFY(amb.nfce.qrCode && amb.nfce.qrCode->contains(QStringLiteral("chNFe=") + chave));
+        QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: LOJA DA CONFIGURACAO"));
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
+        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: ") + chave);
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 12.50"));
+        // The way on to signing needs the signing screen, which this build does not open yet.
+        QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
+    }
+
+    // Structural errors: red banner, the messages apart by an empty line, copied one per line; the XML
+    // is stored all the same.
+    void selecionarXmlComErros()
+    {
+        Ambiente amb;
+        QString xml = documentoNfce();
+        xml.replace(QStringLiteral("<mod>65</mod>"), QStringLiteral("<mod>55</mod>"));
+        xml.remove(QRegularExpression(QStringLiteral("<pag>.*</pag>")));
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("erros.xml"));
+        escrever(arquivo, xml.toUtf8());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
+        const QStringList erros{QStringLiteral("Campo <mod> valor incorreto: 55 (esperado 65)"),
+                                QStringLiteral("Bloco de pagamento <pag> não encontrado")};
+        QCOMPARE(tela->_erros, erros);
+        QCOMPARE(rotulo(tela, "listaErros"), erros.join(QStringLiteral("\n\n")));
+        QCOMPARE(rotulo(tela, "rotuloErros"), QStringLiteral("Erros encontrados:"));
+        QVERIFY(tela->findChild<QLabel *>(QStringLiteral("listaErros"))->isVisible());
+        QCOMPARE(*amb.nfce.xmlGerado, xml);
+        QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarErros")), Qt::LeftButton);
+        QCOMPARE(amb.plataforma.areaDeTransferencia, erros.join(QLatin1Char('\n')));
+        QCOMPARE(amb.snackBars(), QStringList{QStringLiteral("Erros copiados!")});
+    }
+
+    // Latin-1 bytes with an ISO-8859-1 declaration: read as Latin-1, declared UTF-8, validated.
+    void latin1ComDeclaracaoIso()
+    {
+        Ambiente amb;
+        const QString xml = documentoNfce(QStringLiteral("PADARIA SÃO JOÃO"));
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("latin1.xml"));
+        escrever(arquivo,
+                 QStringLiteral("<?xml version=\"1.0\" encoding=\"ISO-8859-1\" standalone=\"yes\"?>\n")
+                         .toLatin1() +
+                     xml.toLatin1());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        const QString esperado = QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + xml;
+        QCOMPARE(*amb.nfce.xmlGerado, esperado);
+        QCOMPARE(*tela->_xmlNormalizado, esperado);
+        QVERIFY(amb.nfce.xmlGerado->contains(QStringLiteral("PADARIA SÃO JOÃO")));
+    }
+
+    void utf8ComBom()
+    {
+        Ambiente amb;
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("bom.xml"));
+        escrever(arquivo, QByteArray("\xEF\xBB\xBF") + documentoNfce().toUtf8());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
+        QVERIFY(!xmlMostrado(tela).startsWith(QChar(0xFEFF)));
+    }
+
+    // An authorised file: the dialog, and neither the result nor the state changes.
+    void selecionarAutorizado()
+    {
+        Ambiente amb;
+        const QString valido = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
+        escrever(valido, documentoNfce().toUtf8());
+        amb.plataforma.proximoArquivo = valido;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+
+        const QString autorizado = amb.pastaTemporaria.filePath(QStringLiteral("autorizado.xml"));
+        escreverAutorizado(autorizado);
+        amb.plataforma.proximoArquivo = autorizado;
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("Arquivo já Transmitido"));
+        QCOMPARE(botao(amb.dialogoAberto(), "retornarXmlBloqueado")->text(),
+                 QStringLiteral("Retornar! Para Nova Importação..."));
+        QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
+        QCOMPARE(xmlMostrado(tela), documentoNfce());
+        fecharDialogo(amb, "retornarXmlBloqueado");
+        QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    void arquivoIlegivel()
+    {
+        Ambiente amb;
+        amb.plataforma.proximoArquivo = amb.pastaTemporaria.filePath(QStringLiteral("sumiu.xml"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY2(amb.snackBars().first().startsWith(QStringLiteral("Erro: Não foi possível ler ")),
+                 qPrintable(amb.snackBars().first()));
+        QVERIFY(!amb.nfce.xmlGerado);
+    }
+
+    // An empty generated XML is validated (one message) but the hint stays.
+    void validarEstadoVazio()
+    {
+        Ambiente amb;
+        amb.nfce.setXmlGerado(QString());
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "validarXmlDoEstado");
+        QCOMPARE(tela->_erros.size(), 1);
+        QVERIFY(tela->_erros.first().startsWith(QStringLiteral("Erro crítico no parser XML: ")));
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+    }
+
+    // The fixture through "Importar TXT / Validar XML": the notes folder is created with its parents,
+    // the document file passes the structural check, the screen shows it valid.
+    void txtValidarXml()
+    {
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas/2026/01"));
+        configurar(amb.nfce, notas);
+        amb.plataforma.proximoArquivo = fixture(QStringLiteral("nfce_venda.txt"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                         QStringLiteral("12300001"));
+        const QString nome = QStringLiteral("NFe") + chave + QStringLiteral(".xml");
+        QCOMPARE(amb.snackBars(),
+                 QStringList{QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome});
+        const QString gravado = QString::fromUtf8(ler(QDir(notas).filePath(nome)));
+        QVERIFY(!gravado.isEmpty());
+        QCOMPARE(XmlValidator::validarComErros(gravado), QStringList());
+        QCOMPARE(*amb.nfce.xmlGerado, gravado);
+        QVERIFY(gravado.contains(QStringLiteral("Id=\"NFe") + chave));
+        QVERIFY(gravado.contains(QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>")));
+        QVERIFY(gravado.contains(QStringLiteral("<xNome>MARIA DA CONCEIÇÃO</xNome>")));
+        QVERIFY(!gravado.contains(QStringLiteral("<enderDest>")));
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 64.55"));
+        QCOMPARE(*amb.nfce.chaveAcesso, chave);
+        QVERIFY(amb.nfce.qrCode);
+    }
+
+    // Without a notes folder the document goes beside the TXT; without a B line it is "NFenfce.xml".
+    void txtSemPastaSemNumeracao()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        QString texto = QString::fromLatin1(ler(fixture(QStringLiteral("nfce_venda.txt"))));
+        texto.remove(
+            QRegularExpression(QStringLiteral("^B\\|[^\\n]*\\n"), QRegularExpression::MultilineOption));
+        const QString txt = amb.pastaTemporaria.filePath(QStringLiteral("entrada/venda.txt"));
+        escrever(txt, texto.toLatin1());
+        amb.plataforma.proximoArquivo = txt;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(amb.snackBars(),
+                     QStringList{QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: NFenfce.xml")});
+        QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("entrada/NFenfce.xml"))));
+        QVERIFY(!amb.nfce.chaveAcesso);
+    }
+
+    // The document file of the key is authorised: "Validar XML" keeps the imported sale without a
+    // generated XML and leaves the file as it was.
+    void txtValidarGuarda()
+    {
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        configurar(amb.nfce, notas);
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                         QStringLiteral("12300001"));
+        // The entry forms spell the prefix "Nfe": the same file.
+        const QString documento = caminhos::arquivoDocumento(notas, chave, QStringLiteral("Nfe"));
+        escreverAutorizado(documento);
+        const QByteArray antes = ler(documento);
+        amb.plataforma.proximoArquivo = fixture(QStringLiteral("nfce_venda.txt"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("Arquivo já Transmitido"));
+        QCOMPARE(ler(documento), antes);
+        QCOMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
+        QVERIFY(!amb.nfce.xmlGerado);
+        QCOMPARE(amb.nfce.produtos->size(), 2);
+        QCOMPARE(*amb.nfce.chaveAcesso, chave);
+        QVERIFY(amb.snackBars().isEmpty());
+        fecharDialogo(amb, "retornarXmlBloqueado");
+        QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // "Editar": the B line's key names an authorised file; the state is cleared once more.
+    void txtEditarGuarda()
+    {
+        Ambiente amb;
+        QTemporaryDir pasta;
+        configurar(amb.nfce, {});
+        const QString txt = copia(pasta, QStringLiteral("nfce_venda.txt"));
+        // At the B line the CNPJ is still the settings' one (C02 comes later).
+        escreverAutorizado(caminhos::arquivoDocumento(
+            pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
+                                     QStringLiteral("12300001"))));
+        amb.plataforma.proximoArquivo = txt;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtEditar");
+        QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("Arquivo já Transmitido"));
+        QVERIFY(!amb.nfce.nNF && !amb.nfce.serie && !amb.nfce.chaveAcesso && !amb.nfce.produtos);
+        QCOMPARE(*amb.nfce.cNF, QStringLiteral("12300001"));
+        QVERIFY(amb.snackBars().isEmpty());
+        QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    void txtEditar()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, amb.pastaTemporaria.filePath(QStringLiteral("notas")));
+        amb.nfce.xmlGerado = QStringLiteral("<anterior/>");
+        amb.plataforma.proximoArquivo = fixture(QStringLiteral("nfce_venda.txt"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtEditar");
+        QTRY_COMPARE(amb.snackBars(), QStringList{QStringLiteral("✅ NFC-e TXT Importado com sucesso.")});
+        QVERIFY(!amb.nfce.xmlGerado);
+        QCOMPARE(amb.nfce.produtos->size(), 2);
+        QCOMPARE(amb.nfce.pagamentos.size(), 2);
+        QCOMPARE(*amb.nfce.chaveAcesso, chaveDoMes(QStringLiteral("65"), QStringLiteral("1"),
+                                                   QStringLiteral("123"), QStringLiteral("12300001")));
+        QCOMPARE(*amb.nfce.infCplMensagem, QStringLiteral(" Venda balcão 42"));
+        QVERIFY(!QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("notas"))));
+        // The entry form opens over the screen, filled with the import.
+        auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
+        QVERIFY(formulario);
+        QTRY_COMPARE(campo(formulario, "destXNome"), QStringLiteral("MARIA DA CONCEIÇÃO"));
+        QCOMPARE(campo(formulario, "emitXNome"), QStringLiteral("LOJA EXEMPLO LTDA"));
+        QCOMPARE(campo(formulario, "nNF"), QStringLiteral("123"));
+        QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
+        QCOMPARE(formulario->pagamentos(), amb.nfce.pagamentos);
+        formulario->fechar();
+        QTRY_COMPARE(amb.paginaAtual(), tela);
+    }
+
+    // The NCM dialog lists the offending items in file order; nothing of the file is stored.
+    void txtNcmInvalido()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        QString texto = QString::fromLatin1(ler(fixture(QStringLiteral("nfce_venda.txt"))));
+        texto.replace(QStringLiteral("|10063021|"), QStringLiteral("|1006302|"))
+            .replace(QStringLiteral("|07133319|"), QStringLiteral("|0713.33.19|"));
+        const QString txt = amb.pastaTemporaria.filePath(QStringLiteral("ncm.txt"));
+        escrever(txt, texto.toLatin1());
+        amb.plataforma.proximoArquivo = txt;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        QSignalSpy avisos(&amb.nfce, &DocumentoState::changed);
+        for (const char *acao : {"importarTxtValidarXml", "importarTxtEditar"}) {
+            clicar(tela, acao);
+            QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("NCM Inválido (8 dígitos)"));
+            QCOMPARE(linhasDaListaNcm(amb.dialogoAberto()),
+                     QStringList({QStringLiteral("• Cód: 001 | NCM: \"1006302\" | ARROZ TIPO 1 5KG"),
+                                  QStringLiteral("• Cód: 002 | NCM: \"0713.33.19\" | FEIJÃO CARIOCA 1KG")}));
+            fecharDialogo(amb, "corrigirNcm");
+        }
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(*amb.nfce.emitXNome, QStringLiteral("LOJA DA CONFIGURACAO"));
+        QVERIFY(!amb.nfce.produtos);
+        QVERIFY(amb.snackBars().isEmpty());
+        QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // A short line stops with "Erro: " naming the record and the line; no document file is written.
+    void txtLinhaCurta()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        QString texto = QString::fromLatin1(ler(fixture(QStringLiteral("nfce_venda.txt"))));
+        texto.replace(QStringLiteral("YA01|0|17|PIX|14.55|"), QStringLiteral("YA01|0|17|PIX"));
+        const QString txt = amb.pastaTemporaria.filePath(QStringLiteral("curta/venda.txt"));
+        escrever(txt, texto.toLatin1());
+        amb.plataforma.proximoArquivo = txt;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QCOMPARE(
+            amb.snackBars().first(),
+            QStringLiteral("Erro: Exception: Registro YA01 na linha 17 tem 4 campo(s); são necessários pelo "
+                           "menos 5."));
+        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("curta"))).entryList(QDir::Files),
+                 QStringList{QStringLiteral("venda.txt")});
+        QVERIFY(!amb.nfce.produtos && amb.nfce.pagamentos.isEmpty());
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+    }
+
+    void cfeValidarXml()
+    {
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(notas);
+        configurar(amb.nfce, notas);
+        amb.plataforma.proximoArquivo = fixture(QStringLiteral("cfe_venda.xml"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarCFeSatValidarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("7"), QStringLiteral("000042"),
+                                         QStringLiteral("00004201"));
+        const QString nome = QStringLiteral("NFe") + chave + QStringLiteral(".xml");
+        QCOMPARE(amb.snackBars(), QStringList{QStringLiteral("✅ CF-e SAT convertido e XML Gerado: ") + nome});
+        const QString gravado = QString::fromUtf8(ler(QDir(notas).filePath(nome)));
+        QCOMPARE(XmlValidator::validarComErros(gravado), QStringList());
+        QCOMPARE(*amb.nfce.xmlGerado, gravado);
+        QVERIFY(gravado.contains(QStringLiteral("<ICMSSN500><orig>0</orig><CSOSN>500</CSOSN></ICMSSN500>")));
+        QVERIFY(gravado.contains(QStringLiteral("Obrigado pela preferência")));
+        QCOMPARE(*amb.nfce.vNF, 10.45);
+        QCOMPARE(amb.nfce.crt, 1);
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 000042 | Série: 7"));
+    }
+
+    // The conversion writes into an existing folder only.
+    void cfeValidarPastaInexistente()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, amb.pastaTemporaria.filePath(QStringLiteral("nao/existe")));
+        amb.plataforma.proximoArquivo = fixture(QStringLiteral("cfe_venda.xml"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarCFeSatValidarXml");
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY2(amb.snackBars().first().startsWith(
+                     QStringLiteral("Erro Conversão CFeSAT para NFC-e: Não foi possível gravar")),
+                 qPrintable(amb.snackBars().first()));
+        QVERIFY(amb.nfce.xmlGerado); // already stored
+        QVERIFY(!QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("nao"))));
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+    }
+
+    void cfeErrosPorAcao_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("esperado");
+        QTest::newRow("Validar sem CSOSN")
+            << "importarCFeSatValidarXml"
+            << "Erro Conversão CFeSAT para NFC-e: Exception: Elemento obrigatório "
+               "<CSOSN> ausente em <ICMS00> do item 1 do CF-e SAT.";
+        QTest::newRow("Editar aceita") << "importarCFeSatEditar"
+                                       << "✅ Dados do SAT carregados para edição.";
+    }
+    void cfeErrosPorAcao()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, esperado);
+        Ambiente amb;
+        QTemporaryDir pasta;
+        configurar(amb.nfce, {});
+        amb.plataforma.proximoArquivo = copia(pasta, QStringLiteral("cfe_minimo.xml"));
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, acao.toLatin1().constData());
+        QTRY_COMPARE(amb.snackBars(), QStringList{esperado});
+        // Editar: the note total from the items; nothing on disk; the entry form filled with the sale.
+        if (acao == QLatin1String("importarCFeSatEditar")) {
+            auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
+            QVERIFY(formulario);
+            QTRY_COMPARE(campo(formulario, "emitXNome"), QStringLiteral("EMITENTE SAT"));
+            QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
+            QCOMPARE(*amb.nfce.vNF, 3 * 12.9);
+            QCOMPARE(QDir(pasta.path()).entryList(QDir::Files),
+                     QStringList{QStringLiteral("cfe_minimo.xml")});
+            QVERIFY(!amb.nfce.xmlGerado);
+        }
+    }
+
+    // Editar checks every NCM first: the dialog, and the state has been cleared.
+    void cfeEditarNcm()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        amb.nfce.xmlGerado = QStringLiteral("<anterior/>");
+        amb.nfce.nNF = QStringLiteral("5");
+        QString xml = QString::fromUtf8(ler(fixture(QStringLiteral("cfe_venda.xml"))));
+        xml.replace(QStringLiteral("<NCM>10063021</NCM>"), QStringLiteral("<NCM>1006302</NCM>"));
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("cfe.xml"));
+        escrever(arquivo, xml.toUtf8());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarCFeSatEditar");
+        QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("NCM Inválido (8 dígitos)"));
+        QCOMPARE(linhasDaListaNcm(amb.dialogoAberto()),
+                 QStringList{QStringLiteral("• Cód: 001 | NCM: \"1006302\" | ARROZ TIPO 1 5KG")});
+        QVERIFY(!amb.nfce.xmlGerado && !amb.nfce.nNF && !amb.nfce.produtos);
+        QCOMPARE(amb.nfce.crt, 1);
+        // "Validar XML" does not check the NCM.
+        fecharDialogo(amb, "corrigirNcm");
+        QDir().mkpath(amb.pastaTemporaria.filePath(QStringLiteral("n")));
+        amb.nfce.notasFiscaisPath = amb.pastaTemporaria.filePath(QStringLiteral("n"));
+        clicar(tela, "importarCFeSatValidarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+    }
+
+    // An ordinary NFC-e given to the CF-e import: cleared, CRT 1, validated; no number means no key.
+    void cfeComNfceComum()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        amb.nfce.nNF = QStringLiteral("5");
+        amb.nfce.serie = QStringLiteral("1");
+        amb.nfce.chaveAcesso = QStringLiteral("35000000000000000000000000000000000000000000");
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nfce.xml"));
+        escrever(arquivo, documentoNfce().toUtf8());
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "importarCFeSatEditar");
+        QTRY_COMPARE(amb.snackBars(), QStringList{QStringLiteral("✅ XML (NFC-e) carregado para validação.")});
+        QCOMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
+        QCOMPARE(amb.nfce.crt, 1);
+        QVERIFY(!amb.nfce.chaveAcesso);
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
+        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: "));
+    }
+
+    void cfeQueNaoAnalisa()
+    {
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        amb.nfce.nNF = QStringLiteral("5");
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("ruim.xml"));
+        escrever(arquivo, "<CFe><infCFe></CFe>");
+        amb.plataforma.proximoArquivo = arquivo;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        QSignalSpy avisos(&amb.nfce, &DocumentoState::changed);
+        clicar(tela, "importarCFeSatEditar");
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY(amb.snackBars().first().startsWith(QStringLiteral("Erro: Exception: XML inválido: ")));
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(*amb.nfce.nNF, QStringLiteral("5"));
+    }
+
+    // The guard on the chosen file and on the conversion's document file.
+    void cfeGuarda_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<bool>("arquivoEscolhido"); // else the document file of the key
+        QTest::newRow("Validar, arquivo escolhido") << "importarCFeSatValidarXml" << true;
+        QTest::newRow("Editar, arquivo escolhido") << "importarCFeSatEditar" << true;
+        QTest::newRow("Validar, documento") << "importarCFeSatValidarXml" << false;
+        QTest::newRow("Editar, documento") << "importarCFeSatEditar" << false;
+    }
+    void cfeGuarda()
+    {
+        QFETCH(QString, acao);
+        QFETCH(bool, arquivoEscolhido);
+        Ambiente amb;
+        QTemporaryDir pasta;
+        configurar(amb.nfce, {});
+        amb.nfce.nNF = QStringLiteral("5");
+        const QString cfe = copia(pasta, QStringLiteral("cfe_venda.xml"));
+        const QString documento = caminhos::arquivoDocumento(
+            pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("7"), QStringLiteral("000042"),
+                                     QStringLiteral("00004201")));
+        escreverAutorizado(arquivoEscolhido ? cfe : documento);
+        const QByteArray antes = ler(arquivoEscolhido ? cfe : documento);
+        amb.plataforma.proximoArquivo = cfe;
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, acao.toLatin1().constData());
+        QTRY_COMPARE(tituloDoDialogo(amb.dialogoAberto()), QStringLiteral("Arquivo já Transmitido"));
+        QCOMPARE(ler(arquivoEscolhido ? cfe : documento), antes);
+        QVERIFY(amb.snackBars().isEmpty());
+        if (arquivoEscolhido) {
+            QCOMPARE(*amb.nfce.nNF, QStringLiteral("5"));
+        } else {
+            QVERIFY(!amb.nfce.nNF && !amb.nfce.produtos && !amb.nfce.xmlGerado);
+            QCOMPARE(amb.nfce.crt, 3);
+        }
+        fecharDialogo(amb, "retornarXmlBloqueado");
+        QCOMPARE(amb.paginaAtual(), tela);
+    }
+};
+
+QTEST_MAIN(TstXmlValidatorPage)
+#include "tst_xml_validator_page.moc"
