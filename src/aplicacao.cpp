@@ -1,0 +1,20 @@
+#include "aplicacao.h"
+
+#include "menu/menu_principal.h"
+#include "modules/servico_manager.h"
+#include "modules/zelvoconfig.h"
+#include "ui/navegacao.h"
+
+Aplicacao::Aplicacao(Instalacao inst, Plataforma &plataforma, IniciadorProcesso &processos)
+    : instalacao(std::move(inst)), ctx{nfce, nfe, plataforma, instalacao, janela.navegacao(), rede, processos}
+{
+    nfce.urlBaseQrCode = instalacao.urlQrCodeNfce;
+}
+
+QCoro::Task<> iniciarAplicacao(Aplicacao &app)
+{
+    co_await zelvoconfig::loadSettings(app.nfe, app.nfce, app.instalacao);
+    co_await ServicoManager::garantirServicoAtivo(app.instalacao, app.ctx.processos);
+    app.janela.navegacao().abrir(new MenuPrincipal(app.ctx));
+    app.janela.show();
+}
