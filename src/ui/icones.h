@@ -23,6 +23,12 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    Escudo,       // shield
+    EscudoRiscado,// gpp_bad: a crossed-out shield
+    Checklist,    // checklist
+    Martelo,      // gavel
+    Fechar,       // close
+    Aviso,        // warning
 };
 
 QIcon icone(Icone qual, const QColor &cor);
