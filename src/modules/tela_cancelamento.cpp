@@ -169,6 +169,7 @@ void TelaCancelamento::primeiroQuadro()
 {
     m_estado.prepararDadosCancelamento();
     m_justificativa->setPlainText(m_estado.excJustificativa);
+    m_justificativa->moveCursor(QTextCursor::End);
 }
 
 void TelaCancelamento::redesenhar()
