@@ -1,6 +1,8 @@
 // The transmission screens driven offscreen: the road from a generated document through the signing
 // screen to an authorisation by the stand-in local service (homologation simulator), and every
 // other outcome against a scripted server.
+#include "modules/danfe_renderer_nfe_page.h"
+#include "modules/danfe_renderer_page.h"
 #include "modules/sefaz_transmitter_nfe_page.h"
 #include "modules/sefaz_transmitter_page.h"
 #include "modules/xml_signer_nfe_page.h"
@@ -169,6 +171,14 @@ private slots:
         QCOMPARE(amb.plataforma.vibracoes, 1);
         QCOMPARE(e.idTokenHomo, std::optional<QString>(QStringLiteral("000002")));
 
+        // The DANFE screen of the model opens over this one, and closing it comes back here.
+        teste::clicar(pagina, QStringLiteral("imprimirPdf"));
+        auto *danfe = qobject_cast<Pagina *>(amb.paginaAtual());
+        QVERIFY(nfe ? qobject_cast<DanfeRendererNfePage *>(danfe) != nullptr
+                    : qobject_cast<DanfeRendererPage *>(danfe) != nullptr);
+        danfe->fechar();
+        QTRY_COMPARE(amb.paginaAtual(), pagina);
+
         // Once the file holds the authorisation, "Reenviar" stops at the guard.
         teste::clicar(pagina->appBar(), QStringLiteral("reenviar"));
         QVERIFY(amb.dialogoAberto());
@@ -272,6 +282,7 @@ private slots:
         QCOMPARE(texto(pagina, QStringLiteral("valorStatus")), status);
         QCOMPARE(texto(pagina, QStringLiteral("valorMotivo")), motivo);
         QCOMPARE(visivel(pagina, QStringLiteral("valorArquivo")), ok);
+        QCOMPARE(visivel(pagina, QStringLiteral("imprimirPdf")), ok);
         QCOMPARE(sinais.count(), avisos);
         QCOMPARE(servidor.requisicoes.size(), requisicoes);
         QCOMPARE(amb.plataforma.vibracoes, ok ? 1 : 0);
@@ -342,8 +353,7 @@ private slots:
                  QStringLiteral("<nfeProc>ok</nfeProc>"));
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
         QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("<nfeProc>ok</nfeProc>"));
-        // The NF-e state keeps no authorised XML; there is no DANFE screen to open yet.
-        QVERIFY(!visivel(pagina, QStringLiteral("imprimirPdf")));
+        QVERIFY(visivel(pagina, QStringLiteral("imprimirPdf")));
     }
 
     void arquivoECsc_data()

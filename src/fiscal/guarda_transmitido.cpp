@@ -17,10 +17,14 @@ std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arq
     QFile f(caminhos::resolverSemCaixa(arquivo));
     if (!f.exists() || !f.open(QIODevice::ReadOnly))
         return std::nullopt;
-    QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError)
         return std::nullopt;
+    return dadosXmlTransmitido(bytes);
+}
 
+std::optional<DadosXmlBloqueado> dadosXmlTransmitido(QByteArray bytes)
+{
     // Strict UTF-8: a file in another encoding does not block.
     QStringDecoder utf8(QStringDecoder::Utf8);
     (void)QString(utf8(bytes));

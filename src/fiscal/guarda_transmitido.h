@@ -2,6 +2,7 @@
 
 #include "fiscal/tipos.h"
 
+#include <QByteArray>
 #include <QString>
 #include <optional>
 
@@ -14,6 +15,9 @@ namespace fiscal {
 // "total" (vNF) as written in it, each empty when missing. A missing or unreadable file, bytes that
 // are not UTF-8 and text that is not XML report nothing. Never throws.
 std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arquivo);
+
+// The same check on the bytes of a file already read.
+std::optional<DadosXmlBloqueado> dadosXmlTransmitido(QByteArray bytes);
 
 // An ISO 8601 date-time as day/month/year hour:minute; a time with an offset shows the same instant
 // in UTC, one without an offset as written, and any other text as it stands.

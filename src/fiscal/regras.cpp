@@ -222,7 +222,25 @@ double numeroComPonto(const std::optional<QString> &texto)
 {
     if (!texto)
         return 0;
-    return lerDecimal(texto->trimmed()).value_or(0);
+    return lerNumeroComPonto(*texto).value_or(0);
+}
+
+std::optional<double> lerNumeroComPonto(const QString &texto)
+{
+    return lerDecimal(texto.trimmed());
+}
+
+std::pair<double, double> _calcularTotaisPorItem(const QList<ProdutoItem> &itens)
+{
+    double total = 0;
+    double icms = 0;
+    for (const ProdutoItem &item : itens) {
+        const double linha = numeroComPonto(item.value(QStringLiteral("valor"), QStringLiteral("0"))) *
+                             numeroComPonto(item.value(QStringLiteral("quantidade"), QStringLiteral("0")));
+        total += linha;
+        icms += linha * 0.18;
+    }
+    return {total, icms};
 }
 
 std::optional<qint64> inteiro(const std::optional<QString> &texto)

@@ -45,6 +45,12 @@ std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens);
 // Reads a number written with a point as decimal mark ("12.5"); anything else, a comma
 // decimal included, is 0. The state totals use this stricter reading.
 double numeroComPonto(const std::optional<QString> &texto);
+// The same reading without the fallback: nothing when the trimmed text is not such a number.
+std::optional<double> lerNumeroComPonto(const QString &texto);
+
+// The DANFE screen's totals: quantity x value with both read by `numeroComPonto`, and the ICMS
+// estimate summed item by item (quantity x value x 0.18); unrounded.
+std::pair<double, double> _calcularTotaisPorItem(const QList<ProdutoItem> &itens);
 
 // Reads a whole number ("007" is 7, "-2" is -2); nothing when the text is not one.
 std::optional<qint64> inteiro(const std::optional<QString> &texto);

@@ -6,7 +6,6 @@
 #include "modules/servico_manager.h"
 #include "modules/zelvoconfig.h"
 #include "plataforma/plataforma.h"
-#include "ui/blocos_tela.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
 #include "ui/icones.h"
@@ -162,6 +161,17 @@ QLabel *rotuloDestacado(const QString &nome, const QColor &cor, int tamanho = 0)
         estilo += QStringLiteral(" font-size: %1px;").arg(tamanho);
     rotulo->setStyleSheet(estilo);
     return rotulo;
+}
+
+QWidget *linhaDupla(QWidget *esquerda, QWidget *direita)
+{
+    auto *linha = new QWidget;
+    auto *h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    h->addWidget(esquerda, 1);
+    h->addWidget(direita, 1);
+    return linha;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "modules/sefaz_transmitter_nfe_page.h"
 
+#include "modules/danfe_renderer_nfe_page.h"
 #include "modules/nfe_state.h"
 #include "modules/sefaz_transmitter_nfe.h"
 
@@ -19,6 +20,7 @@ TelaTransmissao::Variante varianteNfe()
     v.segundaLinhaSucesso = QStringLiteral("NFe Autorizada!");
     v.prefixoErro = QStringLiteral("Erro de Conexão: Verifique se o Vazev Arevodo C# está rodando e se está "
                                    "acessível. Detalhe: ");
+    v.criarDanfe = [](Contexto &ctx) -> QWidget * { return new DanfeRendererNfePage(ctx); };
     v.transmitir = &transmitirNfe;
     return v;
 }

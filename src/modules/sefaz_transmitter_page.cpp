@@ -1,5 +1,6 @@
 #include "modules/sefaz_transmitter_page.h"
 
+#include "modules/danfe_renderer_page.h"
 #include "modules/nfce_state.h"
 #include "modules/sefaz_transmitter.h"
 
@@ -18,6 +19,7 @@ TelaTransmissao::Variante varianteNfce()
     v.titulo = QStringLiteral("Transmissão NFC-e para SEFAZ-SP");
     v.segundaLinhaSucesso = QStringLiteral("NFC-e Autorizada!");
     v.prefixoErro = QStringLiteral("Falha na integração com o serviço: ");
+    v.criarDanfe = [](Contexto &ctx) -> QWidget * { return new DanfeRendererPage(ctx); };
     v.transmitir = &transmitirNfce;
     return v;
 }

@@ -11,6 +11,7 @@
 #include "ui/campos.h"
 #include "ui/dialogo_xml_bloqueado.h"
 #include "ui/icones.h"
+#include "ui/progresso.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -20,7 +21,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -63,7 +63,7 @@ void TelaAssinatura::montar(QWidget *cartaoInfo)
                                         estiloTexto(tema::esquema().sobreSuperficie, true, 18)),
                             0, Qt::AlignHCenter);
     colunaEspera->addSpacing(12);
-    colunaEspera->addWidget(indicadorProgresso(), 0, Qt::AlignHCenter);
+    colunaEspera->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
     colunaEspera->addSpacing(12);
     colunaEspera->addWidget(rotuloTexto(QStringLiteral("textoTrabalhando"),
                                         QStringLiteral("Comunicando com o Servidor de Assinatura...")),

@@ -6,7 +6,9 @@
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
+#include "ui/formulario.h"
 #include "ui/icones.h"
+#include "ui/progresso.h"
 #include "ui/tema.h"
 
 #include <QFrame>
@@ -14,7 +16,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
@@ -44,9 +45,9 @@ TelaCancelamento::TelaCancelamento(Contexto &ctx, DocumentoState &estado, Varian
     m_vistas = new QStackedWidget(corpo());
     externo->addWidget(m_vistas);
 
-    auto *formulario = new QWidget;
-    formulario->setObjectName(QStringLiteral("formularioCancelamento"));
-    auto *coluna = new QVBoxLayout(formulario);
+    auto *paginaFormulario = new QWidget;
+    paginaFormulario->setObjectName(QStringLiteral("formularioCancelamento"));
+    auto *coluna = new QVBoxLayout(paginaFormulario);
     coluna->setContentsMargins(16, 16, 16, 16);
     coluna->setSpacing(12);
 
@@ -63,20 +64,20 @@ TelaCancelamento::TelaCancelamento(Contexto &ctx, DocumentoState &estado, Varian
 
     // The event's fixed parameters
     coluna->addWidget(_sectionTitle(QStringLiteral("PARÂMETROS PADRÃO (SISTEMA)")));
-    coluna->addWidget(
-        linhaDupla(_buildReadOnlyInput(QStringLiteral("Tipo Evento"), QStringLiteral("110111 - Cancelamento"),
-                                       QStringLiteral("tipoEvento")),
-                   _buildReadOnlyInput(QStringLiteral("Órgão"), QStringLiteral("35 - São Paulo"),
-                                       QStringLiteral("orgao"))));
-    coluna->addWidget(
-        linhaDupla(_buildReadOnlyInput(QStringLiteral("Versão Detalhe"), QStringLiteral("1.00"),
-                                       QStringLiteral("versaoDetalhe")),
-                   _buildReadOnlyInput(QStringLiteral("Lote"), QStringLiteral("1"), QStringLiteral("lote"))));
+    coluna->addWidget(formulario::linhaDupla(
+        _buildReadOnlyInput(QStringLiteral("Tipo Evento"), QStringLiteral("110111 - Cancelamento"),
+                            QStringLiteral("tipoEvento")),
+        _buildReadOnlyInput(QStringLiteral("Órgão"), QStringLiteral("35 - São Paulo"),
+                            QStringLiteral("orgao"))));
+    coluna->addWidget(formulario::linhaDupla(
+        _buildReadOnlyInput(QStringLiteral("Versão Detalhe"), QStringLiteral("1.00"),
+                            QStringLiteral("versaoDetalhe")),
+        _buildReadOnlyInput(QStringLiteral("Lote"), QStringLiteral("1"), QStringLiteral("lote"))));
     m_idEvento =
         _buildReadOnlyInput(QStringLiteral("ID Evento"), m_estado.idEvento, QStringLiteral("idEvento"));
-    coluna->addWidget(
-        linhaDupla(m_idEvento, _buildReadOnlyInput(QStringLiteral("Sequência Evento"), QStringLiteral("1"),
-                                                   QStringLiteral("sequenciaEvento"))));
+    coluna->addWidget(formulario::linhaDupla(
+        m_idEvento, _buildReadOnlyInput(QStringLiteral("Sequência Evento"), QStringLiteral("1"),
+                                        QStringLiteral("sequenciaEvento"))));
 
     // The document to cancel
     coluna->addWidget(_sectionTitle(m_variante.tituloDadosNota));
@@ -125,14 +126,14 @@ TelaCancelamento::TelaCancelamento(Contexto &ctx, DocumentoState &estado, Varian
     rolagem->setObjectName(QStringLiteral("rolagemFormulario"));
     rolagem->setWidgetResizable(true);
     rolagem->setFrameShape(QFrame::NoFrame);
-    rolagem->setWidget(formulario);
+    rolagem->setWidget(paginaFormulario);
     m_vistas->addWidget(rolagem);
 
     auto *espera = new QWidget;
     espera->setObjectName(QStringLiteral("vistaOcupada"));
     auto *colunaEspera = new QVBoxLayout(espera);
     colunaEspera->addStretch(1);
-    colunaEspera->addWidget(indicadorProgresso(), 0, Qt::AlignHCenter);
+    colunaEspera->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
     colunaEspera->addStretch(1);
     m_vistas->addWidget(espera);
 

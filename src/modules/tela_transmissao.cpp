@@ -10,6 +10,7 @@
 #include "ui/dialogo_xml_bloqueado.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
+#include "ui/progresso.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -19,7 +20,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QResizeEvent>
@@ -145,7 +145,7 @@ QWidget *TelaTransmissao::_buildLoading()
     vista->setObjectName(QStringLiteral("vistaEspera"));
     auto *coluna = new QVBoxLayout(vista);
     coluna->addStretch(1);
-    coluna->addWidget(indicadorProgresso(), 0, Qt::AlignHCenter);
+    coluna->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
     coluna->addSpacing(20);
     coluna->addWidget(rotuloTexto(QStringLiteral("textoTransmitindo"),
                                   QStringLiteral("Transmitindo para SEFAZ..."),

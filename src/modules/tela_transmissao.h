@@ -45,7 +45,7 @@ public:
         QString segundaLinhaSucesso; // "NFC-e Autorizada!" / "NFe Autorizada!"
         QString prefixoErro;         // before the screen's own error texts
         Transmitir transmitir = nullptr;
-        // The DANFE screen of the model; none: "IMPRIMIR / VER PDF" stays hidden.
+        // The DANFE screen of the model, opened by "IMPRIMIR / VER PDF" after an authorisation.
         QWidget *(*criarDanfe)(Contexto &) = nullptr;
     };
 

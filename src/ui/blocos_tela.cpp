@@ -3,9 +3,7 @@
 #include "ui/tema.h"
 
 #include <QFrame>
-#include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 
 QLabel *rotuloTexto(const QString &objectName, const QString &texto, const QString &estilo)
 {
@@ -23,16 +21,6 @@ QLabel *rotuloSelecionavel(const QString &objectName, const QString &texto, cons
     QLabel *rotulo = rotuloTexto(objectName, texto, estilo);
     rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     return rotulo;
-}
-
-QProgressBar *indicadorProgresso(QWidget *parent)
-{
-    auto *barra = new QProgressBar(parent);
-    barra->setObjectName(QStringLiteral("indicadorProgresso"));
-    barra->setRange(0, 0);
-    barra->setTextVisible(false);
-    barra->setFixedSize(220, 6);
-    return barra;
 }
 
 QFrame *caixaTingida(const QString &objectName, const QColor &cor, int opacidadeFundo, int raio)
@@ -56,15 +44,4 @@ QString estiloTexto(const QColor &cor, bool negrito, int pixels)
     if (pixels > 0)
         estilo += QStringLiteral(" font-size: %1px;").arg(pixels);
     return estilo;
-}
-
-QWidget *linhaDupla(QWidget *esquerda, QWidget *direita)
-{
-    auto *linha = new QWidget;
-    auto *h = new QHBoxLayout(linha);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
-    h->addWidget(esquerda, 1);
-    h->addWidget(direita, 1);
-    return linha;
 }

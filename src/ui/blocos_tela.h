@@ -5,7 +5,6 @@
 
 class QFrame;
 class QLabel;
-class QProgressBar;
 class QWidget;
 
 // Small pieces that the signing, transmission and cancellation screens lay out alike.
@@ -19,14 +18,8 @@ QLabel *rotuloTexto(const QString &objectName, const QString &texto = QString(),
 QLabel *rotuloSelecionavel(const QString &objectName, const QString &texto = QString(),
                            const QString &estilo = QString());
 
-// An indeterminate progress indicator ("spinner").
-QProgressBar *indicadorProgresso(QWidget *parent = nullptr);
-
 // A box tinted with `cor` (at the given opacity) and bordered in it, with rounded corners.
 QFrame *caixaTingida(const QString &objectName, const QColor &cor, int opacidadeFundo = 30, int raio = 10);
-
-// Two widgets side by side, sharing the width equally.
-QWidget *linhaDupla(QWidget *esquerda, QWidget *direita);
 
 // "color: #rrggbb; font-weight: bold;" and the like.
 QString estiloTexto(const QColor &cor, bool negrito = false, int pixels = 0);

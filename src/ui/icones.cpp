@@ -199,6 +199,55 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.drawPoint(QPointF(12, 17));
         break;
     }
+    case Icone::AdicionarCartao:
+        p.drawPolyline(QPolygonF({QPointF(14, 19), QPointF(3.5, 19), QPointF(3.5, 5), QPointF(20.5, 5),
+                                  QPointF(20.5, 12)}));
+        p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
+        p.drawLine(QPointF(19, 14.5), QPointF(19, 21.5));
+        p.drawLine(QPointF(15.5, 18), QPointF(22.5, 18));
+        break;
+    case Icone::Link:
+    case Icone::AdicionarLink: {
+        const qreal fim = qual == Icone::Link ? 22 : 17;
+        p.drawRoundedRect(QRectF(2, 8, 10, 8), 4, 4);
+        p.drawRoundedRect(QRectF(fim - 10, 8, 10, 8), 4, 4);
+        p.drawLine(QPointF(8, 12), QPointF(fim - 6, 12));
+        if (qual == Icone::AdicionarLink) {
+            p.drawLine(QPointF(20.5, 15), QPointF(20.5, 22));
+            p.drawLine(QPointF(17, 18.5), QPointF(24, 18.5));
+        }
+        break;
+    }
+    case Icone::Caminhao:
+        p.drawRect(QRectF(2.5, 6, 12, 10));
+        p.drawPolyline(QPolygonF({QPointF(14.5, 9), QPointF(18.5, 9), QPointF(21.5, 12.5), QPointF(21.5, 16),
+                                  QPointF(14.5, 16)}));
+        p.drawEllipse(QPointF(7, 17.5), 2, 2);
+        p.drawEllipse(QPointF(17.5, 17.5), 2, 2);
+        break;
+    case Icone::AbrirArquivo: {
+        QPainterPath folha;
+        folha.moveTo(11, 21);
+        folha.lineTo(5, 21);
+        folha.lineTo(5, 3);
+        folha.lineTo(13, 3);
+        folha.lineTo(19, 9);
+        folha.lineTo(19, 13);
+        p.drawPath(folha);
+        p.drawPolyline(QPolygonF({QPointF(13, 3), QPointF(13, 9), QPointF(19, 9)}));
+        p.drawLine(QPointF(14, 20), QPointF(20, 14));
+        p.drawPolyline(QPolygonF({QPointF(15.5, 14), QPointF(20, 14), QPointF(20, 18.5)}));
+        break;
+    }
+    case Icone::Pdf: {
+        p.drawRoundedRect(QRectF(4, 3, 16, 18), 1.5, 1.5);
+        QFont fonte = p.font();
+        fonte.setPixelSize(7);
+        fonte.setBold(true);
+        p.setFont(fonte);
+        p.drawText(QRectF(4, 8, 16, 8), Qt::AlignCenter, QStringLiteral("PDF"));
+        break;
+    }
     }
 }
 

@@ -23,6 +23,12 @@ enum class Icone {
     Remover,      // delete
     Editar,       // edit
     Arquivo,      // description
+    AdicionarCartao, // add_card
+    Link,         // link
+    AdicionarLink, // add_link
+    Caminhao,     // local_shipping
+    AbrirArquivo, // file_open
+    Pdf,          // picture_as_pdf
     Escudo,       // shield
     EscudoRiscado,// gpp_bad: a crossed-out shield
     Checklist,    // checklist

@@ -1,0 +1,384 @@
+#include "fiscal/danfe_leitura.h"
+
+#include "fiscal/danfe_formatos.h"
+#include "fiscal/erros.h"
+#include "fiscal/regras.h"
+#include "fiscal/xml_leitura.h"
+#include "modules/nfce_state.h"
+#include "plataforma/http.h"
+
+#include <QDebug>
+#include <QFile>
+#include <pugixml.hpp>
+
+namespace fiscal::danfe {
+
+namespace {
+
+// Parses the text as UTF-8 without loading a DTD or expanding entities beyond the predefined
+// ones and character references; text made of white space only is kept.
+bool analisar(pugi::xml_document &documento, const QString &texto, QString *erro)
+{
+    const QByteArray utf8 = texto.toUtf8();
+    const pugi::xml_parse_result r =
+        documento.load_buffer(utf8.constData(), size_t(utf8.size()),
+                              pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
+    if (r)
+        return true;
+    if (erro)
+        *erro = QStringLiteral("%1 (posição %2)").arg(QString::fromUtf8(r.description())).arg(r.offset);
+    return false;
+}
+
+// The searches of the screens compare names as written: an element with a prefix is not found.
+pugi::xml_node elemento(const pugi::xml_node &raiz, const char *nome)
+{
+    return leitura::primeiroDescendente(raiz, nome, leitura::Nome::Exato);
+}
+
+QList<pugi::xml_node> elementos(const pugi::xml_node &raiz, const char *nome)
+{
+    return leitura::descendentes(raiz, nome, leitura::Nome::Exato);
+}
+
+pugi::xml_node filho(const pugi::xml_node &pai, const char *nome)
+{
+    return leitura::primeiroFilho(pai, nome, leitura::Nome::Exato);
+}
+
+// All character data inside the element; nothing when there is no element.
+std::optional<QString> texto(const pugi::xml_node &no)
+{
+    if (!no)
+        return std::nullopt;
+    return leitura::textoDe(no);
+}
+
+QString textoOuVazio(const pugi::xml_node &no)
+{
+    return texto(no).value_or(QString());
+}
+
+// The attribute "Id" of infNFe without its "NFe".
+std::optional<QString> chaveDoDocumento(const pugi::xml_node &raiz)
+{
+    const pugi::xml_attribute id = elemento(raiz, "infNFe").attribute("Id");
+    if (!id)
+        return std::nullopt;
+    return QString::fromUtf8(id.value()).remove(QStringLiteral("NFe"));
+}
+
+ItemDanfe itemDoXml(const pugi::xml_node &prod)
+{
+    return {textoOuVazio(filho(prod, "cProd")),  textoOuVazio(filho(prod, "xProd")),
+            textoOuVazio(filho(prod, "qCom")),   textoOuVazio(filho(prod, "uCom")),
+            textoOuVazio(filho(prod, "vUnCom")), textoOuVazio(filho(prod, "vProd"))};
+}
+
+ItemDanfe itemDoEstado(const ProdutoItem &p)
+{
+    const QString valor = p.value(QStringLiteral("valor"), QStringLiteral("0"));
+    const QString quantidade = p.value(QStringLiteral("quantidade"), QStringLiteral("0"));
+    return {p.value(QStringLiteral("codigo")),
+            p.value(QStringLiteral("descricao")),
+            quantidade,
+            p.value(QStringLiteral("unidade"), QStringLiteral("UN")),
+            valor,
+            _fixo(numeroComPonto(valor) * numeroComPonto(quantidade), 2)};
+}
+
+QList<PagamentoDanfe> pagamentosDoEstado(const NfceState &estado)
+{
+    QList<PagamentoDanfe> lista;
+    for (const PagamentoItem &p : estado.pagamentos)
+        lista.append({p.value(QStringLiteral("tPag")), p.value(QStringLiteral("vPag"))});
+    return lista;
+}
+
+QList<ItemDanfe> itensDoEstado(const NfceState &estado)
+{
+    QList<ItemDanfe> lista;
+    for (const ProdutoItem &p : estado.produtos.value_or(QList<ProdutoItem>()))
+        lista.append(itemDoEstado(p));
+    return lista;
+}
+
+// The values of the signed NFC-e that replace the state's, each only where its element exists.
+void lerNfceAssinada(const pugi::xml_node &raiz, const NfceState &estado, const PaginasConsulta &consulta,
+                     DanfeNfce &d)
+{
+    const pugi::xml_node noEmit = elemento(raiz, "emit");
+    const pugi::xml_node dest = elemento(raiz, "dest");
+    if (const auto v = texto(filho(noEmit, "xNome")))
+        d.emitenteNome = v->toUpper();
+    d.emitenteCnpj = texto(filho(noEmit, "CNPJ")).value_or(d.emitenteCnpj);
+    d.emitenteIe = texto(filho(noEmit, "IE")).value_or(d.emitenteIe);
+    d.numero = texto(elemento(raiz, "nNF")).value_or(d.numero);
+    d.serie = texto(elemento(raiz, "serie")).value_or(d.serie);
+    const pugi::xml_node dhEmi = elemento(raiz, "dhEmi");
+    d.dataEmissao = dhEmi ? _formatarDataHora(texto(dhEmi)) : QString();
+    d.ambiente = int(inteiro(texto(elemento(raiz, "tpAmb"))).value_or(1));
+    d.tpImp = int(inteiro(texto(elemento(raiz, "tpImp"))).value_or(4));
+    d.naturezaOperacao = textoOuVazio(elemento(raiz, "natOp")).toUpper();
+    d.cfop = textoOuVazio(elemento(raiz, "CFOP"));
+    if (const auto v = texto(filho(dest, "xNome")))
+        d.consumidorNome = v->toUpper();
+    if (const auto cpf = texto(filho(dest, "CPF")))
+        d.consumidorDocumento = *cpf;
+    else if (const auto cnpj = texto(filho(dest, "CNPJ")))
+        d.consumidorDocumento = *cnpj;
+    d.consumidorTipo = _getDescricaoTipoDestinatario(texto(filho(dest, "indIEDest")));
+    d.total = texto(elemento(raiz, "vNF")).value_or(d.total);
+    d.infCpl = textoOuVazio(elemento(raiz, "infCpl"));
+    d.protocolo = textoOuVazio(elemento(raiz, "nProt"));
+    const pugi::xml_node dhRecbto = elemento(raiz, "dhRecbto");
+    d.dataRecebimento = dhRecbto ? _formatarDataHora(texto(dhRecbto)) : QString();
+    d.chaveAcesso = chaveDoDocumento(raiz).value_or(d.chaveAcesso);
+
+    QList<PagamentoDanfe> pagamentos;
+    for (pugi::xml_node n = elemento(raiz, "pag").first_child(); n; n = n.next_sibling()) {
+        if (n.type() == pugi::node_element && std::strcmp(n.name(), "detPag") == 0) {
+            const std::optional<QString> vPag = texto(filho(n, "vPag"));
+            pagamentos.append({textoOuVazio(filho(n, "tPag")), vPag.value_or(QStringLiteral("0"))});
+        }
+    }
+    if (!pagamentos.isEmpty())
+        d.pagamentos = pagamentos;
+
+    d.itens.clear();
+    for (const pugi::xml_node &det : elementos(raiz, "det"))
+        d.itens.append(itemDoXml(filho(det, "prod")));
+
+    const QString qrCode = textoOuVazio(elemento(raiz, "qrCode"));
+    if (!qrCode.isEmpty())
+        d.qrCode = qrCode;
+    else
+        d.qrCode = (estado.tpAmb == 2 ? consulta.homologacao : consulta.producao) +
+                   QStringLiteral("?chNFe=") + d.chaveAcesso;
+}
+
+} // namespace
+
+DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta, const QDateTime &agora)
+{
+    DanfeNfce d;
+    d.xmlAssinado = estado.xmlAssinado.value_or(QString());
+    // What the state says, where the signed XML is missing or lacks the element.
+    d.emitenteNome = estado.emitXNome.value_or(QString()).toUpper();
+    d.emitenteCnpj = _digitos(estado.emitCNPJ);
+    d.emitenteIe = _digitos(estado.emitIE);
+    d.numero = estado.nNF.value_or(QString());
+    d.serie = estado.serie.value_or(QString());
+    d.dataEmissao = _formatarDataHora(agora);
+    d.ambiente = estado.tpAmb;
+    d.consumidorNome = estado.destXNome.value_or(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO")).toUpper();
+    d.consumidorDocumento = _digitos(estado.destCpfCnpj);
+    d.consumidorTipo = _getDescricaoTipoDestinatario(std::nullopt);
+    d.total = _fixo(_calcularTotaisPorItem(estado.produtos.value_or(QList<ProdutoItem>())).first, 2);
+    d.chaveAcesso = estado.chaveAcesso.value_or(QString());
+    d.pagamentos = pagamentosDoEstado(estado);
+    d.itens = itensDoEstado(estado);
+    d.qrCode = consulta.producao;
+
+    if (!d.xmlAssinado.isEmpty()) {
+        pugi::xml_document documento;
+        QString erro;
+        if (analisar(documento, d.xmlAssinado, &erro))
+            lerNfceAssinada(documento, estado, consulta, d);
+        else
+            qDebug().noquote() << QStringLiteral("Erro ao parsear XML: ") + erro;
+    }
+
+    // The protocol of the authorised XML that the transmission kept, when the signed one has none.
+    const QString autorizado = estado.retornoXml.value_or(QString());
+    if (d.protocolo.isEmpty() && !autorizado.isEmpty()) {
+        pugi::xml_document documento;
+        if (analisar(documento, autorizado, nullptr)) {
+            d.protocolo = textoOuVazio(elemento(documento, "nProt"));
+            d.dataRecebimento = _formatarDataHora(texto(elemento(documento, "dhRecbto")));
+        }
+    }
+    return d;
+}
+
+namespace {
+
+bool somenteDigitos(const QString &t)
+{
+    if (t.isEmpty())
+        return false;
+    for (const QChar c : t) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return false;
+    }
+    return true;
+}
+
+// Series (positions 23-25) and number (26-34) of a referenced key, without leading zeros.
+void serieENumeroDaChave(const QString &chave, ReferenciaDanfe &ref)
+{
+    const QString serie = chave.mid(22, 3);
+    const QString numero = chave.mid(25, 9);
+    if (chave.size() < 34 || !somenteDigitos(serie) || !somenteDigitos(numero))
+        throw ErroTexto(QStringLiteral("chave referenciada inválida: ") + chave);
+    ref.serie = QString::number(serie.toLongLong());
+    ref.numero = QString::number(numero.toLongLong());
+}
+
+ParteDanfe parte(const pugi::xml_node &no)
+{
+    ParteDanfe p;
+    if (const auto cnpj = texto(filho(no, "CNPJ")))
+        p.doc = *cnpj;
+    else
+        p.doc = textoOuVazio(filho(no, "CPF"));
+    p.nome = textoOuVazio(filho(no, "xNome"));
+    return p;
+}
+
+} // namespace
+
+DanfeNfe lerDanfeNfe(const QString &xml)
+{
+    DanfeNfe d;
+    if (xml.isEmpty())
+        return d;
+    try {
+        pugi::xml_document documento;
+        QString erro;
+        if (!analisar(documento, xml, &erro))
+            throw ErroTexto(erro);
+        const pugi::xml_node ide = elemento(documento, "ide");
+        const pugi::xml_node noEmit = elemento(documento, "emit");
+        const pugi::xml_node dest = elemento(documento, "dest");
+        const pugi::xml_node transporta = elemento(documento, "transporta");
+
+        d.ambiente = texto(filho(ide, "tpAmb")).value_or(d.ambiente);
+        d.numero = textoOuVazio(filho(ide, "nNF"));
+        d.serie = textoOuVazio(filho(ide, "serie"));
+        d.naturezaOperacao = textoOuVazio(filho(ide, "natOp"));
+        d.chaveAcesso = chaveDoDocumento(documento).value_or(QString());
+        d.totalNota = texto(filho(elemento(documento, "ICMSTot"), "vNF")).value_or(d.totalNota);
+        d.totalIssqn = texto(filho(elemento(documento, "ISSQNtot"), "vISS")).value_or(d.totalIssqn);
+        d.dadosAdicionais = textoOuVazio(filho(elemento(documento, "infAdic"), "infCpl"));
+
+        d.emitente = parte(noEmit);
+        d.destinatario = parte(dest);
+        const pugi::xml_node enderDest = filho(dest, "enderDest");
+        d.destinatario.end = textoOuVazio(filho(enderDest, "xLgr")) + QStringLiteral(", ") +
+                             textoOuVazio(filho(enderDest, "nro"));
+        d.destinatario.tipoEmitente = _traduzirTipoContribuinte(texto(filho(dest, "indIEDest")));
+        d.transportadora = parte(transporta);
+        d.transportadora.nome =
+            texto(filho(transporta, "xNome")).value_or(QStringLiteral("FRETE POR CONTA DO EMITENTE"));
+
+        for (const pugi::xml_node &det : elementos(documento, "det")) {
+            const pugi::xml_node prod = filho(det, "prod");
+            if (!prod)
+                throw ErroTexto(QStringLiteral("item sem prod"));
+            d.itens.append(itemDoXml(prod));
+            if (d.cfop.isEmpty())
+                d.cfop = textoOuVazio(filho(prod, "CFOP"));
+        }
+
+        for (const pugi::xml_node &nfref : elementos(documento, "NFref")) {
+            const QString refNFe = textoOuVazio(filho(nfref, "refNFe"));
+            const QString refCTe = textoOuVazio(filho(nfref, "refCTe"));
+            ReferenciaDanfe ref;
+            if (!refNFe.isEmpty()) {
+                ref.tipo = QStringLiteral("NF-e");
+                ref.modelo = refNFe.mid(20, 2);
+                serieENumeroDaChave(refNFe, ref);
+                ref.chave = refNFe;
+            } else if (!refCTe.isEmpty()) {
+                ref.tipo = QStringLiteral("CT-e");
+                ref.modelo = QStringLiteral("57");
+                serieENumeroDaChave(refCTe, ref);
+                ref.chave = refCTe;
+            } else if (const pugi::xml_node refNF = filho(nfref, "refNF")) {
+                ref.tipo = QStringLiteral("NF Mod 1");
+                ref.modelo = texto(filho(refNF, "mod")).value_or(QStringLiteral("01"));
+                ref.serie = texto(filho(refNF, "serie")).value_or(QStringLiteral("0"));
+                ref.numero = textoOuVazio(filho(refNF, "nNF"));
+                ref.chave = chaveManual;
+            } else {
+                continue;
+            }
+            d.referencias.append(ref);
+        }
+
+        const pugi::xml_node infProt = elemento(documento, "infProt");
+        d.protocolo = textoOuVazio(filho(infProt, "nProt")) + QStringLiteral(" em ") +
+                      _formatarDataHoraNfe(texto(filho(infProt, "dhRecbto")));
+    } catch (const std::exception &e) {
+        d.erro = textoDoErro(e);
+        qDebug().noquote() << QStringLiteral("Erro ao ler XML NF-e: ") + d.erro;
+    }
+    return d;
+}
+
+int contarPaginas(qsizetype itens, int porPagina, int semItens)
+{
+    if (itens == 0)
+        return semItens;
+    return int((itens + porPagina - 1) / porPagina);
+}
+
+QList<ItemDanfe> itensDaPagina(const QList<ItemDanfe> &itens, int pagina, int porPagina)
+{
+    const qsizetype inicio = qsizetype(pagina) * porPagina;
+    if (pagina < 0 || inicio >= itens.size())
+        return {};
+    return itens.mid(inicio, porPagina);
+}
+
+QString desembrulharLote(const QString &texto)
+{
+    if (!texto.contains(QStringLiteral("<enviNFe")))
+        return texto;
+    pugi::xml_document documento;
+    QString erro;
+    if (!analisar(documento, texto, &erro)) {
+        qDebug().noquote() << QStringLiteral("Erro ao processar estrutura do XML NFC-e: ") + erro;
+        return texto;
+    }
+    const pugi::xml_node nfe = elemento(documento, "NFe");
+    if (!nfe)
+        return texto;
+    struct Escritor : pugi::xml_writer
+    {
+        QByteArray bytes;
+        void write(const void *dados, size_t tamanho) override
+        {
+            bytes.append(static_cast<const char *>(dados), qsizetype(tamanho));
+        }
+    } escritor;
+    nfe.print(escritor, "", pugi::format_raw, pugi::encoding_utf8);
+    return QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
+                          "<nfeProc versao=\"4.00\" xmlns=\"http://www.portalfiscal.inf.br/nfe\">") +
+           QString::fromUtf8(escritor.bytes) + QStringLiteral("</nfeProc>");
+}
+
+std::optional<QString> lerModelo(const QString &textoXml, OndeModelo onde)
+{
+    pugi::xml_document documento;
+    QString erro;
+    if (!analisar(documento, textoXml, &erro))
+        throw ErroTexto(erro);
+    if (onde == OndeModelo::Ide)
+        return texto(filho(elemento(documento, "ide"), "mod"));
+    return texto(elemento(documento, "mod"));
+}
+
+QString lerArquivoUtf8(const QString &caminho)
+{
+    QFile arquivo(caminho);
+    if (!arquivo.open(QIODevice::ReadOnly))
+        throw ErroTexto(QStringLiteral("não foi possível ler %1: %2").arg(caminho, arquivo.errorString()));
+    const std::optional<QString> texto = http::textoUtf8(arquivo.readAll());
+    if (!texto)
+        throw ErroTexto(QStringLiteral("o arquivo %1 não é texto UTF-8 válido").arg(caminho));
+    return *texto;
+}
+
+} // namespace fiscal::danfe

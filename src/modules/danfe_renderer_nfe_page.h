@@ -1,0 +1,54 @@
+#pragma once
+
+#include "fiscal/danfe_leitura.h"
+#include "ui/pagina.h"
+
+#include <qcoro/qcorotask.h>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QVBoxLayout;
+
+// "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` and
+// nothing else of the state; loads any model-55 file for display and prints the PDF that the
+// local service renders.
+class DanfeRendererNfePage : public Pagina
+{
+    Q_OBJECT
+public:
+    explicit DanfeRendererNfePage(Contexto &ctx, QWidget *parent = nullptr);
+
+    // The file the print prints (the last one accepted by "CARREGAR XML"; empty: none).
+    const QString &caminhoXml() const { return _caminhoXml; }
+    int paginaAtual() const { return _paginaAtual; }
+
+private:
+    void _redesenhar();
+    QWidget *_buildHeader(const QString &numero, const QString &serie, const QString &protocolo,
+                          const QString &chave, const QString &ambiente, const QString &natureza,
+                          const QString &cfop);
+    QWidget *_buildSecao(const QString &titulo, const QString &texto, const QString &objectName,
+                         int tamanho = 11);
+    QWidget *_buildNotasReferenciadas();
+    QLabel *_buildLabelGrid(const QString &rotulo);
+    QLabel *_buildDadoGrid(const QString &texto, bool isChave = false);
+    QWidget *_buildTabelaProdutos(const QList<fiscal::danfe::ItemDanfe> &itens);
+    QWidget *_buildPaginacao(int paginas);
+    QWidget *_buildTotais(const QString &totalNota, const QString &totalIssqn);
+    QWidget *_buildAcoes(const QString &xml);
+    void _copiarChave(const QString &chave);
+    void _mostrarErroVisual(const QString &mensagem);
+    QCoro::Task<> _selecionarArquivoXml();
+    QCoro::Task<> _gerarDanfePelaApi(QString xml);
+
+    int _paginaAtual = 0;
+    const int _itensPorPagina = 9;
+    QString _caminhoXml;
+    QList<fiscal::danfe::ReferenciaDanfe> _referencias;
+
+    QVBoxLayout *m_coluna = nullptr;
+    QScrollArea *m_rolagem = nullptr;
+    QWidget *m_acoes = nullptr;
+};

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "fiscal/danfe_leitura.h"
+#include "fiscal/tipos.h"
+#include "ui/pagina.h"
+
+#include <qcoro/qcorotask.h>
+#include <utility>
+
+class QFrame;
+class QPushButton;
+class QVBoxLayout;
+
+// "Visualização NFC-e (Resumo)": the DANFE of the current NFC-e, worked out from the signed XML of
+// `NfceState` with the state's own fields as fallbacks and the protocol of the authorised XML;
+// loads any model-65 file for display and prints the PDF that the local service renders.
+class DanfeRendererPage : public Pagina
+{
+    Q_OBJECT
+public:
+    explicit DanfeRendererPage(Contexto &ctx, QWidget *parent = nullptr);
+
+    // The file the print prints (the last one accepted by "CARREGAR XML"; empty: none).
+    const QString &caminhoXml() const { return _caminhoXml; }
+    int paginaAtual() const { return _paginaAtual; }
+
+protected:
+    // Has the state compute the access key and the QR-code text, once per opening.
+    void primeiroQuadro() override;
+
+private:
+    void _redesenhar();
+    QFrame *_construirCartao(const fiscal::danfe::DanfeNfce &doc);
+    QWidget *_buildTabelaHeader();
+    QWidget *_buildItemRow(const QString &codigo, const QString &descricao, const QString &quantidade,
+                           const QString &unidade, const QString &valorUnitario, const QString &valorTotal);
+    QWidget *_buildPaginador(int paginas);
+    std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens) const;
+    void _copiarChave();
+    QCoro::Task<> _selecionarArquivoXml();
+    QCoro::Task<> _gerarDanfePelaApi(QString xml, int tpImp, int tpAmb);
+
+    int _paginaAtual = 0;
+    const int _itensPorPagina = 10;
+    QString _caminhoXml;
+
+    fiscal::danfe::DanfeNfce m_doc;
+    QVBoxLayout *m_coluna = nullptr;
+    QFrame *m_cartao = nullptr;
+    QPushButton *m_imprimir = nullptr;
+};

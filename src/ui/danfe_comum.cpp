@@ -1,0 +1,100 @@
+#include "ui/danfe_comum.h"
+
+#include "ui/icones.h"
+#include "ui/tema.h"
+
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+
+namespace danfe_ui {
+
+QFrame *cartao(const QString &objectName)
+{
+    auto *c = new QFrame;
+    c->setObjectName(objectName);
+    c->setStyleSheet(QStringLiteral("QFrame#%1 { background: white; border-radius: 12px; }"
+                                    "QLabel { color: %2; background: transparent; }")
+                         .arg(objectName, tema::css(quasePreto)));
+    return c;
+}
+
+QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &estilo)
+{
+    auto *r = new QLabel(texto);
+    r->setObjectName(objectName);
+    r->setWordWrap(true);
+    QString css = QStringLiteral("font-size: %1px; color: %2;").arg(estilo.px).arg(tema::css(estilo.cor));
+    if (estilo.negrito)
+        css += QStringLiteral(" font-weight: bold;");
+    r->setStyleSheet(css);
+    if (estilo.espacamento != 0) {
+        QFont f = r->font();
+        f.setLetterSpacing(QFont::AbsoluteSpacing, estilo.espacamento);
+        r->setFont(f);
+    }
+    return r;
+}
+
+QLabel *seloAmbiente(bool homologacao)
+{
+    const QColor cor = homologacao ? QColor(0xD3, 0x2F, 0x2F) : verdeTotal;
+    const QColor fundo = homologacao ? QColor(0xFF, 0xEB, 0xEE) : QColor(0xE8, 0xF5, 0xE9);
+    auto *selo = new QLabel(homologacao ? QStringLiteral("HOMOLOGAÇÃO") : QStringLiteral("PRODUÇÃO"));
+    selo->setObjectName(QStringLiteral("ambiente"));
+    selo->setAlignment(Qt::AlignCenter);
+    selo->setStyleSheet(
+        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %1; border-radius: 4px;"
+                       " padding: 4px 8px; font-weight: bold; font-size: 11px; }")
+            .arg(tema::css(cor), tema::css(fundo)));
+    selo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    return selo;
+}
+
+QToolButton *botaoCopiar(const QString &dica)
+{
+    auto *b = new QToolButton;
+    b->setObjectName(QStringLiteral("copiarChave"));
+    b->setIcon(icone(Icone::Copiar, indigoEscuro));
+    b->setIconSize(QSize(20, 20));
+    b->setAutoRaise(true);
+    b->setCursor(Qt::PointingHandCursor);
+    b->setToolTip(dica);
+    return b;
+}
+
+QWidget *paginador(int pagina, int paginas, const QString &texto, const std::function<void(int)> &irPara)
+{
+    auto *barra = new QWidget;
+    barra->setObjectName(QStringLiteral("paginador"));
+    auto *linha = new QHBoxLayout(barra);
+    linha->setContentsMargins(0, 4, 0, 4);
+    const auto seta = [&](Icone qual, const QString &nome, bool habilitado, int destino) {
+        auto *b = new QToolButton;
+        b->setObjectName(nome);
+        b->setIcon(icone(qual, habilitado ? indigoEscuro : tema::cor::cinza));
+        b->setIconSize(QSize(20, 20));
+        b->setAutoRaise(true);
+        b->setEnabled(habilitado);
+        QObject::connect(b, &QToolButton::clicked, barra, [irPara, destino] { irPara(destino); });
+        return b;
+    };
+    linha->addStretch(1);
+    linha->addWidget(seta(Icone::Voltar, QStringLiteral("paginaAnterior"), pagina > 0, pagina - 1));
+    linha->addWidget(rotulo(texto, QStringLiteral("paginaTexto"), {.px = 13, .negrito = true}));
+    linha->addWidget(seta(Icone::Avancar, QStringLiteral("proximaPagina"), pagina < paginas - 1, pagina + 1));
+    linha->addStretch(1);
+    return barra;
+}
+
+void fundoDoCorpo(QWidget *corpo)
+{
+    const QString cinza = tema::css(fundoCinza);
+    corpo->setStyleSheet(
+        QStringLiteral(
+            "QWidget#corpoPagina, QWidget#conteudoRolavel, QScrollArea#rolagem { background: %1; }")
+            .arg(cinza));
+}
+
+} // namespace danfe_ui

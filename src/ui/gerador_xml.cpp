@@ -1,0 +1,107 @@
+#include "ui/gerador_xml.h"
+
+#include "fiscal/erros.h"
+#include "fiscal/guarda_transmitido.h"
+#include "modules/documento_state.h"
+#include "plataforma/caminhos.h"
+#include "plataforma/plataforma.h"
+#include "ui/campos.h"
+#include "ui/dialogo_xml_bloqueado.h"
+#include "ui/gravacao_documento.h"
+#include "ui/snack_bar.h"
+#include "ui/tema.h"
+
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent)
+    : Pagina(ctx, titulo, parent), m_estado(estado)
+{
+    auto *coluna = new QVBoxLayout(corpo());
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(12);
+    m_texto = new QPlainTextEdit;
+    m_texto->setObjectName(QStringLiteral("textoXml"));
+    m_texto->setReadOnly(true);
+    m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_texto->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPixelSize(12);
+    m_texto->setFont(mono);
+    m_texto->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
+                               .arg(tema::css(tema::esquema().contorno)));
+    coluna->addWidget(m_texto, 1);
+
+    auto *botoes = new QHBoxLayout;
+    QPushButton *salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
+                                     EstiloBotao::Preenchido, Icone::Salvar);
+    QPushButton *copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"),
+                                     EstiloBotao::Preenchido, Icone::Copiar);
+    botoes->addStretch(1);
+    botoes->addWidget(salvar);
+    botoes->addStretch(1);
+    botoes->addWidget(copiar);
+    botoes->addStretch(1);
+    coluna->addLayout(botoes);
+
+    // The key is the one the state holds at the press.
+    connect(salvar, &QPushButton::clicked, this,
+            [this] { _salvarXmlLocal(m_xml, m_estado.chaveAcesso.value_or(QString())); });
+    connect(copiar, &QPushButton::clicked, this, [this] {
+        m_ctx.plataforma.copiarTexto(m_xml);
+        mostrarSnackBar(this, QStringLiteral("Conteúdo copiado para a área de transferência."));
+    });
+}
+
+void TelaGeradorXml::exibir(const QString &xml, const QString &chave)
+{
+    m_xml = xml;
+    m_chave = chave;
+    m_texto->setPlainText(xml);
+}
+
+void TelaGeradorXml::primeiroQuadro()
+{
+    const std::optional<QString> pasta = m_estado.notasFiscaisPath;
+    if (!pasta || pasta->isEmpty())
+        return;
+    const QString arquivo =
+        caminhos::resolverSemCaixa(caminhos::arquivoDocumento(*pasta, m_chave, QStringLiteral("NFe")));
+    if (const std::optional<DadosXmlBloqueado> dados = fiscal::_verificarSeXmlJaTransmitido(arquivo))
+        _exibirPopupXmlBloqueado(this, *dados, RetornoXmlBloqueado::ParaMenu);
+}
+
+QCoro::Task<> TelaGeradorXml::_salvarXmlLocal(QString xml, QString chave)
+{
+    QPointer<TelaGeradorXml> self(this);
+    DocumentoState &estado = m_estado;
+    try {
+        std::optional<QString> pasta = estado.notasFiscaisPath;
+        if (!pasta || pasta->isEmpty()) {
+            pasta = co_await m_ctx.plataforma.escolherPasta(this);
+            if (!pasta)
+                co_return;
+            estado.setnotasFiscaisPath(*pasta);
+            if (!self)
+                co_return;
+        }
+        if (chave.size() != 44)
+            throw ErroAplicacao(QStringLiteral("Chave de acesso inválida."));
+        const GravacaoDocumento gravacao = gravarDocumentoProtegido(
+            this, caminhos::arquivoDocumento(*pasta, chave, QStringLiteral("NFe")), xml);
+        if (gravacao.bloqueado)
+            co_return;
+        if (!gravacao.erro.isEmpty())
+            throw ErroTexto(gravacao.erro);
+        mostrarSnackBar(this, QStringLiteral("✅ XML gravado em: ") + gravacao.caminho,
+                        {.fundo = tema::cor::verde});
+    } catch (const std::exception &e) {
+        if (self)
+            mostrarSnackBar(this, QStringLiteral("❌ Erro ao gravar XML: ") + textoDoErro(e),
+                            {.fundo = tema::cor::vermelho});
+    }
+}

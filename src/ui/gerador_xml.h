@@ -1,0 +1,38 @@
+#pragma once
+
+#include "ui/pagina.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+class DocumentoState;
+class QPlainTextEdit;
+
+// What the two XML generator screens share: the document built when the screen opens, shown as
+// selectable text, the check of the notes folder's file for that key after the first frame,
+// "Salvar XML" and "Copiar". The screen reads its state without following it.
+class TelaGeradorXml : public Pagina
+{
+    Q_OBJECT
+public:
+    const QString &xml() const { return m_xml; }
+    const QString &chave() const { return m_chave; }
+
+    // "Salvar XML": into the notes folder (picked and kept when the state has none), under
+    // "NFe", the key and ".xml", unless that file is an authorised document.
+    QCoro::Task<> _salvarXmlLocal(QString xml, QString chave);
+
+protected:
+    TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent);
+    // Shows the document built on opening and keeps it with the key it was built for.
+    void exibir(const QString &xml, const QString &chave);
+    // The already-transmitted check of the document file of the kept key.
+    void primeiroQuadro() override;
+
+    DocumentoState &m_estado;
+
+private:
+    QString m_xml;
+    QString m_chave;
+    QPlainTextEdit *m_texto = nullptr;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QString>
+
+class Pagina;
+
+// What became of a document file that a screen wrote.
+struct GravacaoDocumento
+{
+    // The file holds an authorisation protocol: nothing was written and the dialog "Arquivo já
+    // Transmitido" is open over the screen.
+    bool bloqueado = false;
+    // The path that was checked and written (an existing file of the same name in another letter
+    // case is that file).
+    QString caminho;
+    // Why the write failed; empty when it succeeded or was blocked.
+    QString erro;
+};
+
+// Writes a document file unless it is an authorised one. The path is resolved without regard to
+// case; when the guard reports an authorised document, its dialog (whose button closes `pagina`)
+// is shown and the file stays untouched; otherwise the text is written as UTF-8, replacing any
+// earlier content at once (a failed write leaves the earlier file as it was).
+GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml);

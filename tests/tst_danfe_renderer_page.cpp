@@ -1,0 +1,333 @@
+#include "danfe_itens.h"
+#include "danfe_telas.h"
+#include "menu/menu_principal.h"
+#include "modules/danfe_renderer_nfe_page.h"
+#include "modules/danfe_renderer_page.h"
+#include "suporte/ambiente.h"
+#include "suporte/arquivos.h"
+#include "ui/codigo_qr.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+// Each item row as its six cells joined by "|", in the order shown.
+QStringList linhasItens(QWidget *pagina)
+{
+    QStringList linhas;
+    for (QWidget *linha : pagina->findChildren<QWidget *>(QStringLiteral("linhaItem"))) {
+        QStringList celulas;
+        for (QLabel *c : linha->findChildren<QLabel *>())
+            celulas << c->text();
+        linhas << celulas.join(QLatin1Char('|'));
+    }
+    return linhas;
+}
+
+QStringList linhasPagamento(QWidget *pagina)
+{
+    QStringList linhas;
+    for (QLabel *l : pagina->findChildren<QLabel *>(QStringLiteral("linhaPagamento")))
+        linhas << l->text();
+    return linhas;
+}
+
+// The QR-code text the signed fixture carries, read from the file itself.
+QString qrCodeDaFixture()
+{
+    static const QRegularExpression cdata(QStringLiteral("<qrCode><!\\[CDATA\\[(.*?)\\]\\]></qrCode>"));
+    return cdata.match(textoFixture(QStringLiteral("tela_nfce_assinada.xml"))).captured(1);
+}
+
+// An NFC-e entered on the form: emitter, numbering, CSC and token, two items and a payment.
+void preencher(NfceState &e)
+{
+    e.setEmitente(QStringLiteral("11.222.333/0001-81"), QStringLiteral("111.222.333.444"),
+                  QStringLiteral("mercadinho são josé"));
+    e.setNumeracao(QStringLiteral("77"), QStringLiteral("2"));
+    e.csc = QStringLiteral("CSC-PRODUCAO");
+    e.idToken = QStringLiteral("000001");
+    e.setProdutos({
+        {{"codigo", "A1"}, {"descricao", "ARROZ TIPO 1 PACOTE 5KG"}, {"quantidade", "2"}, {"valor", "25.90"}},
+        {{"codigo", "B2"}, {"descricao", "FEIJÃO"}, {"quantidade", "1"}, {"valor", "8.5"}, {"unidade", "KG"}},
+    });
+    e.setPagamentos({{{"tPag", "17"}, {"vPag", "60.3"}}, {{"tPag", "06"}, {"vPag", "0"}}});
+}
+
+} // namespace
+
+class TstDanfeRendererPage : public QObject
+{
+    Q_OBJECT
+private slots:
+    void semXmlAssinadoMostraOEstado()
+    {
+        Ambiente amb;
+        preencher(amb.nfce);
+        QSignalSpy avisos(&amb.nfce, &NfceState::changed);
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Visualização NFC-e (Resumo)"));
+
+        // After the first frame the state computes the key, then the QR-code text: two notices.
+        QTRY_COMPARE(avisos.count(), 2);
+        QCOMPARE(amb.nfce.chaveAcesso->size(), 44);
+        QVERIFY(amb.nfce.qrCode->startsWith(amb.instalacao.urlQrCodeNfce + QStringLiteral("?chNFe=") +
+                                            *amb.nfce.chaveAcesso));
+        QVERIFY(amb.nfce.qrCode->contains(QStringLiteral("&vNF=60.30&vICMS=10.85&")));
+
+        QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("MERCADINHO SÃO JOSÉ"));
+        QCOMPARE(rotulo(tela, "emitenteDocumentos"),
+                 QStringLiteral("CNPJ: 11222333000181  IE: 111222333444"));
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 77  Série: 2"));
+        const QString emissao = rotulo(tela, "dataEmissao");
+        QVERIFY2(emissao.startsWith(QStringLiteral("Data de Emissão    : ") +
+                                    QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy "))) ||
+                     QTime::currentTime() < QTime(0, 0, 5),
+                 qPrintable(emissao));
+        QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
+        QVERIFY(!existe(tela, "protocolo"));
+        QVERIFY(!existe(tela, "naturezaOperacao"));
+        QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: CONSUMIDOR NÃO IDENTIFICADO"));
+        QCOMPARE(rotulo(tela, "consumidorDocumento"), QStringLiteral("CPF/CNPJ: NÃO IDENTIFICADO"));
+        QCOMPARE(rotulo(tela, "consumidorTipo"), QStringLiteral("TIPO: 9 - NÃO CONTRIBUINTE"));
+        QCOMPARE(linhasItens(tela),
+                 QStringList({"A1|ARROZ TIPO 1 PACOTE 5KG|2|UN|25,90|51,80", "B2|FEIJÃO|1|KG|8,50|8,50"}));
+        QVERIFY(!existe(tela, "paginador"));
+        QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 60,30"));
+        QCOMPARE(linhasPagamento(tela), QStringList({"• PIX: R$ 60,30", "• Outros: R$ 0,00"}));
+        QCOMPARE(rotulo(tela, "chaveAcesso").remove(QLatin1Char(' ')), *amb.nfce.chaveAcesso);
+
+        // The QR code of the production consultation page alone, shown whole under it.
+        auto *qr = tela->findChild<CodigoQr *>(QStringLiteral("qrCode"));
+        QVERIFY(qr);
+        QCOMPARE(qr->texto(), amb.instalacao.urlConsultaNfceProducao);
+        QCOMPARE(qr->size(), QSize(160, 160));
+        QCOMPARE(rotulo(tela, "urlConsulta"), amb.instalacao.urlConsultaNfceProducao);
+        QVERIFY(!existe(tela, "infCpl"));
+
+        QVERIFY(!tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
+        QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("carregarXml"))->isEnabled());
+
+        // Drawing again computes nothing.
+        amb.nfce.setInfCplMensagem(QStringLiteral("x"));
+        QTest::qWait(20);
+        QCOMPARE(avisos.count(), 3);
+    }
+
+    void semPagamentoNemChave()
+    {
+        Ambiente amb;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        QVERIFY(!amb.nfce.chaveAcesso); // no emitter: no key
+        QCOMPARE(linhasPagamento(tela), QStringList{"• Não Informado"});
+        QCOMPARE(rotulo(tela, "chaveAcesso"), QStringLiteral("CHAVE NÃO IDENTIFICADA"));
+        QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 0,00"));
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarChave")), Qt::LeftButton);
+        QCOMPARE(amb.plataforma.areaDeTransferencia, QString());
+        QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
+    }
+
+    void assinadoEAutorizado()
+    {
+        Ambiente amb;
+        preencher(amb.nfce);
+        amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
+        amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"));
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+
+        QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("PADARIA PÃO DOURADO LTDA"));
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+        QCOMPARE(rotulo(tela, "dataEmissao"), QStringLiteral("Data de Emissão    : 01/05/2024 13:15:30"));
+        QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("HOMOLOGAÇÃO"));
+        QCOMPARE(rotulo(tela, "protocolo"),
+                 QStringLiteral("Protocolo          : 135240000123456 - 01/05/2024 13:16:02"));
+        QCOMPARE(rotulo(tela, "naturezaOperacao"),
+                 QStringLiteral("Natureza Operação: VENDA DENTRO DO ESTADO - CFOP: 5102"));
+        QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: MARIA DA SILVA"));
+        QCOMPARE(rotulo(tela, "consumidorDocumento"), QStringLiteral("CPF/CNPJ: 12345678909"));
+        QCOMPARE(linhasItens(tela),
+                 QStringList({"7891000100103|PÃO FRANCÊS|0.5000|KG|15,90|7,95",
+                              "7894900011517|REFRIGERANTE COLA GARRAFA PET ...|2.0000|UN|8,50|17,00"}));
+        QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 24,95"));
+        QCOMPARE(linhasPagamento(tela), QStringList({"• Dinheiro: R$ 10,00", "• PIX: R$ 14,95"}));
+        QCOMPARE(rotulo(tela, "chaveAcesso"),
+                 QStringLiteral("3524 0511 2223 3300 0181 6500 1000 0001 2311 2345 6788 "));
+        // The document's own QR-code text, not the state's.
+        const QString qrCode = qrCodeDaFixture();
+        QVERIFY(qrCode.startsWith(QStringLiteral("https://")));
+        QCOMPARE(tela->findChild<CodigoQr *>(QStringLiteral("qrCode"))->texto(), qrCode);
+        QCOMPARE(rotulo(tela, "urlConsulta"),
+                 QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/qrcode"));
+        QCOMPARE(rotulo(tela, "infCpl"), QStringLiteral("Trib aprox R$ 3,20 Federal e R$ 4,49 Estadual"));
+        QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
+
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarChave")), Qt::LeftButton);
+        QCOMPARE(amb.plataforma.areaDeTransferencia,
+                 QStringLiteral("35240511222333000181650010000001231123456788"));
+        QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
+    }
+
+    void redesenhaQuandoOEstadoAvisa()
+    {
+        Ambiente amb;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        amb.nfce.setNumeracao(QStringLiteral("9"), QStringLiteral("4"));
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 9  Série: 4"));
+        amb.nfce.setXmlAssinado(textoFixture(QStringLiteral("tela_nfce_assinada.xml")));
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+        QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
+    }
+
+    void paginador_data()
+    {
+        QTest::addColumn<int>("itens");
+        QTest::addColumn<bool>("comPaginador");
+        QTest::newRow("10 itens") << 10 << false;
+        QTest::newRow("11 itens") << 11 << true;
+    }
+    void paginador()
+    {
+        QFETCH(int, itens);
+        QFETCH(bool, comPaginador);
+        Ambiente amb;
+        amb.nfce.xmlAssinado =
+            documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), itens);
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        QCOMPARE(linhasItens(tela).size(), 10);
+        QCOMPARE(existe(tela, "paginador"), comPaginador);
+        if (!comPaginador)
+            return;
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 1 de 2"));
+        QVERIFY(!tela->findChild<QToolButton *>(QStringLiteral("paginaAnterior"))->isEnabled());
+        QVERIFY(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina"))->isEnabled());
+
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(tela->paginaAtual(), 1);
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 2 de 2"));
+        QVERIFY(!tela->findChild<QToolButton *>(QStringLiteral("proximaPagina"))->isEnabled());
+        QVERIFY(tela->findChild<QToolButton *>(QStringLiteral("paginaAnterior"))->isEnabled());
+        const QStringList pagina2 = linhasItens(tela);
+        QCOMPARE(pagina2.size(), 1);
+        QVERIFY2(pagina2.constFirst().contains(QStringLiteral("|PRODUTO 011|")),
+                 qPrintable(pagina2.constFirst()));
+
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("paginaAnterior")), Qt::LeftButton);
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 1 de 2"));
+        QVERIFY(linhasItens(tela).constFirst().contains(QStringLiteral("|PRODUTO 001|")));
+    }
+
+    void carregaXmlModelo65SemAvisarOEstado()
+    {
+        Ambiente amb;
+        amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 3 de 3"));
+
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nfce.xml"));
+        const QByteArray conteudo = teste::ler(teste::dados(QStringLiteral("tela_nfce_assinada.xml")));
+        teste::escrever(arquivo, conteudo);
+        amb.plataforma.proximoArquivo = arquivo;
+        QSignalSpy avisos(&amb.nfce, &NfceState::changed);
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+
+        QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
+        QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});
+        QCOMPARE(*amb.nfce.xmlAssinado, QString::fromUtf8(conteudo));
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(tela->caminhoXml(), arquivo);
+        QCOMPARE(tela->paginaAtual(), 0);
+        QVERIFY(!existe(tela, "paginador"));
+        QCOMPARE(linhasItens(tela).size(), 2);
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+    }
+
+    void loteMostraAPrimeiraNfe()
+    {
+        Ambiente amb;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        amb.plataforma.proximoArquivo = teste::dados(QStringLiteral("tela_nfce_lote.xml"));
+        // The app bar's open-file action does the same as "CARREGAR XML".
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("abrirArquivo")), Qt::LeftButton);
+        QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
+        QVERIFY(amb.nfce.xmlAssinado->startsWith(
+            QStringLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?><nfeProc")));
+        QCOMPARE(amb.nfce.xmlAssinado->count(QStringLiteral("<infNFe ")), 1);
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+        QCOMPARE(tela->caminhoXml(), teste::dados(QStringLiteral("tela_nfce_lote.xml")));
+    }
+
+    void recusas_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("modelo 55") << teste::ler(teste::dados(QStringLiteral("tela_nfe_autorizada.xml")))
+                                   << "Apenas XML Modelo 65 (NFC-e) é permitido neste módulo.";
+        QTest::newRow("sem mod") << QByteArray("<NFe><infNFe/></NFe>")
+                                 << "Apenas XML Modelo 65 (NFC-e) é permitido neste módulo.";
+        QTest::newRow("nao abre") << QByteArray("<NFe><mod>65</mod>") << "Erro ao abrir arquivo: ";
+        QTest::newRow("nao e UTF-8") << QByteArray("<NFe><mod>65</mod><xNome>S\xC3O</xNome></NFe>")
+                                     << "Erro ao abrir arquivo: ";
+    }
+    void recusas()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, mensagem);
+        Ambiente amb;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        // A document loaded before stays shown and remains the one to print.
+        const QString anterior = teste::dados(QStringLiteral("tela_nfce_assinada.xml"));
+        amb.plataforma.proximoArquivo = anterior;
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        const QString xmlAnterior = *amb.nfce.xmlAssinado;
+
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("outro.xml"));
+        teste::escrever(arquivo, conteudo);
+        amb.plataforma.proximoArquivo = arquivo;
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+        QTRY_COMPARE(amb.snackBars().size(), 2);
+        QVERIFY2(amb.snackBars().last().startsWith(mensagem), qPrintable(amb.snackBars().last()));
+        QCOMPARE(*amb.nfce.xmlAssinado, xmlAnterior);
+        QCOMPARE(tela->caminhoXml(), anterior);
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+    }
+
+    void abertaPeloMenu()
+    {
+        Ambiente amb;
+        auto *menu = amb.abrir<MenuPrincipal>();
+        QTest::mouseClick(menu->findChild<QPushButton *>(QStringLiteral("menuItem8")), Qt::LeftButton);
+        QVERIFY(qobject_cast<DanfeRendererPage *>(amb.paginaAtual()));
+        static_cast<Pagina *>(amb.paginaAtual())->fechar();
+        QCOMPARE(amb.paginaAtual(), menu);
+        QTest::mouseClick(menu->findChild<QPushButton *>(QStringLiteral("menuItem15")), Qt::LeftButton);
+        QVERIFY(qobject_cast<DanfeRendererNfePage *>(amb.paginaAtual()));
+    }
+
+    void cancelarOArquivoNaoMudaNada()
+    {
+        Ambiente amb;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+        QTest::qWait(20);
+        QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});
+        QVERIFY(amb.snackBars().isEmpty());
+        QVERIFY(!amb.nfce.xmlAssinado);
+        QCOMPARE(tela->caminhoXml(), QString());
+    }
+};
+
+QTEST_MAIN(TstDanfeRendererPage)
+#include "tst_danfe_renderer_page.moc"
