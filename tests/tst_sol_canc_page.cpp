@@ -148,6 +148,7 @@ class TstSolCancPage : public QObject
 private slots:
     void initTestCase()
     {
+        tema::aplicar(*qApp, false); // the real look: its fonts and paddings size the dialogs
         m_cert = teste::criarCertificado(m_pasta.path());
         QVERIFY(m_cert.ok);
     }
@@ -419,6 +420,9 @@ private slots:
                      "(multa).\n\nDeseja tentar a liberação da rotina de cancelamento extemporâneo ou "
                      "prefere emitir uma Nota de Estorno?"));
         QVERIFY(!pagina->ocupado());
+        // The whole question shows: the card is as tall as its wrapped text needs in the real look.
+        QLabel *mensagem = teste::rotulo(pergunta, QStringLiteral("mensagemDialogo"));
+        QVERIFY(mensagem->height() >= mensagem->heightForWidth(mensagem->width()));
         QTest::mouseClick(pergunta, Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside does not close it
         QCOMPARE(amb.dialogoAberto(), pergunta);
 

@@ -59,15 +59,13 @@ void TelaAssinatura::montar(QWidget *cartaoInfo)
     trabalhando->setObjectName(QStringLiteral("vistaTrabalhando"));
     auto *colunaEspera = new QVBoxLayout(trabalhando);
     colunaEspera->addStretch(1);
-    colunaEspera->addWidget(rotuloTexto(QStringLiteral("tituloTrabalhando"), m_variante.titulo,
-                                        estiloTexto(tema::esquema().sobreSuperficie, true, 18)),
-                            0, Qt::AlignHCenter);
+    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("tituloTrabalhando"), m_variante.titulo,
+                                           estiloTexto(tema::esquema().sobreSuperficie, true, 18)));
     colunaEspera->addSpacing(12);
     colunaEspera->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
     colunaEspera->addSpacing(12);
-    colunaEspera->addWidget(rotuloTexto(QStringLiteral("textoTrabalhando"),
-                                        QStringLiteral("Comunicando com o Servidor de Assinatura...")),
-                            0, Qt::AlignHCenter);
+    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("textoTrabalhando"),
+                                           QStringLiteral("Comunicando com o Servidor de Assinatura...")));
     colunaEspera->addStretch(1);
     m_vistas->addWidget(trabalhando);
 

@@ -147,12 +147,12 @@ QWidget *TelaTransmissao::_buildLoading()
     coluna->addStretch(1);
     coluna->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
     coluna->addSpacing(20);
-    coluna->addWidget(rotuloTexto(QStringLiteral("textoTransmitindo"),
-                                  QStringLiteral("Transmitindo para SEFAZ..."),
-                                  estiloTexto(tema::esquema().sobreSuperficie, true, 22)),
-                      0, Qt::AlignHCenter);
-    m_aguardando = rotuloTexto(QStringLiteral("textoAguardando"), QString(), estiloTexto(tema::cor::cinza));
-    coluna->addWidget(m_aguardando, 0, Qt::AlignHCenter);
+    coluna->addWidget(rotuloCentrado(QStringLiteral("textoTransmitindo"),
+                                     QStringLiteral("Transmitindo para SEFAZ..."),
+                                     estiloTexto(tema::esquema().sobreSuperficie, true, 22)));
+    m_aguardando =
+        rotuloCentrado(QStringLiteral("textoAguardando"), QString(), estiloTexto(tema::cor::cinza));
+    coluna->addWidget(m_aguardando);
     coluna->addStretch(1);
     return vista;
 }
@@ -271,6 +271,8 @@ QWidget *TelaTransmissao::_buildDiagnosticCard()
     m_xmlAutorizado = rotuloSelecionavel(QStringLiteral("debugXmlAutorizado"), QString(),
                                          estiloTexto(QColor(0x69, 0xF0, 0xAE)));
     m_xmlAutorizado->setFont(mono);
+    m_xmlAutorizado->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_xmlAutorizado->setContentsMargins(8, 8, 8, 8);
     auto *caixaXml = new QScrollArea;
     caixaXml->setObjectName(QStringLiteral("caixaXmlAutorizado"));
     caixaXml->setWidgetResizable(true);

@@ -16,6 +16,13 @@ QLabel *rotuloTexto(const QString &objectName, const QString &texto, const QStri
     return rotulo;
 }
 
+QLabel *rotuloCentrado(const QString &objectName, const QString &texto, const QString &estilo)
+{
+    QLabel *rotulo = rotuloTexto(objectName, texto, estilo);
+    rotulo->setAlignment(Qt::AlignCenter);
+    return rotulo;
+}
+
 QLabel *rotuloSelecionavel(const QString &objectName, const QString &texto, const QString &estilo)
 {
     QLabel *rotulo = rotuloTexto(objectName, texto, estilo);

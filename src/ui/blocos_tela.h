@@ -14,6 +14,10 @@ class QWidget;
 QLabel *rotuloTexto(const QString &objectName, const QString &texto = QString(),
                     const QString &estilo = QString());
 
+// The same, centred across the width it is given.
+QLabel *rotuloCentrado(const QString &objectName, const QString &texto = QString(),
+                       const QString &estilo = QString());
+
 // The same, selectable with the mouse.
 QLabel *rotuloSelecionavel(const QString &objectName, const QString &texto = QString(),
                            const QString &estilo = QString());
