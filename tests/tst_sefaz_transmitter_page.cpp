@@ -14,6 +14,7 @@
 #include "suporte/log_capturado.h"
 #include "suporte/servico_processo.h"
 #include "suporte/servidor_http_teste.h"
+#include "suporte/telas_envio.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 #include "ui/tema.h"
@@ -28,23 +29,14 @@
 #include <memory>
 #include <pugixml.hpp>
 
+using teste::estadoDe;
+using teste::TelaAbaixo;
 using teste::texto;
 using teste::visivel;
 
 namespace {
 
 constexpr int esperaServico = 15000;
-
-class TelaAbaixo : public Pagina
-{
-public:
-    explicit TelaAbaixo(Contexto &ctx) : Pagina(ctx, QStringLiteral("Abaixo")) {}
-};
-
-DocumentoState &estadoDe(Ambiente &amb, bool nfe)
-{
-    return nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-}
 
 TelaTransmissao *abrirTransmissao(Ambiente &amb, bool nfe)
 {
@@ -87,12 +79,7 @@ class TstSefazTransmitterPage : public QObject
     // service's port in the settings.
     QString preparar(Ambiente &amb, bool nfe, quint16 porta)
     {
-        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        if (nfe)
-            teste::prepararNfe(amb.nfe, amb.instalacao, m_cert, notas);
-        else
-            teste::prepararNfce(amb.nfce, amb.instalacao, m_cert, notas);
+        const QString notas = teste::prepararDocumento(amb, nfe, m_cert);
         DocumentoState &e = estadoDe(amb, nfe);
         e.setXmlAssinado(QStringLiteral("<NFe>assinada</NFe>"));
         e.setportaServer(QString::number(porta));
@@ -120,12 +107,7 @@ private slots:
         QVERIFY(servico.iniciar());
         LogCapturado log;
         Ambiente amb;
-        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        if (nfe)
-            teste::prepararNfe(amb.nfe, amb.instalacao, m_cert, notas);
-        else
-            teste::prepararNfce(amb.nfce, amb.instalacao, m_cert, notas);
+        const QString notas = teste::prepararDocumento(amb, nfe, m_cert);
         DocumentoState &e = estadoDe(amb, nfe);
         amb.instalacao.servicoPorta = servico.porta();
         e.setportaServer(QString::number(servico.porta())); // the address stays unset: the local machine

@@ -15,6 +15,7 @@
 #include "suporte/log_capturado.h"
 #include "suporte/servico_processo.h"
 #include "suporte/servidor_http_teste.h"
+#include "suporte/telas_envio.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 #include "ui/tema.h"
@@ -28,17 +29,13 @@
 #include <QtTest>
 #include <pugixml.hpp>
 
+using teste::estadoDe;
 using teste::texto;
 using teste::visivel;
 
 namespace {
 
 constexpr int esperaServico = 15000;
-
-DocumentoState &estadoDe(Ambiente &amb, bool nfe)
-{
-    return nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-}
 
 TelaCancelamento *abrirCancelamento(Ambiente &amb, bool nfe)
 {
@@ -114,11 +111,8 @@ class TstSolCancPage : public QObject
     QPair<QString, QString> autorizar(Ambiente &amb, bool nfe, const ServicoLocalProcesso &servico,
                                       const QString &notas)
     {
+        teste::prepararDocumento(amb, nfe, m_cert);
         DocumentoState &e = estadoDe(amb, nfe);
-        if (nfe)
-            teste::prepararNfe(amb.nfe, amb.instalacao, m_cert, notas);
-        else
-            teste::prepararNfce(amb.nfce, amb.instalacao, m_cert, notas);
         const QString chave = *e.chaveAcesso;
         const QString caminho = QDir(notas).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
         const QString csc = *e.cscHomo;

@@ -14,6 +14,7 @@
 #include "suporte/log_capturado.h"
 #include "suporte/servico_processo.h"
 #include "suporte/servidor_http_teste.h"
+#include "suporte/telas_envio.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 
@@ -27,24 +28,14 @@
 #include <memory>
 #include <pugixml.hpp>
 
+using teste::estadoDe;
+using teste::TelaAbaixo;
 using teste::texto;
 using teste::visivel;
 
 namespace {
 
 constexpr int esperaServico = 15000;
-
-// A page that stands below the screen under test, as the menu does.
-class TelaAbaixo : public Pagina
-{
-public:
-    explicit TelaAbaixo(Contexto &ctx) : Pagina(ctx, QStringLiteral("Abaixo")) {}
-};
-
-DocumentoState &estadoDe(Ambiente &amb, bool nfe)
-{
-    return nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-}
 
 TelaAssinatura *abrirAssinatura(Ambiente &amb, bool nfe)
 {
@@ -77,14 +68,8 @@ class TstXmlSignerPage : public QObject
     // The state ready to sign, with the notes folder of the environment's temporary folder.
     QString preparar(Ambiente &amb, bool nfe, quint16 portaServico)
     {
-        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        if (nfe)
-            teste::prepararNfe(amb.nfe, amb.instalacao, m_cert, notas);
-        else
-            teste::prepararNfce(amb.nfce, amb.instalacao, m_cert, notas);
         amb.instalacao.servicoPorta = portaServico;
-        return notas;
+        return teste::prepararDocumento(amb, nfe, m_cert);
     }
 
 private slots:
