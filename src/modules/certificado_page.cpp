@@ -8,6 +8,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
+#include "ui/formulario.h"
 #include "ui/icones.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
@@ -163,18 +164,9 @@ QLabel *rotuloDestacado(const QString &nome, const QColor &cor, int tamanho = 0)
     return rotulo;
 }
 
-QWidget *linhaDupla(QWidget *esquerda, QWidget *direita)
-{
-    auto *linha = new QWidget;
-    auto *h = new QHBoxLayout(linha);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->setSpacing(12);
-    h->addWidget(esquerda, 1);
-    h->addWidget(direita, 1);
-    return linha;
-}
-
 } // namespace
+
+using formulario::linhaDupla;
 
 QLabel *CertificadoPage::_sectionTitle(const QString &text)
 {

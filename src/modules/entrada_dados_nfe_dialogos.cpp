@@ -175,6 +175,9 @@ void ReferenciasNfe::adicionarCartao(const QString &chave, const QString &item)
 {
     Cartao cartao;
     cartao.widget = new QFrame;
+    // Only the card itself has the border, not the labels inside it (which are frames too).
+    cartao.widget->setStyleSheet(QStringLiteral(".QFrame { border: 1px solid %1; border-radius: 8px; }")
+                                     .arg(tema::css(tema::esquema().contorno)));
     auto *coluna = new QVBoxLayout(cartao.widget);
     coluna->setContentsMargins(8, 8, 8, 8);
     coluna->setSpacing(8);
@@ -216,6 +219,7 @@ void ReferenciasNfe::removerCartao(int posicao)
         return;
     const Cartao cartao = m_cartoes.takeAt(posicao);
     cartao.widget->hide();
+    cartao.widget->setParent(nullptr);
     cartao.widget->deleteLater();
     numerar();
 }

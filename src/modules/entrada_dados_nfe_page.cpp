@@ -46,22 +46,17 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
     adicionarRestaurar([this] { m_ctx.nfe.resetParaNovaImportacao(); });
 
     QVBoxLayout *coluna = colunaRolavel(16);
-    // 1-3: parties and numbering
-    secaoEmitente(coluna);
-    coluna->addWidget(divisor());
-    secaoDestinatario(coluna);
-    coluna->addWidget(divisor());
-    secaoDocumento(coluna);
-    coluna->addWidget(divisor());
+    // parties and numbering
+    secoesDasPartes(coluna);
 
-    // 4: referenced documents
+    // referenced documents
     m_referencias = new ReferenciasNfe;
     connect(m_referencias, &ReferenciasNfe::alterado, this, [this] { redesenhar(); });
     coluna->addWidget(m_referencias);
     coluna->addWidget(divisor());
     coluna->addWidget(divisor());
 
-    // 5: the operation
+    // the operation
     coluna->addWidget(_sectionTitle(QStringLiteral("Configurações da Operação")));
     m_finNFeCampo = escolha(QStringLiteral("Finalidade (finNFe)"), QStringLiteral("finNFe"),
                             {{1, QStringLiteral("1 - Normal")},
@@ -121,15 +116,10 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
                              &m_procEmi, 0);
     coluna->addWidget(linhaDupla(m_tpEmisCampo, m_procEmiCampo));
 
-    // 6-8: environment, technician, items
-    secaoSeguranca(coluna);
-    coluna->addWidget(divisor());
-    secaoResponsavelTecnico(coluna);
-    coluna->addWidget(divisor());
-    secaoProdutos(coluna);
-    coluna->addWidget(divisor());
+    // environment, technician, items
+    secoesDeAmbienteEItens(coluna);
 
-    // 9: transport
+    // transport
     coluna->addWidget(_sectionTitle(QStringLiteral("Transporte")));
     m_modFreteCampo =
         _buildDropdown(QStringLiteral("Modalidade do Frete"), QStringLiteral("modFrete"),
@@ -176,7 +166,7 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
     coluna->addWidget(transporte);
     coluna->addWidget(divisor());
 
-    // 10: totals and rates
+    // totals and rates
     coluna->addWidget(_sectionTitle(QStringLiteral("Impostos, Descontos e Totais")));
     const auto campoTotal = [](const char *rotulo, const char *nome) {
         CampoTexto *c = _field(QString::fromUtf8(rotulo), QLatin1String(nome), true);
@@ -198,19 +188,11 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
     coluna->addWidget(linhaDupla(m_vBC, m_vBCST));
     coluna->addWidget(linhaDupla(m_vST, m_vIPI));
     coluna->addWidget(linhaDupla(m_vPIS, m_vCOFINS));
-    secaoReforma(coluna);
-    coluna->addWidget(divisor());
-
-    // 11-12: payments, note
-    secaoPagamentos(coluna);
-    coluna->addWidget(divisor());
-    secaoObservacoes(coluna);
-    QPushButton *salvarRodape = botaoSalvarXml(QStringLiteral("salvarXmlRodape"));
-    coluna->addWidget(salvarRodape);
-    coluna->addStretch(1);
+    // payments and note
+    secoesFinais(coluna);
 
     // The floating button at the top right, over the scrolling column.
-    m_salvarFlutuante = botaoSalvarXml(QStringLiteral("salvarXml"));
+    m_salvarFlutuante = botaoSalvar(QStringLiteral("salvarXml"));
     m_salvarFlutuante->setParent(corpo());
     m_salvarFlutuante->setStyleSheet(m_salvarFlutuante->styleSheet() +
                                      QStringLiteral("QPushButton { font-weight: bold; border-radius: 16px; "
@@ -218,8 +200,6 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
     m_salvarFlutuante->adjustSize();
     m_salvarFlutuante->raise();
     corpo()->installEventFilter(this);
-    for (QPushButton *b : {m_salvarFlutuante, salvarRodape})
-        connect(b, &QPushButton::clicked, this, [this] { _salvarXml(); });
 
     connect(&m_ctx.nfe, &NfeState::changed, this, &EntradaDadosNfePage::agendarRedesenho);
     redesenhar();

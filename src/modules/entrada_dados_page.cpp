@@ -34,23 +34,10 @@ EntradaDadosPage::EntradaDadosPage(Contexto &ctx, QWidget *parent)
     QVBoxLayout *coluna = colunaRolavel(16);
     auto *topo = new QHBoxLayout;
     topo->addStretch(1);
-    QPushButton *salvar = botaoSalvarXml(QStringLiteral("salvarXml"));
-    topo->addWidget(salvar);
+    topo->addWidget(botaoSalvar(QStringLiteral("salvarXml")));
     coluna->addLayout(topo);
-
-    secaoEmitente(coluna);
-    coluna->addWidget(divisor());
-    secaoDestinatario(coluna);
-    coluna->addWidget(divisor());
-    secaoDocumento(coluna);
-    coluna->addWidget(divisor());
-    secaoSeguranca(coluna);
-    coluna->addWidget(divisor());
-    secaoResponsavelTecnico(coluna);
-    coluna->addWidget(divisor());
-    secaoProdutos(coluna);
-    coluna->addWidget(divisor());
-
+    secoesDasPartes(coluna);
+    secoesDeAmbienteEItens(coluna);
     coluna->addWidget(_sectionTitle(QStringLiteral("Totais e Descontos")));
     m_frete = _field(QStringLiteral("Frete"), QStringLiteral("vFrete"), true);
     m_desconto = _field(QStringLiteral("Desconto"), QStringLiteral("vDesc"), true);
@@ -60,17 +47,7 @@ EntradaDadosPage::EntradaDadosPage(Contexto &ctx, QWidget *parent)
         c->definirTexto(QStringLiteral("0.00"));
     coluna->addWidget(linhaDupla(m_frete, m_desconto));
     coluna->addWidget(linhaDupla(m_seguro, m_outras));
-    secaoReforma(coluna);
-    coluna->addWidget(divisor());
-    secaoPagamentos(coluna);
-    coluna->addWidget(divisor());
-    secaoObservacoes(coluna);
-    QPushButton *salvarRodape = botaoSalvarXml(QStringLiteral("salvarXmlRodape"));
-    coluna->addWidget(salvarRodape);
-    coluna->addStretch(1);
-
-    for (QPushButton *b : {salvar, salvarRodape})
-        connect(b, &QPushButton::clicked, this, [this] { _salvarXml(); });
+    secoesFinais(coluna);
 
     redesenhar();
     // The fill follows the work of the opening (an import fills the state before it opens the form).

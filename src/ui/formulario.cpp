@@ -168,6 +168,9 @@ PainelExpansivel::PainelExpansivel(const QString &titulo, Icone iconeTitulo, con
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
     coluna->setSpacing(8);
+    auto *linha = new QHBoxLayout;
+    linha->setContentsMargins(0, 0, 0, 0);
+    linha->setSpacing(0);
     m_cabecalho = new QToolButton(this);
     m_cabecalho->setObjectName(objectName + QStringLiteral("Cabecalho"));
     m_cabecalho->setText(titulo);
@@ -179,17 +182,30 @@ PainelExpansivel::PainelExpansivel(const QString &titulo, Icone iconeTitulo, con
     m_cabecalho->setCursor(Qt::PointingHandCursor);
     m_cabecalho->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_cabecalho->setStyleSheet(
-        QStringLiteral("QToolButton { font-weight: bold; text-align: left; padding: 8px; }"));
-    coluna->addWidget(m_cabecalho);
+        QStringLiteral("QToolButton { font-weight: bold; text-align: left; padding: 8px; "
+                       "border: none; background: transparent; }"));
+    linha->addWidget(m_cabecalho, 1);
+    // The arrow at the end shows whether the panel is open, and opens or closes it too.
+    m_seta = new QToolButton(this);
+    m_seta->setObjectName(objectName + QStringLiteral("Seta"));
+    m_seta->setAutoRaise(true);
+    m_seta->setCursor(Qt::PointingHandCursor);
+    linha->addWidget(m_seta);
+    coluna->addLayout(linha);
     m_corpo = new QWidget(this);
     m_corpo->setObjectName(objectName + QStringLiteral("Conteudo"));
     m_coluna = new QVBoxLayout(m_corpo);
     m_coluna->setContentsMargins(8, 0, 8, 8);
     m_coluna->setSpacing(12);
     coluna->addWidget(m_corpo);
-    connect(m_cabecalho, &QToolButton::toggled, this, [this](bool v) { m_corpo->setVisible(v); });
+    connect(m_cabecalho, &QToolButton::toggled, this, [this](bool v) {
+        m_corpo->setVisible(v);
+        m_seta->setArrowType(v ? Qt::UpArrow : Qt::DownArrow);
+    });
+    connect(m_seta, &QToolButton::clicked, this, [this] { m_cabecalho->toggle(); });
     definirAberto(aberto);
     m_corpo->setVisible(aberto);
+    m_seta->setArrowType(aberto ? Qt::UpArrow : Qt::DownArrow);
 }
 
 bool PainelExpansivel::aberto() const
@@ -248,7 +264,10 @@ void esvaziar(QVBoxLayout *coluna)
 {
     while (QLayoutItem *item = coluna->takeAt(0)) {
         if (QWidget *w = item->widget()) {
+            // Out of the form at once; deleted once the event that asked for it (a tap on one of
+            // its own icons, say) is over.
             w->hide();
+            w->setParent(nullptr);
             w->deleteLater();
         }
         delete item;
@@ -278,6 +297,10 @@ abrirDialogoCampos(QWidget *sobre, QString titulo, QList<CampoDialogo> campos, Q
     }
     coluna->addStretch(1);
     rolagem->setWidget(interno);
+    // The fields stand on the card's own colour, and as many as fit show at once.
+    rolagem->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    rolagem->setMinimumHeight(qMin(interno->sizeHint().height(), 480));
     dialogo->conteudo()->addWidget(rolagem);
     dialogo->adicionarBotao(QStringLiteral("Cancelar"), 0)->setObjectName(QStringLiteral("cancelarDialogo"));
     dialogo->adicionarBotao(textoConfirmar, 1, DialogoMaterial::Estilo::Preenchido)

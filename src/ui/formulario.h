@@ -83,6 +83,7 @@ public:
 
 private:
     QToolButton *m_cabecalho = nullptr;
+    QToolButton *m_seta = nullptr;
     QWidget *m_corpo = nullptr;
     QVBoxLayout *m_coluna = nullptr;
 };

@@ -71,6 +71,44 @@ void FormularioDocumento::adicionarRestaurar(std::function<void()> limparEstado)
     appBar()->adicionarAcao(restaurar);
 }
 
+QPushButton *FormularioDocumento::botaoSalvar(const QString &objectName)
+{
+    QPushButton *botao = botaoSalvarXml(objectName);
+    connect(botao, &QPushButton::clicked, this, [this] { _salvarXml(); });
+    return botao;
+}
+
+void FormularioDocumento::secoesDasPartes(QVBoxLayout *coluna)
+{
+    secaoEmitente(coluna);
+    coluna->addWidget(divisor());
+    secaoDestinatario(coluna);
+    coluna->addWidget(divisor());
+    secaoDocumento(coluna);
+    coluna->addWidget(divisor());
+}
+
+void FormularioDocumento::secoesDeAmbienteEItens(QVBoxLayout *coluna)
+{
+    secaoSeguranca(coluna);
+    coluna->addWidget(divisor());
+    secaoResponsavelTecnico(coluna);
+    coluna->addWidget(divisor());
+    secaoProdutos(coluna);
+    coluna->addWidget(divisor());
+}
+
+void FormularioDocumento::secoesFinais(QVBoxLayout *coluna)
+{
+    secaoReforma(coluna);
+    coluna->addWidget(divisor());
+    secaoPagamentos(coluna);
+    coluna->addWidget(divisor());
+    secaoObservacoes(coluna);
+    coluna->addWidget(botaoSalvar(QStringLiteral("salvarXmlRodape")));
+    coluna->addStretch(1);
+}
+
 void FormularioDocumento::secaoEmitente(QVBoxLayout *coluna)
 {
     const bool obrigatorio = m_modelo.camposObrigatorios;
@@ -328,16 +366,10 @@ QCoro::Task<> FormularioDocumento::_salvarXml()
     _salvarCamposNoEstado();
 
     DocumentoState &estado = m_estado;
-    std::optional<QString> pasta = estado.notasFiscaisPath;
-    if (!pasta || pasta->isEmpty()) {
-        pasta = co_await m_ctx.plataforma.escolherPasta(this);
-        if (!pasta)
-            co_return;
-        estado.setnotasFiscaisPath(*pasta);
-        // The rest reads the screen's lists and shows its messages.
-        if (!self)
-            co_return;
-    }
+    const std::optional<QString> pasta = co_await pastaDasNotas(m_ctx.plataforma, this, estado);
+    // The rest reads the screen's lists and shows its messages.
+    if (!pasta || !self)
+        co_return;
 
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
     estado.gerarChaveAcesso();

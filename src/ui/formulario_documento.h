@@ -10,6 +10,7 @@
 class CampoSelecao;
 class CampoTexto;
 class DocumentoState;
+class QPushButton;
 class QVBoxLayout;
 
 namespace formulario {
@@ -54,6 +55,15 @@ protected:
     // The app-bar action (restore icon) that clears the state's document; the form keeps what it
     // shows.
     void adicionarRestaurar(std::function<void()> limparEstado);
+
+    // "SALVAR XML" (dark blue, save icon), which runs the save.
+    QPushButton *botaoSalvar(const QString &objectName);
+    // Emitter, recipient and numbering, each followed by a divider.
+    void secoesDasPartes(QVBoxLayout *coluna);
+    // Environment, technician and items, each followed by a divider.
+    void secoesDeAmbienteEItens(QVBoxLayout *coluna);
+    // The rates, payments and note, and the second "SALVAR XML" at the end.
+    void secoesFinais(QVBoxLayout *coluna);
 
     void secaoEmitente(QVBoxLayout *coluna);
     void secaoDestinatario(QVBoxLayout *coluna);

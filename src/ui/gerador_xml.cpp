@@ -49,8 +49,10 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     coluna->addLayout(botoes);
 
     // The key is the one the state holds at the press.
-    connect(salvar, &QPushButton::clicked, this,
-            [this] { _salvarXmlLocal(m_xml, m_estado.chaveAcesso.value_or(QString())); });
+    connect(salvar, &QPushButton::clicked, this, [this] {
+        const QString chaveAtual = m_estado.chaveAcesso.value_or(QString());
+        _salvarXmlLocal(m_xml, chaveAtual);
+    });
     connect(copiar, &QPushButton::clicked, this, [this] {
         m_ctx.plataforma.copiarTexto(m_xml);
         mostrarSnackBar(this, QStringLiteral("Conteúdo copiado para a área de transferência."));
@@ -80,15 +82,9 @@ QCoro::Task<> TelaGeradorXml::_salvarXmlLocal(QString xml, QString chave)
     QPointer<TelaGeradorXml> self(this);
     DocumentoState &estado = m_estado;
     try {
-        std::optional<QString> pasta = estado.notasFiscaisPath;
-        if (!pasta || pasta->isEmpty()) {
-            pasta = co_await m_ctx.plataforma.escolherPasta(this);
-            if (!pasta)
-                co_return;
-            estado.setnotasFiscaisPath(*pasta);
-            if (!self)
-                co_return;
-        }
+        const std::optional<QString> pasta = co_await pastaDasNotas(m_ctx.plataforma, this, estado);
+        if (!pasta || !self)
+            co_return;
         if (chave.size() != 44)
             throw ErroAplicacao(QStringLiteral("Chave de acesso inválida."));
         const GravacaoDocumento gravacao = gravarDocumentoProtegido(

@@ -1,7 +1,9 @@
 #include "ui/gravacao_documento.h"
 
 #include "fiscal/guarda_transmitido.h"
+#include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/plataforma.h"
 #include "ui/dialogo_xml_bloqueado.h"
 
 #include <QSaveFile>
@@ -19,4 +21,17 @@ GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminh
     if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(xml.toUtf8()) < 0 || !arquivo.commit())
         r.erro = arquivo.errorString();
     return r;
+}
+
+QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidget *pai,
+                                                  DocumentoState &estado)
+{
+    // A copy: QCoro's promise moves from a non-const value that is co_returned.
+    std::optional<QString> pasta = estado.notasFiscaisPath;
+    if (pasta && !pasta->isEmpty())
+        co_return pasta;
+    pasta = co_await plataforma.escolherPasta(pai);
+    if (pasta)
+        estado.setnotasFiscaisPath(*pasta);
+    co_return pasta;
 }

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QString>
+#include <optional>
+#include <qcoro/qcorotask.h>
 
+class DocumentoState;
 class Pagina;
+class Plataforma;
+class QWidget;
 
 // What became of a document file that a screen wrote.
 struct GravacaoDocumento
@@ -22,3 +27,8 @@ struct GravacaoDocumento
 // is shown and the file stays untouched; otherwise the text is written as UTF-8, replacing any
 // earlier content at once (a failed write leaves the earlier file as it was).
 GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml);
+
+// The notes folder of the state; when it has none, the folder picker's choice, which the state then
+// keeps (in memory). Nothing when the operator cancels the picker.
+QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidget *pai,
+                                                  DocumentoState &estado);

@@ -1,0 +1,253 @@
+#include "menu/menu_principal.h"
+#include "modules/nfce_state.h"
+#include "modules/nfe_state.h"
+#include "modules/xml_gerador_nfe_page.h"
+#include "modules/xml_gerador_page.h"
+#include "modules/xml_validator.h"
+#include "modules/xml_validator_nfe.h"
+#include "suporte/ambiente.h"
+#include "suporte/arquivos.h"
+#include "suporte/documentos_exemplo.h"
+#include "suporte/interacao_formulario.h"
+#include "suporte/xml_consulta.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QtTest>
+
+using namespace teste;
+
+namespace {
+
+enum class Modelo { Nfe, Nfce };
+
+DocumentoState &estado(Ambiente &amb, Modelo m)
+{
+    return m == Modelo::Nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+}
+
+void preencher(Ambiente &amb, Modelo m)
+{
+    if (m == Modelo::Nfe)
+        preencherNfe(amb.nfe, 2);
+    else
+        preencherNfce(amb.nfce);
+}
+
+// The generator of the model, opened from its menu entry over the menu.
+TelaGeradorXml *abrir(Ambiente &amb, Modelo m)
+{
+    return abrirPeloMenu<TelaGeradorXml>(amb, m == Modelo::Nfe ? QStringLiteral("menuItem11")
+                                                               : QStringLiteral("menuItem4"));
+}
+
+QString mostrado(QWidget *tela)
+{
+    return filho<QPlainTextEdit>(tela, "textoXml")->toPlainText();
+}
+
+QStringList arquivosXml(const QString &pasta)
+{
+    return QDir(pasta).entryList({QStringLiteral("*.xml")}, QDir::Files);
+}
+
+// The key the state computes for what it holds now.
+QString chaveDe(DocumentoState &s)
+{
+    s.gerarChaveAcesso();
+    return s.chaveAcesso.value_or(QString());
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Modelo)
+
+class TstXmlGeradorPages : public QObject
+{
+    Q_OBJECT
+private slots:
+    void geradorNfeGuardaOXml()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Gerador de XML NFe"));
+        QVERIFY(amb.nfe.xmlGerado);
+        QCOMPARE(mostrado(tela), *amb.nfe.xmlGerado);
+        QCOMPARE(tela->chave(), *amb.nfe.chaveAcesso);
+        QCOMPARE(tela->chave().size(), 44);
+        QCOMPARE(XmlValidatorNfe::validarComErros(tela->xml()), QStringList());
+        XmlConsulta doc(tela->xml());
+        QCOMPARE(doc.texto("//infNFe/@Id"), QStringLiteral("NFe") + tela->chave());
+        QCOMPARE(doc.texto("//ide/mod"), QStringLiteral("55"));
+        QCOMPARE(doc.contar("//det"), 2);
+        // Nothing asked, nothing shown on opening without a notes folder.
+        QCOMPARE(amb.dialogoAberto(), nullptr);
+    }
+
+    void geradorNfceNaoGuardaOXml()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfce);
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfce);
+        QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Gerador de XML NFC-e"));
+        QVERIFY(!amb.nfce.xmlGerado);
+        QCOMPARE(mostrado(tela), tela->xml());
+        QCOMPARE(XmlValidator::validarComErros(tela->xml()), QStringList());
+        XmlConsulta doc(tela->xml());
+        QCOMPARE(doc.texto("//infNFe/@Id"), QStringLiteral("NFe") + *amb.nfce.chaveAcesso);
+        QCOMPARE(doc.texto("//ide/mod"), QStringLiteral("65"));
+        QCOMPARE(doc.texto("//dest/xNome"), QStringLiteral("JOÃO DA SILVA"));
+        // The state's QR-code text goes with the document's key.
+        QVERIFY(!amb.nfce.qrCode || amb.nfce.qrCode->contains(tela->chave()));
+    }
+
+    void verificacaoAoAbrir_data()
+    {
+        QTest::addColumn<Modelo>("modelo");
+        QTest::addColumn<QString>("prefixo");
+        QTest::newRow("NF-e") << Modelo::Nfe << "NFe";
+        // The entry form's spelling is the same file.
+        QTest::newRow("NFC-e") << Modelo::Nfce << "Nfe";
+    }
+    void verificacaoAoAbrir()
+    {
+        QFETCH(Modelo, modelo);
+        QFETCH(QString, prefixo);
+        Ambiente amb;
+        preencher(amb, modelo);
+        const QString pasta = amb.pastaTemporaria.path();
+        estado(amb, modelo).notasFiscaisPath = pasta;
+        const QString arquivo = QDir(pasta).filePath(prefixo + chaveDe(estado(amb, modelo)) + ".xml");
+        const QByteArray autorizado = ler(dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
+        escrever(arquivo, autorizado);
+
+        QPointer<TelaGeradorXml> tela = abrir(amb, modelo);
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(amb.dialogoAberto()->rotuloTitulo()->text(), QStringLiteral("Arquivo já Transmitido"));
+        // The XML was generated (and, for the NF-e, stored) before the check.
+        QCOMPARE(mostrado(tela), tela->xml());
+        QCOMPARE(estado(amb, modelo).xmlGerado.has_value(), modelo == Modelo::Nfe);
+        clicar(amb.dialogoAberto(), "retornarXmlBloqueado");
+        QTRY_VERIFY(tela.isNull());
+        QCOMPARE(amb.paginaAtual()->objectName(), QStringLiteral("menuPrincipal"));
+        QCOMPARE(ler(arquivo), autorizado);
+    }
+
+    void salvarPedePastaUmaVez_data()
+    {
+        QTest::addColumn<Modelo>("modelo");
+        QTest::newRow("NF-e") << Modelo::Nfe;
+        QTest::newRow("NFC-e") << Modelo::Nfce;
+    }
+    void salvarPedePastaUmaVez()
+    {
+        QFETCH(Modelo, modelo);
+        Ambiente amb;
+        preencher(amb, modelo);
+        const QString pasta = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(pasta);
+        amb.plataforma.proximaPasta = pasta;
+        TelaGeradorXml *tela = abrir(amb, modelo);
+        clicar(tela, "salvarXml");
+        const QString nome = QStringLiteral("NFe") + tela->chave() + QStringLiteral(".xml");
+        QTRY_COMPARE(arquivosXml(pasta), QStringList({nome}));
+        QCOMPARE(amb.plataforma.pastasPedidas, 1);
+        QCOMPARE(estado(amb, modelo).notasFiscaisPath, std::optional<QString>(pasta));
+        const QString caminho = QDir(pasta).filePath(nome);
+        QCOMPARE(QString::fromUtf8(ler(caminho)), mostrado(tela));
+        QCOMPARE(amb.snackBars().last(), QStringLiteral("✅ XML gravado em: ") + caminho);
+
+        // The second save goes into the folder kept, over the first file.
+        escrever(caminho, "anterior");
+        clicar(tela, "salvarXml");
+        QTRY_COMPARE(QString::fromUtf8(ler(caminho)), mostrado(tela));
+        QCOMPARE(amb.plataforma.pastasPedidas, 1);
+        QCOMPARE(arquivosXml(pasta).size(), 1);
+        QCOMPARE(estado(amb, modelo).notasFiscaisPath, std::optional<QString>(pasta));
+    }
+
+    void pastaCancelada()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        clicar(tela, "salvarXml");
+        QTRY_COMPARE(amb.plataforma.pastasPedidas, 1);
+        QTest::qWait(10);
+        QVERIFY(!amb.nfe.notasFiscaisPath);
+        QVERIFY(amb.snackBars().isEmpty());
+    }
+
+    void chaveDaGravacao_data()
+    {
+        QTest::addColumn<Modelo>("modelo");
+        QTest::addColumn<QString>("anterior"); // a key left in the state
+        QTest::addColumn<bool>("grava");
+        QTest::newRow("NF-e sem chave") << Modelo::Nfe << "" << false;
+        QTest::newRow("NFC-e sem chave") << Modelo::Nfce << "" << false;
+        QTest::newRow("chave curta") << Modelo::Nfe << "3526011122233300018155001000000457" << false;
+        QTest::newRow("chave anterior")
+            << Modelo::Nfe << "35260111222333000181550010000004571102030401" << true;
+    }
+    void chaveDaGravacao()
+    {
+        QFETCH(Modelo, modelo);
+        QFETCH(QString, anterior);
+        QFETCH(bool, grava);
+        // After start-up: no number, series or emitter, so no key is computed.
+        Ambiente amb;
+        DocumentoState &s = estado(amb, modelo);
+        s.notasFiscaisPath = amb.pastaTemporaria.path();
+        if (!anterior.isEmpty())
+            s.chaveAcesso = anterior;
+        TelaGeradorXml *tela = abrir(amb, modelo);
+        clicar(tela, "salvarXml");
+        if (grava) {
+            QTRY_COMPARE(arquivosXml(s.notasFiscaisPath.value()), QStringList({"NFe" + anterior + ".xml"}));
+            return;
+        }
+        QTRY_VERIFY(!amb.snackBars().isEmpty());
+        QCOMPARE(amb.snackBars().last(),
+                 QStringLiteral("❌ Erro ao gravar XML: Exception: Chave de acesso inválida."));
+        QVERIFY(arquivosXml(*s.notasFiscaisPath).isEmpty());
+        // The generated XML stays in the state.
+        QCOMPARE(s.xmlGerado.has_value(), modelo == Modelo::Nfe);
+    }
+
+    void naoGravaSobreAutorizado()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        const QString pasta = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(pasta);
+        const QString arquivo = QDir(pasta).filePath("NFe" + chaveDe(amb.nfe) + ".xml");
+        const QByteArray autorizado = ler(dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
+        escrever(arquivo, autorizado);
+        // No notes folder at the opening, so no check then; the save picks the folder.
+        amb.plataforma.proximaPasta = pasta;
+        QPointer<TelaGeradorXml> tela = abrir(amb, Modelo::Nfe);
+        QCOMPARE(amb.dialogoAberto(), nullptr);
+        clicar(tela, "salvarXml");
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(ler(arquivo), autorizado);
+        QVERIFY(amb.snackBars().isEmpty());
+        clicar(amb.dialogoAberto(), "retornarXmlBloqueado");
+        QTRY_VERIFY(tela.isNull());
+    }
+
+    void copiarPoeOXmlNaAreaDeTransferencia()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        clicar(tela, "copiarXml");
+        QCOMPARE(amb.plataforma.areaDeTransferencia, mostrado(tela));
+        QVERIFY(amb.plataforma.areaDeTransferencia.startsWith(QStringLiteral("<NFe")));
+        QCOMPARE(amb.snackBars(),
+                 QStringList({QStringLiteral("Conteúdo copiado para a área de transferência.")}));
+    }
+};
+
+QTEST_MAIN(TstXmlGeradorPages)
+#include "tst_xml_gerador_pages.moc"
