@@ -5,10 +5,16 @@
 #include "modules/danfe_renderer_page.h"
 #include "modules/entrada_dados_nfe_page.h"
 #include "modules/entrada_dados_page.h"
+#include "modules/sefaz_transmitter_nfe_page.h"
+#include "modules/sefaz_transmitter_page.h"
+#include "modules/sol_canc_nfce_page.h"
+#include "modules/sol_canc_nfe_page.h"
 #include "modules/xml_gerador_nfe_page.h"
 #include "modules/xml_gerador_page.h"
 #include "modules/xml_validator_nfe_page.h"
 #include "modules/xml_validator_page.h"
+#include "modules/xml_signer_nfe_page.h"
+#include "modules/xml_signer_page.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/tema.h"
@@ -102,18 +108,20 @@ QList<EntradaMenu> MenuPrincipal::entradasPadrao()
     return {
         {QStringLiteral("1. Parâmetros Módulo"), [](Contexto &c) -> QWidget * { return new CertificadoPage(c); }},
         {QStringLiteral("2. Entrada Dados NFC-e"), [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); }},
-        {QStringLiteral("3. Cancelamento NFC-e"), {}},
+        {QStringLiteral("3. Cancelamento NFC-e"), [](Contexto &c) -> QWidget * { return new SolCancNfcePage(c); }},
         {QStringLiteral("4. Gerar XML NFC-e"), [](Contexto &c) -> QWidget * { return new XmlGeradorPage(c); }},
         {QStringLiteral("5. Validar XML NFC-e"), [](Contexto &c) -> QWidget * { return new XmlValidatorPage(c); }},
-        {QStringLiteral("6. Assinar XML NFC-e"), {}},
-        {QStringLiteral("7. Transmitir NFC-e - SEFAZ-SP"), {}},
+        {QStringLiteral("6. Assinar XML NFC-e"), [](Contexto &c) -> QWidget * { return new XmlSignerPage(c); }},
+        {QStringLiteral("7. Transmitir NFC-e - SEFAZ-SP"),
+         [](Contexto &c) -> QWidget * { return new SefazTransmitterPage(c); }},
         {QStringLiteral("8. Visualizar NFC-e - DANFE"), [](Contexto &c) -> QWidget * { return new DanfeRendererPage(c); }},
         {QStringLiteral("9. Entrada Dados NFe"), [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); }},
-        {QStringLiteral("10. Cancelamento NFe"), {}},
+        {QStringLiteral("10. Cancelamento NFe"), [](Contexto &c) -> QWidget * { return new SolCancNfePage(c); }},
         {QStringLiteral("11. Gerar XML NFe"), [](Contexto &c) -> QWidget * { return new XmlGeradorNfePage(c); }},
         {QStringLiteral("12. Validar XML NFe"), [](Contexto &c) -> QWidget * { return new XmlValidatorNfePage(c); }},
-        {QStringLiteral("13. Assinar XML NFe"), {}},
-        {QStringLiteral("14. Transmitir NFe - SEFAZ-SP"), {}},
+        {QStringLiteral("13. Assinar XML NFe"), [](Contexto &c) -> QWidget * { return new XmlSignerNfePage(c); }},
+        {QStringLiteral("14. Transmitir NFe - SEFAZ-SP"),
+         [](Contexto &c) -> QWidget * { return new SefazTransmitterNfePage(c); }},
         {QStringLiteral("15. Visualizar NFe - DANFE"),
          [](Contexto &c) -> QWidget * { return new DanfeRendererNfePage(c); }},
     };

@@ -2,13 +2,10 @@
 
 #include "plataforma/http.h"
 
-#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QUrl>
 #include <QtDebug>
-#include <cmath>
 
 namespace transmissao_api {
 
@@ -17,26 +14,7 @@ namespace {
 // A present, non-null reply member as text (objects and arrays as compact JSON).
 std::optional<QString> textoDoMembro(const QJsonObject &o, const char *nome)
 {
-    const QJsonValue v = o.value(QLatin1String(nome));
-    switch (v.type()) {
-    case QJsonValue::String:
-        return v.toString();
-    case QJsonValue::Double: {
-        // Whole numbers in full (a protocol number must not turn into 1.35e+14).
-        const double d = v.toDouble();
-        if (d == std::trunc(d) && std::abs(d) < 9.0e15)
-            return QString::number(qint64(d));
-        return QString::number(d, 'g', QLocale::FloatingPointShortest);
-    }
-    case QJsonValue::Bool:
-        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
-    case QJsonValue::Object:
-        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Array:
-        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    default:
-        return std::nullopt;
-    }
+    return http::textoJson(o.value(QLatin1String(nome)));
 }
 
 RetornoTransmissao falha(const QString &texto)

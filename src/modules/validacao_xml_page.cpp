@@ -186,7 +186,7 @@ void ValidacaoXmlPage::adicionarBotaoValidarEstado()
 {
     m_validarEstado =
         adicionarBotao(QStringLiteral("Validar XML do Estado"), QStringLiteral("validarXmlDoEstado"),
-                       Icone::ListaVerificacao, QColor(), [this] { _validarXmlDoEstado(); });
+                       Icone::Checklist, QColor(), [this] { _validarXmlDoEstado(); });
     redesenharEstado();
 }
 

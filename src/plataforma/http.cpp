@@ -3,11 +3,14 @@
 #include <QCoroNetworkReply>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QStringDecoder>
 #include <QTimer>
+#include <cmath>
 #include <memory>
 
 namespace http {
@@ -140,6 +143,29 @@ std::optional<QString> textoPorCharset(const QByteArray &corpo, const QString &c
         !contentType.contains(QLatin1String("charset="), Qt::CaseInsensitive))
         return decodificar(corpo, QStringConverter::Utf8);
     return QString::fromLatin1(corpo);
+}
+
+std::optional<QString> textoJson(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Double: {
+        // Whole numbers in full (a protocol number must not turn into 1.35e+14).
+        const double d = v.toDouble();
+        if (d == std::trunc(d) && std::abs(d) < 9.0e15)
+            return QString::number(qint64(d));
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    }
+    case QJsonValue::Bool:
+        return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");
+    case QJsonValue::Object:
+        return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Array:
+        return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
+    default:
+        return std::nullopt;
+    }
 }
 
 } // namespace http

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QCoroTask>
+#include <QJsonValue>
 #include <QString>
 #include <QUrl>
 #include <chrono>
@@ -53,5 +54,9 @@ std::optional<QString> textoPorCharset(const QByteArray &corpo, const QString &c
 
 // The bytes as strict UTF-8; nothing when they are not valid UTF-8.
 std::optional<QString> textoUtf8(const QByteArray &corpo);
+
+// A reply member as text: a string as it is, a whole number in full, true/false, an object or an
+// array as compact JSON; nothing for null or a missing member.
+std::optional<QString> textoJson(const QJsonValue &valor);
 
 } // namespace http

@@ -130,7 +130,11 @@ void DialogoMaterial::ajustarGeometria()
     setGeometry(m_janela->rect());
     const int largura = qMin(m_larguraMaxima, qMax(280, m_janela->width() - 80));
     m_cartao->setFixedWidth(largura);
-    const int altura = qMin(m_cartao->sizeHint().height(), qMax(120, m_janela->height() - 80));
+    // Wrapping texts need the card's width to know their height.
+    QLayout *layout = m_cartao->layout();
+    const int desejada = layout && layout->hasHeightForWidth() ? layout->totalHeightForWidth(largura)
+                                                               : m_cartao->sizeHint().height();
+    const int altura = qMin(desejada, qMax(120, m_janela->height() - 80));
     m_cartao->setFixedHeight(altura);
     m_cartao->move((width() - largura) / 2, (height() - altura) / 2);
 }

@@ -150,6 +150,55 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.drawLine(QPointF(9, 17), QPointF(16, 17));
         break;
     }
+    case Icone::Escudo:
+    case Icone::EscudoRiscado: {
+        QPainterPath escudo;
+        escudo.moveTo(12, 2.5);
+        escudo.lineTo(19.5, 5.5);
+        escudo.lineTo(19.5, 11);
+        escudo.cubicTo(19.5, 16, 16.5, 19.5, 12, 21.5);
+        escudo.cubicTo(7.5, 19.5, 4.5, 16, 4.5, 11);
+        escudo.lineTo(4.5, 5.5);
+        escudo.closeSubpath();
+        p.drawPath(escudo);
+        if (qual == Icone::EscudoRiscado) {
+            p.drawLine(QPointF(9, 9), QPointF(15, 15));
+            p.drawLine(QPointF(15, 9), QPointF(9, 15));
+        }
+        break;
+    }
+    case Icone::Checklist:
+        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(5.5, 9), QPointF(9, 5)}));
+        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(5.5, 18), QPointF(9, 14)}));
+        p.drawLine(QPointF(12, 7.5), QPointF(20.5, 7.5));
+        p.drawLine(QPointF(12, 16.5), QPointF(20.5, 16.5));
+        break;
+    case Icone::Martelo: {
+        p.save();
+        p.translate(12, 10);
+        p.rotate(-45);
+        p.setBrush(cor);
+        p.drawRoundedRect(QRectF(-6, -3, 12, 6), 1, 1);
+        p.drawLine(QPointF(0, 3), QPointF(0, 12));
+        p.restore();
+        p.drawLine(QPointF(4, 21), QPointF(14, 21));
+        break;
+    }
+    case Icone::Fechar:
+        p.drawLine(QPointF(6, 6), QPointF(18, 18));
+        p.drawLine(QPointF(18, 6), QPointF(6, 18));
+        break;
+    case Icone::Aviso: {
+        QPainterPath triangulo;
+        triangulo.moveTo(12, 3);
+        triangulo.lineTo(21.5, 20);
+        triangulo.lineTo(2.5, 20);
+        triangulo.closeSubpath();
+        p.drawPath(triangulo);
+        p.drawLine(QPointF(12, 9), QPointF(12, 14));
+        p.drawPoint(QPointF(12, 17));
+        break;
+    }
     case Icone::AdicionarCartao:
         p.drawPolyline(QPolygonF({QPointF(14, 19), QPointF(3.5, 19), QPointF(3.5, 5), QPointF(20.5, 5),
                                   QPointF(20.5, 12)}));
@@ -211,23 +260,6 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.drawPolyline(QPolygonF({QPointF(16, 20.5), QPointF(20.5, 20.5), QPointF(20.5, 16)}));
         p.drawLine(QPointF(3.5, 12), QPointF(20.5, 12));
         break;
-    case Icone::ListaVerificacao:
-        p.drawPolyline(QPolygonF({QPointF(3.5, 7), QPointF(5.5, 9), QPointF(9, 5)}));
-        p.drawPolyline(QPolygonF({QPointF(3.5, 16), QPointF(5.5, 18), QPointF(9, 14)}));
-        p.drawLine(QPointF(12, 7.5), QPointF(20.5, 7.5));
-        p.drawLine(QPointF(12, 16.5), QPointF(20.5, 16.5));
-        break;
-    case Icone::Aviso: {
-        QPainterPath triangulo;
-        triangulo.moveTo(12, 3.5);
-        triangulo.lineTo(21, 20);
-        triangulo.lineTo(3, 20);
-        triangulo.closeSubpath();
-        p.drawPath(triangulo);
-        p.drawLine(QPointF(12, 9.5), QPointF(12, 14));
-        p.drawPoint(QPointF(12, 17.2));
-        break;
-    }
     }
 }
 

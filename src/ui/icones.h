@@ -31,7 +31,11 @@ enum class Icone {
     Pdf,          // picture_as_pdf
     Upload,       // upload
     Scanner,      // document_scanner
-    ListaVerificacao, // checklist
+    Escudo,       // shield
+    EscudoRiscado,// gpp_bad: a crossed-out shield
+    Checklist,    // checklist
+    Martelo,      // gavel
+    Fechar,       // close
     Aviso,        // warning
 };
 

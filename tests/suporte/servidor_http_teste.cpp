@@ -61,21 +61,22 @@ void ServidorHttpTeste::ler(QTcpSocket *socket)
     r.corpo = dados.mid(fim + 4, tamanho);
     dados.clear();
     requisicoes.append(r);
-    if (!roteiro.responder)
+    const Roteiro atual = proximos.isEmpty() ? roteiro : proximos.takeFirst();
+    if (!atual.responder)
         return;
 
-    QByteArray resposta = "HTTP/1.1 " + QByteArray::number(roteiro.status) + " Teste\r\n";
-    if (!roteiro.contentType.isEmpty())
-        resposta += "Content-Type: " + roteiro.contentType + "\r\n";
+    QByteArray resposta = "HTTP/1.1 " + QByteArray::number(atual.status) + " Teste\r\n";
+    if (!atual.contentType.isEmpty())
+        resposta += "Content-Type: " + atual.contentType + "\r\n";
     resposta +=
-        "Content-Length: " + QByteArray::number(roteiro.corpo.size()) + "\r\nConnection: close\r\n\r\n";
-    resposta += roteiro.corpo;
+        "Content-Length: " + QByteArray::number(atual.corpo.size()) + "\r\nConnection: close\r\n\r\n";
+    resposta += atual.corpo;
     const auto enviar = [socket, resposta] {
         socket->write(resposta);
         socket->disconnectFromHost();
     };
-    if (roteiro.atrasoMs > 0)
-        QTimer::singleShot(roteiro.atrasoMs, socket, enviar);
+    if (atual.atrasoMs > 0)
+        QTimer::singleShot(atual.atrasoMs, socket, enviar);
     else
         enviar();
 }

@@ -36,6 +36,8 @@ public:
     QString url() const; // "http://127.0.0.1:port"
 
     Roteiro roteiro;
+    // Replies for the next requests, one each in order; once they are used up `roteiro` answers.
+    QList<Roteiro> proximos;
     QList<Requisicao> requisicoes;
 
 private:

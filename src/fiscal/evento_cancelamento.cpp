@@ -1,0 +1,197 @@
+#include "fiscal/evento_cancelamento.h"
+
+#include "fiscal/regras.h"
+#include "fiscal/xml_leitura.h"
+#include "modules/documento_state.h"
+#include "plataforma/caminhos.h"
+#include "plataforma/gravacao.h"
+#include "plataforma/http.h"
+#include "plataforma/instalacao.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QUrl>
+
+namespace fiscal {
+
+namespace {
+
+using Tipo = DesfechoCancelamento::Tipo;
+
+DesfechoCancelamento falha(const QString &mensagem)
+{
+    return {Tipo::Falha, mensagem};
+}
+
+// The reply as a JSON object read by the charset of its Content-Type; the failure's text otherwise.
+std::optional<QJsonObject> objetoDaResposta(const http::Resposta &resposta, const QString &etapa,
+                                            QString *erro)
+{
+    const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
+    if (!texto) {
+        *erro =
+            QStringLiteral("Resposta %1 com caracteres inválidos para o conjunto de caracteres declarado.")
+                .arg(etapa);
+        return std::nullopt;
+    }
+    QJsonParseError erroJson;
+    const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erroJson);
+    if (erroJson.error != QJsonParseError::NoError || !json.isObject()) {
+        *erro = QStringLiteral("Resposta %1 não é um objeto JSON válido: ").arg(etapa) + *texto;
+        return std::nullopt;
+    }
+    return json.object();
+}
+
+bool eventoRegistrado(const QString &status)
+{
+    return status == QLatin1String("135") || status == QLatin1String("128") ||
+           status == QLatin1String("136") || status == QLatin1String("155");
+}
+
+// Whether the file already holds an event that SEFAZ registered (procEventoNFe with its retEvento).
+bool guardaEventoRegistrado(const QString &arquivo)
+{
+    QFile f(arquivo);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QByteArray bytes = f.readAll();
+    pugi::xml_document documento;
+    if (!leitura::analisar(documento, bytes))
+        return false;
+    const pugi::xml_node raiz = documento.document_element();
+    if (qstrcmp(leitura::nomeLocal(raiz.name()), "procEventoNFe") != 0)
+        return false;
+    const pugi::xml_node ret = leitura::primeiroFilho(raiz, "retEvento", leitura::Nome::Local);
+    const pugi::xml_node inf = leitura::primeiroFilho(ret, "infEvento", leitura::Nome::Local);
+    const QString cStat = leitura::textoDe(leitura::primeiroFilho(inf, "cStat", leitura::Nome::Local));
+    return cStat == QLatin1String("135") || cStat == QLatin1String("136") || cStat == QLatin1String("155");
+}
+
+} // namespace
+
+QString _montarXmlEvento(const DocumentoState &e, const Instalacao &instalacao)
+{
+    const QString cnpj = _digitos(_safe(e.emitCNPJ, instalacao.emitenteCnpj));
+    return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
+                          "<idLote>1</idLote><evento versao=\"1.00\"><infEvento Id=\"%1\">"
+                          "<cOrgao>35</cOrgao><tpAmb>%2</tpAmb><CNPJ>%3</CNPJ><chNFe>%4</chNFe>"
+                          "<dhEvento>%5</dhEvento><tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento>"
+                          "<verEvento>1.00</verEvento><detEvento versao=\"1.00\">"
+                          "<descEvento>Cancelamento</descEvento><nProt>%6</nProt><xJust>%7</xJust>"
+                          "</detEvento></infEvento></evento></envEvento>")
+        .arg(QStringLiteral("ID110111") + _xmlEscapeComAspas(e.excChave) + QStringLiteral("01"),
+             QString::number(e.tpAmb), cnpj, _xmlEscape(e.excChave), _xmlEscape(e.dhEvento),
+             _xmlEscape(e.excProtocolo), _xmlEscape(e.excJustificativa));
+}
+
+std::optional<QString> motivoChaveRecusada(const QString &chave)
+{
+    bool controle = false;
+    for (const QChar c : chave)
+        controle = controle || c.category() == QChar::Other_Control;
+    if (!chave.contains(QLatin1Char('/')) && !chave.contains(QLatin1Char('\\')) &&
+        !chave.contains(QLatin1String("..")) && !controle)
+        return std::nullopt;
+    return QStringLiteral("Chave de Acesso recusada: \"%1\" não pode formar o nome do arquivo do evento "
+                          "(contém separador de pasta, \"..\" ou caractere de controle). Informe somente "
+                          "os 44 dígitos da chave.")
+        .arg(chave);
+}
+
+QString arquivoEventoCancelamento(const QString &pasta, const QString &chave)
+{
+    return caminhos::juntar(pasta, QStringLiteral("NFe") + chave + QStringLiteral("-procEventoNFe.xml"));
+}
+
+QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &rede, PedidoCancelamento p)
+{
+    if (const std::optional<QString> motivo = motivoChaveRecusada(p.chave))
+        co_return falha(*motivo);
+    const QString arquivo = caminhos::resolverSemCaixa(arquivoEventoCancelamento(p.pasta, p.chave));
+    // The event SEFAZ registered is the record of the cancellation: a later attempt for the same key
+    // works without writing over it (only a new registration would replace it).
+    const bool registrado = guardaEventoRegistrado(arquivo);
+    const auto gravar = [&arquivo, registrado](const QString &texto) {
+        return registrado ? std::nullopt : arquivos::gravarUtf8(arquivo, texto);
+    };
+    if (const std::optional<QString> erro = gravar(p.xmlEvento))
+        co_return falha(*erro);
+
+    // Signing
+    const QByteArray corpoAssinatura =
+        http::CorpoJson()
+            .texto(QStringLiteral("XmlOriginal"), p.xmlEvento)
+            .numero(QStringLiteral("certificadoTipo"), p.certificadoTipo)
+            .textoOuNulo(QStringLiteral("CaminhoCertificado"), p.certificadoPath)
+            .textoOuNulo(QStringLiteral("SenhaCertificado"), p.certificadoSenha)
+            .textoOuNulo(QStringLiteral("certificadoA3ID"), p.certificadoA3ID)
+            .bytes();
+    const QUrl urlAssinatura(p.urlServico + QLatin1String(p.rotas.assinatura), QUrl::StrictMode);
+    const http::Resposta assinatura =
+        co_await http::postar(rede, urlAssinatura, corpoAssinatura, QByteArrayLiteral("application/json"));
+    if (!assinatura.respondeu)
+        co_return falha(assinatura.falha);
+    if (assinatura.status != 200) {
+        const std::optional<QString> texto = http::textoPorCharset(assinatura.corpo, assinatura.contentType);
+        co_return falha(QStringLiteral("Erro na Assinatura: ") +
+                        texto.value_or(QString::fromLatin1(assinatura.corpo)));
+    }
+    QString erro;
+    const std::optional<QJsonObject> assinado =
+        objetoDaResposta(assinatura, QStringLiteral("da assinatura do evento"), &erro);
+    if (!assinado)
+        co_return falha(erro);
+    const QJsonValue xmlAssinado = assinado->value(QLatin1String("xmlAssinado"));
+    if (!xmlAssinado.isString())
+        co_return falha(
+            QStringLiteral("Resposta da assinatura do evento sem o XML assinado (\"xmlAssinado\")."));
+    if (const std::optional<QString> erroGravacao = gravar(xmlAssinado.toString()))
+        co_return falha(*erroGravacao);
+
+    // Sending
+    const QByteArray corpoEnvio = http::CorpoJson()
+                                      .texto(QStringLiteral("XmlAssinado"), xmlAssinado.toString())
+                                      .numero(QStringLiteral("certificadoTipo"), p.certificadoTipo)
+                                      .textoOuNulo(QStringLiteral("certificadoA3ID"), p.certificadoA3ID)
+                                      .textoOuNulo(QStringLiteral("CertificadoPath"), p.certificadoPath)
+                                      .textoOuNulo(QStringLiteral("Senha"), p.certificadoSenha)
+                                      .numero(QStringLiteral("TpAmb"), p.tpAmb)
+                                      .texto(QStringLiteral("CaminhoXml"), arquivo)
+                                      .bytes();
+    const QUrl urlEnvio(p.urlServico + QLatin1String(p.rotas.envio), QUrl::StrictMode);
+    const http::Resposta envio =
+        co_await http::postar(rede, urlEnvio, corpoEnvio, QByteArrayLiteral("application/json"));
+    if (!envio.respondeu)
+        co_return falha(envio.falha);
+    const std::optional<QJsonObject> retorno =
+        objetoDaResposta(envio, QStringLiteral("do envio do evento"), &erro);
+    if (!retorno)
+        co_return falha(erro);
+    const auto membro = [&retorno](const char *nome) {
+        return http::textoJson(retorno->value(QLatin1String(nome))).value_or(QString());
+    };
+    const QString status = membro("status");
+
+    if (envio.status == 200 && eventoRegistrado(status)) {
+        const QJsonValue autorizado = retorno->value(QLatin1String("xmlAutorizado"));
+        if (autorizado.isString() && !autorizado.toString().isEmpty()) {
+            if (const std::optional<QString> erroGravacao =
+                    arquivos::gravarUtf8(arquivo, autorizado.toString()))
+                co_return falha(*erroGravacao);
+        }
+        co_return DesfechoCancelamento{Tipo::Sucesso,
+                                       QStringLiteral("Cancelamento Processado com Sucesso!\nProtocolo: ") +
+                                           membro("protocolo")};
+    }
+    if (p.foraDoPrazoProprio && status == QLatin1String("501"))
+        co_return DesfechoCancelamento{Tipo::ForaDoPrazo, QString()};
+    if (status == QLatin1String("573"))
+        co_return DesfechoCancelamento{Tipo::JaCancelada,
+                                       QStringLiteral("Esta nota já foi cancelada na SEFAZ (Rejeição 573).")};
+    co_return falha(QStringLiteral("Rejeição SEFAZ: ") + membro("motivo") + QStringLiteral(" (Status: ") +
+                    status + QLatin1Char(')'));
+}
+
+} // namespace fiscal

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QCoroTask>
+#include <QString>
+#include <optional>
+
+class DocumentoState;
+class QNetworkAccessManager;
+struct Instalacao;
+
+// The cancellation event 110111 of an authorised document: its XML, its file and the two calls to
+// the local service that sign it and send it to SEFAZ.
+namespace fiscal {
+
+// The event (envEvento with one evento) as one line of text, from the cancellation fields of the
+// state: key, protocol, justification, event time, environment and the emitter's CNPJ (its digits;
+// the installation's CNPJ when the state has none). Values are escaped for XML.
+QString _montarXmlEvento(const DocumentoState &estado, const Instalacao &instalacao);
+
+// Why the typed key cannot name the event file (it holds a folder separator, ".." or a control
+// character, so the file could land outside its folder); nothing when it can.
+std::optional<QString> motivoChaveRecusada(const QString &chave);
+
+// The event file of a key: the folder, "NFe", the key and "-procEventoNFe.xml".
+QString arquivoEventoCancelamento(const QString &pasta, const QString &chave);
+
+// The local service's paths of one model.
+struct RotasEvento
+{
+    const char *assinatura;
+    const char *envio;
+};
+inline constexpr RotasEvento rotasEventoNfce{"/api/AssinaturaEventoNfce/assinarEventoNFce",
+                                             "/api/TransmissaoEventoNfce/enviarEventoNFce"};
+inline constexpr RotasEvento rotasEventoNfe{"/api/AssinaturaEventoNfe/assinarEventoNFe",
+                                            "/api/TransmissaoEventoNfe/enviarEventoNFe"};
+
+struct PedidoCancelamento
+{
+    QString urlServico; // "http://host:port" of the local service
+    RotasEvento rotas = rotasEventoNfce;
+    QString pasta; // the folder of the event file
+    QString chave; // the key as typed: it names the file
+    QString xmlEvento;
+    int certificadoTipo = 1;
+    std::optional<QString> certificadoA3ID, certificadoPath, certificadoSenha;
+    int tpAmb = 2;
+    // Whether the rejection 501 (out of time) is an outcome of its own (NFC-e) or a rejection like
+    // any other (NF-e).
+    bool foraDoPrazoProprio = false;
+};
+
+struct DesfechoCancelamento
+{
+    enum class Tipo { Sucesso, ForaDoPrazo, JaCancelada, Falha };
+    Tipo tipo = Tipo::Falha;
+    // Sucesso, JaCancelada and Falha: the message to show.
+    QString mensagem;
+};
+
+// Writes the unsigned event into its file, has the service sign it (the signed event replaces it in
+// the file), sends it and, when SEFAZ registers it, writes the authorised event there. A key that
+// cannot name the file fails before anything is written. Never throws.
+QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &rede,
+                                                       PedidoCancelamento pedido);
+
+} // namespace fiscal

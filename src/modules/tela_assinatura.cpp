@@ -1,0 +1,363 @@
+#include "modules/tela_assinatura.h"
+
+#include "fiscal/erros.h"
+#include "fiscal/guarda_transmitido.h"
+#include "fiscal/regras.h"
+#include "modules/documento_state.h"
+#include "plataforma/caminhos.h"
+#include "plataforma/gravacao.h"
+#include "plataforma/plataforma.h"
+#include "ui/blocos_tela.h"
+#include "ui/campos.h"
+#include "ui/dialogo_xml_bloqueado.h"
+#include "ui/icones.h"
+#include "ui/progresso.h"
+#include "ui/snack_bar.h"
+#include "ui/tema.h"
+
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QtDebug>
+
+namespace {
+
+// A scroll area without a frame around `conteudo`.
+QScrollArea *rolagem(QWidget *conteudo, const QString &objectName)
+{
+    auto *area = new QScrollArea;
+    area->setObjectName(objectName);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidget(conteudo);
+    return area;
+}
+
+} // namespace
+
+TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
+    : Pagina(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
+{}
+
+void TelaAssinatura::montar(QWidget *cartaoInfo)
+{
+    auto *externo = new QVBoxLayout(corpo());
+    externo->setContentsMargins(0, 0, 0, 0);
+    m_vistas = new QStackedWidget(corpo());
+    externo->addWidget(m_vistas);
+
+    // Working view
+    auto *trabalhando = new QWidget;
+    trabalhando->setObjectName(QStringLiteral("vistaTrabalhando"));
+    auto *colunaEspera = new QVBoxLayout(trabalhando);
+    colunaEspera->addStretch(1);
+    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("tituloTrabalhando"), m_variante.titulo,
+                                           estiloTexto(tema::esquema().sobreSuperficie, true, 18)));
+    colunaEspera->addSpacing(12);
+    colunaEspera->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
+    colunaEspera->addSpacing(12);
+    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("textoTrabalhando"),
+                                           QStringLiteral("Comunicando com o Servidor de Assinatura...")));
+    colunaEspera->addStretch(1);
+    m_vistas->addWidget(trabalhando);
+
+    // Result view
+    auto *resultado = new QWidget;
+    resultado->setObjectName(QStringLiteral("vistaResultado"));
+    auto *coluna = new QVBoxLayout(resultado);
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(12);
+    coluna->addWidget(_buildSuccessHeader());
+    coluna->addWidget(_buildErrorCard());
+    coluna->addWidget(cartaoInfo, 1);
+    coluna->addWidget(_buildActionButtons());
+    m_vistas->addWidget(resultado);
+
+    connect(&m_estado, &DocumentoState::changed, this, &TelaAssinatura::redesenhar);
+}
+
+QWidget *TelaAssinatura::_buildSuccessHeader()
+{
+    QFrame *caixa = caixaTingida(QStringLiteral("cabecalhoSucesso"), tema::cor::verde);
+    auto *linha = new QHBoxLayout(caixa);
+    linha->setContentsMargins(16, 14, 16, 14);
+    auto *icone = new QLabel;
+    icone->setPixmap(pixmapIcone(Icone::Sucesso, tema::cor::verdeEscuro, 28));
+    linha->addWidget(icone);
+    linha->addWidget(rotuloTexto(QStringLiteral("textoSucesso"),
+                                 QStringLiteral("XML assinado com sucesso e pronto para envio!"),
+                                 estiloTexto(tema::cor::verdeEscuro, true)),
+                     1);
+    m_cabecalhoSucesso = caixa;
+    return caixa;
+}
+
+QWidget *TelaAssinatura::_buildErrorCard()
+{
+    QFrame *cartao = caixaTingida(QStringLiteral("conteudoErro"), tema::cor::vermelho, 25);
+    auto *coluna = new QVBoxLayout(cartao);
+    coluna->setContentsMargins(12, 10, 12, 12);
+    auto *cabecalho = new QHBoxLayout;
+    cabecalho->addWidget(rotuloTexto(QStringLiteral("tituloErro"), QStringLiteral("❌ Erro no Processo:"),
+                                     estiloTexto(tema::cor::vermelhoEscuro, true)),
+                         1);
+    auto *copiar = new QToolButton;
+    copiar->setObjectName(QStringLiteral("copiarErro"));
+    copiar->setIcon(icone(Icone::Copiar, tema::cor::vermelhoEscuro));
+    copiar->setAutoRaise(true);
+    copiar->setCursor(Qt::PointingHandCursor);
+    connect(copiar, &QToolButton::clicked, this, [this] {
+        m_ctx.plataforma.copiarTexto(m_erro.value_or(QString()));
+        mostrarSnackBar(this, QStringLiteral("Erro copiado para a área de transferência!"));
+    });
+    cabecalho->addWidget(copiar);
+    coluna->addLayout(cabecalho);
+    m_textoErro = rotuloSelecionavel(QStringLiteral("textoErro"));
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    m_textoErro->setFont(mono);
+    coluna->addWidget(m_textoErro);
+    coluna->addStretch(1);
+
+    QScrollArea *area = rolagem(cartao, QStringLiteral("cartaoErro"));
+    area->setMaximumHeight(250);
+    m_cartaoErro = area;
+    return area;
+}
+
+QWidget *TelaAssinatura::_buildInfoCard(QVBoxLayout **extra)
+{
+    auto *cartao = new QFrame;
+    cartao->setObjectName(QStringLiteral("conteudoInfo"));
+    cartao->setStyleSheet(QStringLiteral("QFrame#conteudoInfo { border: 1px solid %1; border-radius: 12px; }")
+                              .arg(tema::css(tema::esquema().contorno)));
+    auto *coluna = new QVBoxLayout(cartao);
+    coluna->setContentsMargins(16, 16, 16, 16);
+    coluna->setSpacing(8);
+    m_emitente = rotuloTexto(QStringLiteral("emitente"), QString(), QStringLiteral("font-weight: bold;"));
+    m_cnpj = rotuloTexto(QStringLiteral("cnpjEmitente"));
+    coluna->addWidget(m_emitente);
+    coluna->addWidget(m_cnpj);
+    coluna->addWidget(divisor());
+    m_numero = rotuloTexto(QStringLiteral("numeroSerie"));
+    m_valorTotal = rotuloTexto(QStringLiteral("valorTotal"), QString(), estiloTexto(tema::cor::azul, true));
+    coluna->addWidget(m_numero);
+    coluna->addWidget(m_valorTotal);
+    coluna->addWidget(divisor());
+    coluna->addWidget(rotuloTexto(QStringLiteral("rotuloChave"), QStringLiteral("Chave de Acesso:"),
+                                  QStringLiteral("font-weight: bold;")));
+    m_chave = rotuloSelecionavel(QStringLiteral("chaveAcesso"));
+    coluna->addWidget(m_chave);
+    auto *proprias = new QVBoxLayout;
+    proprias->setContentsMargins(0, 0, 0, 0);
+    proprias->setSpacing(8);
+    coluna->addLayout(proprias);
+    coluna->addStretch(1);
+    *extra = proprias;
+    return rolagem(cartao, QStringLiteral("cartaoInfo"));
+}
+
+QWidget *TelaAssinatura::_buildActionButtons()
+{
+    auto *linha = new QWidget;
+    auto *h = new QHBoxLayout(linha);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(12);
+    m_salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"), EstiloBotao::Contorno,
+                          Icone::Salvar);
+    m_transmitir = criarBotao(QStringLiteral("Transmitir SEFAZ"), QStringLiteral("transmitirSefaz"),
+                              EstiloBotao::Preenchido, Icone::Enviar, tema::cor::verde);
+    h->addWidget(m_salvar, 1);
+    h->addWidget(m_transmitir, 1);
+    connect(m_salvar, &QPushButton::clicked, this, [this] {
+        if (m_xmlAssinado)
+            _saveXmlAssinado(*m_xmlAssinado, m_estado.chaveAcesso);
+    });
+    connect(m_transmitir, &QPushButton::clicked, this, [this] { _transmitirParaSefaz(); });
+    return linha;
+}
+
+void TelaAssinatura::redesenhar()
+{
+    if (!m_vistas)
+        return;
+    const bool trabalhando = !m_bloqueado && !m_xmlAssinado && !m_erro;
+    m_vistas->setCurrentIndex(trabalhando ? 0 : 1);
+    m_cabecalhoSucesso->setVisible(!m_erro);
+    m_cartaoErro->setVisible(m_erro.has_value());
+    m_textoErro->setText(m_erro.value_or(QString()));
+
+    const DocumentoState &e = m_estado;
+    m_emitente->setText(QStringLiteral("Emitente: ") + e.emitXNome.value_or(QStringLiteral("N/A")));
+    m_cnpj->setText(QStringLiteral("CNPJ: ") + e.emitCNPJ.value_or(QStringLiteral("N/A")));
+    m_numero->setText(m_variante.rotuloNumero + e.nNF.value_or(QString()) + QStringLiteral(" | Série: ") +
+                      e.serie.value_or(QString()));
+    m_valorTotal->setText(QStringLiteral("Valor Total: R$ ") + fiscal::_fixo(m_total, 2));
+    m_chave->setText(e.chaveAcesso.value_or(QString()));
+
+    m_salvar->setEnabled(m_xmlAssinado.has_value());
+    m_transmitir->setEnabled(m_xmlAssinado.has_value());
+}
+
+void TelaAssinatura::primeiroQuadro()
+{
+    _processarAssinatura();
+}
+
+QString TelaAssinatura::_sanitizeXml(const QString &texto)
+{
+    QString t = texto;
+    if (t.startsWith(QChar(0xFEFF)))
+        t.remove(0, 1);
+    qsizetype inicio = 0;
+    while (inicio < t.size() && t.at(inicio).isSpace())
+        ++inicio;
+    return t.mid(inicio);
+}
+
+double TelaAssinatura::_normalizeDecimal(const std::optional<QString> &texto)
+{
+    return fiscal::_toNum(texto.value_or(QStringLiteral("0")));
+}
+
+double TelaAssinatura::_calcularTotais(const QList<ProdutoItem> &itens)
+{
+    double total = 0;
+    for (const ProdutoItem &item : itens) {
+        const auto campo = [&item](const char *chave) -> std::optional<QString> {
+            const auto i = item.constFind(QLatin1String(chave));
+            return i == item.cend() ? std::nullopt : std::optional<QString>(*i);
+        };
+        total += _normalizeDecimal(campo("valor")) * _normalizeDecimal(campo("quantidade"));
+    }
+    return total;
+}
+
+QString TelaAssinatura::pastaDocumento() const
+{
+    const std::optional<QString> &pasta = m_estado.notasFiscaisPath;
+    return pasta && !pasta->isEmpty() ? *pasta : m_ctx.plataforma.pastaDocumentos();
+}
+
+QCoro::Task<> TelaAssinatura::_processarAssinatura()
+{
+    QPointer<TelaAssinatura> self(this);
+    // Everything the flow needs after the call is taken now: the screen may be gone by then.
+    DocumentoState &estado = m_estado;
+    Contexto &ctx = m_ctx;
+    const Variante variante = m_variante;
+    try {
+        estado.gerarChaveAcesso();
+        const QString chave = estado.chaveAcesso.value_or(QString());
+        if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty()) {
+            const std::optional<DadosXmlBloqueado> dados = fiscal::_verificarSeXmlJaTransmitido(
+                caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave));
+            if (dados) {
+                m_bloqueado = true;
+                m_erro = QStringLiteral("Este documento já foi autorizado pela SEFAZ.");
+                redesenhar();
+                _exibirPopupXmlBloqueado(this, *dados, RetornoXmlBloqueado::ParaMenu);
+                co_return;
+            }
+        }
+
+        const bool producao = estado.tpAmb == 1;
+        const QString csc = (producao ? estado.csc : estado.cscHomo).value_or(QString());
+        const QString idToken =
+            (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
+
+        m_total = _calcularTotais(estado.produtos.value_or(QList<ProdutoItem>()));
+        redesenhar();
+
+        if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
+            throw ErroAplicacao(QStringLiteral("XML não gerado antes da assinatura."));
+        const auto vazio = [](const std::optional<QString> &t) { return !t || t->isEmpty(); };
+        if (estado.certificadoTipo == 1) {
+            if (vazio(estado.certificadoPath))
+                throw ErroAplicacao(QStringLiteral("Caminho do certificado não informado."));
+            if (vazio(estado.certificadoSenha))
+                throw ErroAplicacao(QStringLiteral("Senha do certificado não informada."));
+        } else if (estado.certificadoTipo == 2) {
+            if (vazio(estado.certificadoA3ID))
+                throw ErroAplicacao(QStringLiteral("Nome ou Number Serial, do certificado não informado."));
+        } else {
+            throw ErroAplicacao(QStringLiteral("Tipo de certificado inválido ou não selecionado."));
+        }
+        if (variante.exigeTokenECsc) {
+            if (idToken.isEmpty())
+                throw ErroAplicacao(QStringLiteral("idToken (cIdToken) não informado."));
+            if (csc.isEmpty())
+                throw ErroAplicacao(QStringLiteral("CSC não informado."));
+        }
+
+        const QString xml = _sanitizeXml(*estado.xmlGerado);
+        const QString caminho =
+            caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave));
+        const QString a3 = estado.certificadoA3ID.value_or(QString());
+        const QString certificado = estado.certificadoPath.value_or(QString());
+        const QString senha = estado.certificadoSenha.value_or(QString());
+        const int tipo = estado.certificadoTipo;
+        const int ambiente = estado.tpAmb;
+        const ResultadoAssinatura r = co_await variante.assinar(
+            ctx.rede, ctx.instalacao, caminho, a3, certificado, tipo, csc, idToken, senha, ambiente, xml);
+        if (!r.sucesso)
+            throw ErroAplicacao(r.mensagem.isEmpty()
+                                    ? QStringLiteral("Erro desconhecido na API de assinatura.")
+                                    : r.mensagem);
+        if (!r.xmlAssinado)
+            throw ErroAplicacao(QStringLiteral("A API de assinatura não devolveu o XML assinado."));
+
+        estado.setXmlAssinado(*r.xmlAssinado);
+        if (variante.aposAssinar)
+            variante.aposAssinar(estado, *r.xmlAssinado);
+        if (!self)
+            co_return;
+
+        m_xmlAssinado = *r.xmlAssinado;
+        m_erro.reset();
+        redesenhar();
+        if (estado.chaveAcesso && !(variante.chaveVaziaNaoGrava && estado.chaveAcesso->isEmpty()))
+            _saveXmlAssinado(*r.xmlAssinado, estado.chaveAcesso, true);
+        m_pagamentos = estado.pagamentos;
+        aoGuardarPagamentos();
+        redesenhar();
+    } catch (const std::exception &e) {
+        const QString texto = textoDoErro(e);
+        qDebug().noquote() << QStringLiteral("Falha na assinatura: ") + texto;
+        if (self) {
+            m_erro = texto;
+            m_xmlAssinado.reset();
+            redesenhar();
+        }
+    }
+}
+
+void TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::optional<QString> &chave, bool automatic)
+{
+    const QString texto = _sanitizeXml(xml);
+    const QString caminho =
+        caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave.value_or(QString())));
+    std::optional<QString> erro;
+    // The authorised file is the fiscal record of the sale: it is never replaced by the signed XML.
+    if (fiscal::_verificarSeXmlJaTransmitido(caminho))
+        erro = QStringLiteral("o arquivo %1 já contém a autorização da SEFAZ e não foi substituído.")
+                   .arg(QFileInfo(caminho).fileName());
+    else
+        erro = arquivos::gravarUtf8(caminho, texto);
+    if (erro) {
+        qDebug().noquote() << QStringLiteral("Erro ao salvar XML Assinado: ") + *erro;
+        mostrarSnackBar(this, QStringLiteral("❌ Falha ao atualizar arquivo: ") + *erro,
+                        {.fundo = tema::cor::vermelho});
+        return;
+    }
+    if (!automatic)
+        mostrarSnackBar(this, QStringLiteral("✅ XML Assinado e Sanitizado: ") + QFileInfo(caminho).fileName(),
+                        {.fundo = tema::cor::azulEscuro, .duracaoMs = 3000});
+}

@@ -1,0 +1,513 @@
+// The cancellation screens driven offscreen: a cancellation in homologation against the stand-in
+// local service (after it authorised the document), then a second one for the same key; the form's
+// rules, the dialogs and the out-of-time question against a scripted server.
+#include "fiscal/evento_cancelamento.h"
+#include "modules/sefaz_transmitter.h"
+#include "modules/sefaz_transmitter_nfe.h"
+#include "modules/sol_canc_nfce_page.h"
+#include "modules/sol_canc_nfe_page.h"
+#include "modules/xml_signer.h"
+#include "modules/xml_signer_nfe.h"
+#include "suporte/ambiente.h"
+#include "suporte/arquivos.h"
+#include "suporte/certificado_teste.h"
+#include "suporte/documento_pronto.h"
+#include "suporte/log_capturado.h"
+#include "suporte/servico_processo.h"
+#include "suporte/servidor_http_teste.h"
+#include "suporte/telas_envio.h"
+#include "suporte/widgets_teste.h"
+#include "ui/dialogos.h"
+#include "ui/tema.h"
+
+#include <QCoroTask>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRegularExpression>
+#include <QtTest>
+#include <pugixml.hpp>
+
+using teste::estadoDe;
+using teste::texto;
+using teste::visivel;
+
+namespace {
+
+constexpr int esperaServico = 15000;
+
+TelaCancelamento *abrirCancelamento(Ambiente &amb, bool nfe)
+{
+    TelaCancelamento *t = nfe ? static_cast<TelaCancelamento *>(amb.abrir<SolCancNfePage>())
+                              : static_cast<TelaCancelamento *>(amb.abrir<SolCancNfcePage>());
+    QTest::qWait(20); // the first frame, after which the screen prepares the event fields
+    return t;
+}
+
+QLineEdit *campo(QWidget *pagina, const char *nome)
+{
+    auto *l = pagina->findChild<QLineEdit *>(QLatin1String(nome));
+    if (!l)
+        qFatal("campo %s não encontrado", nome);
+    return l;
+}
+
+QPlainTextEdit *campoJustificativa(QWidget *pagina)
+{
+    return pagina->findChild<QPlainTextEdit *>(QStringLiteral("excJustificativa"));
+}
+
+// The title and the message of the dialog on top.
+QPair<QString, QString> dialogo(Ambiente &amb)
+{
+    DialogoMaterial *d = amb.dialogoAberto();
+    if (!d)
+        return {};
+    return {d->rotuloTitulo()->text(), texto(d, QStringLiteral("mensagemDialogo"))};
+}
+
+ServidorHttpTeste::Roteiro resposta(int status, const QByteArray &corpo, int atrasoMs = 0)
+{
+    ServidorHttpTeste::Roteiro r;
+    r.status = status;
+    r.corpo = corpo;
+    r.atrasoMs = atrasoMs;
+    return r;
+}
+
+const ServidorHttpTeste::Roteiro assinado = resposta(200, "{\"xmlAssinado\":\"<evento>assinado</evento>\"}");
+
+QString arquivoEvento(const QString &pasta, const QString &chave)
+{
+    return fiscal::arquivoEventoCancelamento(pasta, chave);
+}
+
+} // namespace
+
+class TstSolCancPage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_pasta;
+    teste::CertificadoTeste m_cert;
+
+    // The states' settings for a cancellation: homologation, the certificate, the notes folder and
+    // the port of the local service's fixed calls.
+    QString preparar(Ambiente &amb, bool nfe, quint16 porta)
+    {
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(notas);
+        DocumentoState &e = estadoDe(amb, nfe);
+        e.setEmitente(QStringLiteral("11.222.333/0001-81"), QStringLiteral("123"), QStringLiteral("MERCADO"));
+        e.setTpAmb(2);
+        e.setCertificado(m_cert.pfx, m_cert.senha);
+        e.setnotasFiscaisPath(notas);
+        amb.instalacao.servicoPorta = porta;
+        return notas;
+    }
+
+    // The document signed and authorised by the stand-in; its key and protocol.
+    QPair<QString, QString> autorizar(Ambiente &amb, bool nfe, const ServicoLocalProcesso &servico,
+                                      const QString &notas)
+    {
+        teste::prepararDocumento(amb, nfe, m_cert);
+        DocumentoState &e = estadoDe(amb, nfe);
+        const QString chave = *e.chaveAcesso;
+        const QString caminho = QDir(notas).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
+        const QString csc = *e.cscHomo;
+        const QString token = *e.idTokenHomo;
+        const ResultadoAssinatura a =
+            nfe ? QCoro::waitFor(XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
+                                                             m_cert.pfx, 1, csc, token, m_cert.senha, 2,
+                                                             *e.xmlGerado))
+                : QCoro::waitFor(XmlSigner::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
+                                                          m_cert.pfx, 1, csc, token, m_cert.senha, 2,
+                                                          *e.xmlGerado));
+        if (!a.sucesso || !a.xmlAssinado)
+            qFatal("assinatura: %s", qPrintable(a.mensagem));
+        const QString porta = QString::number(servico.porta());
+        const QString ip = QStringLiteral("http://127.0.0.1");
+        const RetornoTransmissao r =
+            nfe ? QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, *a.xmlAssinado, 1, QString(),
+                                                                 m_cert.pfx, m_cert.senha, 2, token, csc,
+                                                                 caminho, ip, porta))
+                : QCoro::waitFor(SefazTransmitter::transmitir(
+                      amb.rede, *a.xmlAssinado, m_cert.pfx, m_cert.senha, 2, token, csc, caminho, ip, porta));
+        if (r.value(QStringLiteral("status")) != QLatin1String("100"))
+            qFatal("transmissão: %s", qPrintable(r.value(QStringLiteral("motivo"))));
+        return {chave, r.value(QStringLiteral("protocolo"))};
+    }
+
+private slots:
+    void initTestCase()
+    {
+        tema::aplicar(*qApp, false); // the real look: its fonts and paddings size the dialogs
+        m_cert = teste::criarCertificado(m_pasta.path());
+        QVERIFY(m_cert.ok);
+    }
+
+    void cancelamentoEmHomologacao_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+
+    void cancelamentoEmHomologacao()
+    {
+        QFETCH(bool, nfe);
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("estado-") + QString::number(nfe)));
+        QVERIFY(servico.iniciar());
+        LogCapturado log;
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, servico.porta());
+        const auto [chave, protocolo] = autorizar(amb, nfe, servico, notas);
+
+        TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
+        QTest::keyClicks(campo(pagina, "excChave"), chave);
+        QTest::keyClicks(campo(pagina, "excProtocolo"), protocolo);
+        DocumentoState &e = estadoDe(amb, nfe);
+        QCOMPARE(e.excChave, chave);
+        QCOMPARE(e.excProtocolo, protocolo);
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QVERIFY(pagina->ocupado());
+        QTRY_VERIFY_WITH_TIMEOUT(amb.dialogoAberto(), esperaServico);
+        QVERIFY(!pagina->ocupado());
+        QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoSucesso"));
+        const auto [titulo, mensagem] = dialogo(amb);
+        QCOMPARE(titulo, QStringLiteral("Sucesso"));
+        static const QRegularExpression padrao(
+            QStringLiteral("^Cancelamento Processado com Sucesso!\nProtocolo: ([0-9]{15})$"));
+        const QRegularExpressionMatch m = padrao.match(mensagem);
+        QVERIFY2(m.hasMatch(), qPrintable(mensagem));
+
+        // The event file holds the authorised event: the signed event with SEFAZ's registration.
+        const QByteArray registrado = teste::ler(arquivoEvento(notas, chave));
+        pugi::xml_document doc;
+        QVERIFY(doc.load_string(registrado.constData()));
+        const pugi::xml_node proc = doc.child("procEventoNFe");
+        QVERIFY(proc.child("evento").child("Signature"));
+        QCOMPARE(QString::fromUtf8(
+                     proc.child("evento").child("infEvento").child("detEvento").child_value("nProt")),
+                 protocolo);
+        QCOMPARE(QString::fromUtf8(proc.child("retEvento").child("infEvento").child_value("cStat")),
+                 QStringLiteral("135"));
+        QCOMPARE(QString::fromUtf8(proc.child("retEvento").child("infEvento").child_value("nProt")),
+                 m.captured(1));
+        teste::clicar(amb.dialogoAberto(), QStringLiteral("okDialogo"));
+        QTRY_VERIFY(!amb.dialogoAberto());
+
+        // A second request for the same note: SEFAZ already has it cancelled.
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY_WITH_TIMEOUT(amb.dialogoAberto(), esperaServico);
+        QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoErro"));
+        QCOMPARE(dialogo(amb),
+                 qMakePair(QStringLiteral("Erro"),
+                           QStringLiteral("Esta nota já foi cancelada na SEFAZ (Rejeição 573).")));
+        QCOMPARE(teste::ler(arquivoEvento(notas, chave)), registrado);
+        QVERIFY(!log.tudo().contains(m_cert.senha));
+    }
+
+    void formulario_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<int>("tpAmb");
+        QTest::newRow("NFC-e homologação") << false << 2;
+        QTest::newRow("NF-e produção") << true << 1;
+    }
+
+    void formulario()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(int, tpAmb);
+        Ambiente amb;
+        preparar(amb, nfe, 1);
+        DocumentoState &e = estadoDe(amb, nfe);
+        e.setTpAmb(tpAmb);
+        e.setExcChave(QStringLiteral("digitada antes"));
+        e.setExcJustificativa(QStringLiteral("qualquer"));
+        TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
+        QCOMPARE(pagina->appBar()->titulo(), nfe ? QStringLiteral("Solicitação de Cancelamento NF-e")
+                                                 : QStringLiteral("Solicitação de Cancelamento NFC-e"));
+        QCOMPARE(texto(pagina, QStringLiteral("textoAmbiente")),
+                 tpAmb == 1 ? QStringLiteral("Ambiente SEFAZ: PRODUÇÃO")
+                            : QStringLiteral("Ambiente SEFAZ: HOMOLOGAÇÃO"));
+        const QString secoes = [&] {
+            QStringList t;
+            for (QLabel *l : pagina->findChildren<QLabel *>())
+                if (l->property("papel") == QStringLiteral("tituloSecao"))
+                    t << l->text();
+            return t.join(QLatin1Char('|'));
+        }();
+        QCOMPARE(secoes, QStringLiteral("PARÂMETROS PADRÃO (SISTEMA)|") +
+                             (nfe ? QStringLiteral("DADOS DA NOTA (NFe) ORIGINAL")
+                                  : QStringLiteral("DADOS DA NOTA (NFC-e) ORIGINAL")) +
+                             QStringLiteral("|MOTIVAÇÃO DO CANCELAMENTO"));
+        const QList<QPair<const char *, QString>> fixos{
+            {"tipoEvento", QStringLiteral("110111 - Cancelamento")},
+            {"orgao", QStringLiteral("35 - São Paulo")},
+            {"versaoDetalhe", QStringLiteral("1.00")},
+            {"lote", QStringLiteral("1")},
+            {"idEvento", QStringLiteral("1")},
+            {"sequenciaEvento", QStringLiteral("1")}};
+        for (const auto &[nome, valor] : fixos) {
+            QCOMPARE(campo(pagina, nome)->text(), valor);
+            QVERIFY(!campo(pagina, nome)->isEnabled());
+        }
+        // The key keeps what was typed in this run; the justification is the model's default.
+        QCOMPARE(campo(pagina, "excChave")->text(), QStringLiteral("digitada antes"));
+        QCOMPARE(campo(pagina, "excProtocolo")->text(), QString());
+        const QString padrao =
+            nfe ? QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFe (NOTA FISCAL)")
+                : QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFC-e (NOTA FISCAL)");
+        QCOMPARE(campoJustificativa(pagina)->toPlainText(), padrao);
+        QCOMPARE(e.excJustificativa, padrao);
+        QVERIFY(!e.dhEvento.isEmpty());
+        QTest::keyClicks(campoJustificativa(pagina), QStringLiteral("!"));
+        QCOMPARE(e.excJustificativa, padrao + QLatin1Char('!'));
+        // Switching the environment redraws the banner.
+        e.setTpAmb(tpAmb == 1 ? 2 : 1);
+        QCOMPARE(texto(pagina, QStringLiteral("textoAmbiente")),
+                 tpAmb == 1 ? QStringLiteral("Ambiente SEFAZ: HOMOLOGAÇÃO")
+                            : QStringLiteral("Ambiente SEFAZ: PRODUÇÃO"));
+    }
+
+    void limiteDaJustificativa_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("passa");
+        QTest::newRow("14 caracteres") << "12345678901234" << false;
+        QTest::newRow("15 terminando em espaços") << "1234567890123  " << true;
+        QTest::newRow("15 espaços") << "               " << true;
+        QTest::newRow("vazia") << "" << false;
+    }
+
+    void limiteDaJustificativa()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, passa);
+        ServidorHttpTeste servidor;
+        servidor.roteiro = resposta(500, "falhou");
+        servidor.roteiro.contentType = "text/plain";
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        campoJustificativa(pagina)->setPlainText(texto);
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        if (passa) {
+            QTRY_VERIFY(amb.dialogoAberto());
+            QCOMPARE(dialogo(amb).second, QStringLiteral("Erro na Assinatura: falhou"));
+            QCOMPARE(servidor.requisicoes.size(), 1);
+            QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
+        } else {
+            QVERIFY(visivel(pagina, QStringLiteral("erroJustificativa")));
+            QCOMPARE(teste::texto(pagina, QStringLiteral("erroJustificativa")),
+                     QStringLiteral("Justificativa muito curta"));
+            QVERIFY(!pagina->ocupado());
+            QTest::qWait(50);
+            QVERIFY(!amb.dialogoAberto());
+            QVERIFY(servidor.requisicoes.isEmpty());
+            QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+            // Typed up to the limit, the message goes.
+            QTest::keyClicks(campoJustificativa(pagina), QString(15 - texto.size(), QLatin1Char('x')));
+            QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
+        }
+    }
+
+    void chaveEProtocoloVazios()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro = resposta(500, "{\"motivo\":\"senha incorreta\"}");
+        Ambiente amb;
+        const QString notas = preparar(amb, true, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, true);
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(dialogo(amb),
+                 qMakePair(QStringLiteral("Erro"),
+                           QStringLiteral("Erro na Assinatura: {\"motivo\":\"senha incorreta\"}")));
+        // The signing failed: nothing was sent, and the file keeps the unsigned event.
+        QCOMPARE(servidor.requisicoes.size(), 1);
+        QCOMPARE(servidor.requisicoes.first().caminho,
+                 QByteArray("/api/AssinaturaEventoNfe/assinarEventoNFe"));
+        const QString evento =
+            QString::fromUtf8(teste::ler(QDir(notas).filePath(QStringLiteral("NFe-procEventoNFe.xml"))));
+        QVERIFY(evento.contains(QLatin1String("<infEvento Id=\"ID11011101\">")));
+        QVERIFY(evento.contains(QLatin1String("<chNFe></chNFe>")));
+        QVERIFY(evento.contains(QLatin1String("<nProt></nProt>")));
+        QVERIFY(!evento.contains(QLatin1String("Signature")));
+    }
+
+    void dialogosDoEnvio_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<ServidorHttpTeste::Roteiro>("envio");
+        QTest::addColumn<QString>("dialogo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("155 sem evento autorizado")
+            << false << resposta(200, "{\"status\":\"155\",\"protocolo\":\"135260000000077\"}")
+            << "dialogoSucesso"
+            << "Cancelamento Processado com Sucesso!\nProtocolo: 135260000000077";
+        QTest::newRow("573 com HTTP 200") << true << resposta(200, "{\"status\":\"573\"}") << "dialogoErro"
+                                          << "Esta nota já foi cancelada na SEFAZ (Rejeição 573).";
+        QTest::newRow("NF-e 501 é uma rejeição")
+            << true
+            << resposta(400, "{\"status\":\"501\",\"motivo\":\"Rejeição: Prazo de cancelamento superior\"}")
+            << "dialogoErro"
+            << "Rejeição SEFAZ: Rejeição: Prazo de cancelamento superior (Status: 501)";
+        QTest::newRow("outra rejeição")
+            << false << resposta(400, "{\"status\":222,\"motivo\":\"Protocolo difere\"}") << "dialogoErro"
+            << "Rejeição SEFAZ: Protocolo difere (Status: 222)";
+    }
+
+    void dialogosDoEnvio()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(ServidorHttpTeste::Roteiro, envio);
+        QFETCH(QString, dialogo);
+        QFETCH(QString, mensagem);
+        ServidorHttpTeste servidor;
+        servidor.proximos = {assinado, envio};
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
+        QTest::keyClicks(campo(pagina, "excChave"),
+                         QStringLiteral("35260111222333000181650010000012341000043214"));
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(amb.dialogoAberto()->objectName(), dialogo);
+        QCOMPARE(::dialogo(amb).second, mensagem);
+        QCOMPARE(servidor.requisicoes.size(), 2);
+        QCOMPARE(
+            teste::ler(arquivoEvento(notas, QStringLiteral("35260111222333000181650010000012341000043214"))),
+            QByteArray("<evento>assinado</evento>"));
+        QVERIFY(!pagina->ocupado());
+    }
+
+    void foraDoPrazo_data()
+    {
+        QTest::addColumn<bool>("prosseguir");
+        QTest::newRow("CANCELAR") << false;
+        QTest::newRow("PROSSEGUIR MESMO ASSIM") << true;
+    }
+
+    void foraDoPrazo()
+    {
+        QFETCH(bool, prosseguir);
+        ServidorHttpTeste servidor;
+        servidor.proximos = {assinado, resposta(400, "{\"status\":\"501\",\"motivo\":\"Prazo expirado\"}"),
+                             assinado,
+                             resposta(200, "{\"status\":\"135\",\"protocolo\":\"135260000000088\"}")};
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        DialogoMaterial *pergunta = amb.dialogoAberto();
+        QCOMPARE(pergunta->objectName(), QStringLiteral("dialogoForaDoPrazo"));
+        QCOMPARE(pergunta->rotuloTitulo()->text(), QStringLiteral("Fora do Prazo"));
+        QCOMPARE(texto(pergunta, QStringLiteral("mensagemDialogo")),
+                 QStringLiteral(
+                     "A SEFAZ rejeitou o cancelamento (Erro 501) pois o prazo de 30 minutos expirou.\n\n"
+                     "O cancelamento fora do prazo em SP pode estar sujeito a penalidades fiscais "
+                     "(multa).\n\nDeseja tentar a liberação da rotina de cancelamento extemporâneo ou "
+                     "prefere emitir uma Nota de Estorno?"));
+        QVERIFY(!pagina->ocupado());
+        // The whole question shows: the card is as tall as its wrapped text needs in the real look.
+        QLabel *mensagem = teste::rotulo(pergunta, QStringLiteral("mensagemDialogo"));
+        QVERIFY(mensagem->height() >= mensagem->heightForWidth(mensagem->width()));
+        QTest::mouseClick(pergunta, Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside does not close it
+        QCOMPARE(amb.dialogoAberto(), pergunta);
+
+        if (!prosseguir) {
+            teste::clicar(pergunta, QStringLiteral("cancelarForaDoPrazo"));
+            QTRY_VERIFY(!amb.dialogoAberto());
+            QTest::qWait(50);
+            QCOMPARE(servidor.requisicoes.size(), 2);
+            QVERIFY(!pagina->ocupado());
+            QVERIFY(visivel(pagina, QStringLiteral("gerarCancelamento")));
+            return;
+        }
+        teste::clicar(pergunta, QStringLiteral("prosseguirForaDoPrazo"));
+        QTRY_VERIFY(amb.dialogoAberto() &&
+                    amb.dialogoAberto()->objectName() == QLatin1String("dialogoSucesso"));
+        QCOMPARE(dialogo(amb).second,
+                 QStringLiteral("Cancelamento Processado com Sucesso!\nProtocolo: 135260000000088"));
+        QCOMPARE(servidor.requisicoes.size(), 4);
+        // The whole flow ran again with the same event: the same event time.
+        QCOMPARE(servidor.requisicoes.at(2).corpo, servidor.requisicoes.at(0).corpo);
+    }
+
+    void semPastaDeNotasUsaDocumentos()
+    {
+        ServidorHttpTeste servidor;
+        servidor.proximos = {assinado,
+                             resposta(200, "{\"status\":\"135\",\"xmlAutorizado\":\"<procEventoNFe/>\"}")};
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        amb.nfce.setnotasFiscaisPath(QString());
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(campo(pagina, "excChave"), QStringLiteral("3526"));
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(teste::ler(arquivoEvento(amb.plataforma.documentos, QStringLiteral("3526"))),
+                 QByteArray("<procEventoNFe/>"));
+    }
+
+    void chaveInseguraRecusada_data()
+    {
+        QTest::addColumn<QString>("chave");
+        QTest::newRow("sobe de pasta") << "../../fora";
+        QTest::newRow("subpasta") << "sub/chave";
+        QTest::newRow("barra invertida") << "..\\fora";
+    }
+
+    void chaveInseguraRecusada()
+    {
+        QFETCH(QString, chave);
+        ServidorHttpTeste servidor;
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(campo(pagina, "excChave"), chave);
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(dialogo(amb).first, QStringLiteral("Erro"));
+        QCOMPARE(dialogo(amb).second, *fiscal::motivoChaveRecusada(chave));
+        QVERIFY(dialogo(amb).second.startsWith(QStringLiteral("Chave de Acesso recusada: \"") + chave));
+        QVERIFY(servidor.requisicoes.isEmpty());
+        // Nothing was written, inside the notes folder or around it.
+        QCOMPARE(QDir(notas).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(amb.pastaTemporaria.path()).entryList(QDir::Files), QStringList());
+    }
+
+    void telaFechadaDuranteOCancelamento()
+    {
+        ServidorHttpTeste servidor;
+        servidor.proximos = {resposta(200, "{\"xmlAssinado\":\"<evento>assinado</evento>\"}", 300),
+                             resposta(200, "{\"status\":\"135\",\"xmlAutorizado\":\"<procEventoNFe/>\"}")};
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        amb.abrir<SolCancNfePage>(); // any screen below
+        QPointer<TelaCancelamento> pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(campo(pagina, "excChave"), QStringLiteral("3526"));
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        // Busy: the progress indicator alone.
+        QVERIFY(visivel(pagina, QStringLiteral("vistaOcupada")));
+        QVERIFY(!visivel(pagina, QStringLiteral("gerarCancelamento")));
+        QTRY_COMPARE(servidor.requisicoes.size(), 1);
+        pagina->fechar();
+        QTRY_VERIFY(pagina.isNull());
+        // The flow finishes its requests and writes, and shows nothing.
+        QTRY_COMPARE(servidor.requisicoes.size(), 2);
+        QTRY_COMPARE(teste::ler(arquivoEvento(notas, QStringLiteral("3526"))),
+                     QByteArray("<procEventoNFe/>"));
+        QTest::qWait(50);
+        QVERIFY(!amb.dialogoAberto());
+    }
+};
+
+Q_DECLARE_METATYPE(ServidorHttpTeste::Roteiro)
+QTEST_MAIN(TstSolCancPage)
+#include "tst_sol_canc_page.moc"

@@ -1,0 +1,656 @@
+// The signing screens driven offscreen: against the stand-in local service on a free port for the
+// road from a generated document to its signed file, and against a scripted server for the checks
+// and failures.
+#include "fiscal/chave_acesso.h"
+#include "modules/sefaz_transmitter_nfe_page.h"
+#include "modules/sefaz_transmitter_page.h"
+#include "modules/xml_signer_nfe_page.h"
+#include "modules/xml_signer_page.h"
+#include "suporte/ambiente.h"
+#include "suporte/arquivos.h"
+#include "suporte/certificado_teste.h"
+#include "suporte/documento_pronto.h"
+#include "suporte/ferramentas_xml.h"
+#include "suporte/log_capturado.h"
+#include "suporte/servico_processo.h"
+#include "suporte/servidor_http_teste.h"
+#include "suporte/telas_envio.h"
+#include "suporte/widgets_teste.h"
+#include "ui/dialogos.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+#include <pugixml.hpp>
+
+using teste::estadoDe;
+using teste::TelaAbaixo;
+using teste::texto;
+using teste::visivel;
+
+namespace {
+
+constexpr int esperaServico = 15000;
+
+TelaAssinatura *abrirAssinatura(Ambiente &amb, bool nfe)
+{
+    if (nfe)
+        return amb.abrir<XmlSignerNfePage>();
+    return amb.abrir<XmlSignerPage>();
+}
+
+bool terminou(QWidget *pagina)
+{
+    return visivel(pagina, QStringLiteral("cabecalhoSucesso")) ||
+           visivel(pagina, QStringLiteral("cartaoErro"));
+}
+
+QByteArray respostaAssinada(const QString &xml)
+{
+    return QJsonDocument(QJsonObject{{QStringLiteral("xmlAssinado"), xml}}).toJson(QJsonDocument::Compact);
+}
+
+} // namespace
+
+class TstXmlSignerPage : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_pasta;
+    teste::CertificadoTeste m_cert;
+    std::unique_ptr<ServicoLocalProcesso> m_servico;
+
+    // The state ready to sign, with the notes folder of the environment's temporary folder.
+    QString preparar(Ambiente &amb, bool nfe, quint16 portaServico)
+    {
+        amb.instalacao.servicoPorta = portaServico;
+        return teste::prepararDocumento(amb, nfe, m_cert);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        m_cert = teste::criarCertificado(m_pasta.path());
+        QVERIFY(m_cert.ok);
+        m_servico = std::make_unique<ServicoLocalProcesso>(m_pasta.filePath(QStringLiteral("estado")));
+        QVERIFY(m_servico->iniciar());
+    }
+
+    void assinaEGravaODocumento_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("total");
+        QTest::newRow("NFC-e") << false << "NFC-e: 1234 | Série: 1"
+                               << "Valor Total: R$ 65.30";
+        QTest::newRow("NF-e") << true << "NFe: 000457 | Série: 1"
+                              << "Valor Total: R$ 664.80";
+    }
+
+    void assinaEGravaODocumento()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(QString, numero);
+        QFETCH(QString, total);
+        LogCapturado log;
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, m_servico->porta());
+        DocumentoState &estado = estadoDe(amb, nfe);
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
+        QCOMPARE(pagina->appBar()->titulo(),
+                 nfe ? QStringLiteral("Assinatura NFe") : QStringLiteral("Assinatura NFC-e"));
+        QTRY_VERIFY_WITH_TIMEOUT(terminou(pagina), esperaServico);
+
+        QVERIFY2(visivel(pagina, QStringLiteral("cabecalhoSucesso")),
+                 qPrintable(texto(pagina, QStringLiteral("textoErro"))));
+        QCOMPARE(texto(pagina, QStringLiteral("textoSucesso")),
+                 QStringLiteral("XML assinado com sucesso e pronto para envio!"));
+        QVERIFY(!visivel(pagina, QStringLiteral("cartaoErro")));
+        QVERIFY(estado.chaveAcesso && estado.chaveAcesso->size() == 44);
+        const QString chave = *estado.chaveAcesso;
+
+        // The signed XML is in the state and, as it came, in the document file.
+        QVERIFY(estado.xmlAssinado);
+        const QString arquivo = QDir(notas).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
+        QCOMPARE(QString::fromUtf8(teste::ler(arquivo)), *estado.xmlAssinado);
+        const teste::ResultadoFerramenta assinatura =
+            teste::verificarAssinatura(*estado.xmlAssinado, m_cert.pem, QStringLiteral("infNFe"));
+        QVERIFY2(assinatura.ok, qPrintable(assinatura.saida));
+
+        QCOMPARE(texto(pagina, QStringLiteral("emitente")),
+                 QStringLiteral("Emitente: MERCADO BOA VISTA LTDA"));
+        QCOMPARE(texto(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11.222.333/0001-81"));
+        QCOMPARE(texto(pagina, QStringLiteral("numeroSerie")), numero);
+        QCOMPARE(texto(pagina, QStringLiteral("valorTotal")), total);
+        QCOMPARE(texto(pagina, QStringLiteral("chaveAcesso")), chave);
+        QVERIFY(teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
+        QVERIFY(teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+
+        if (!nfe) {
+            // The QR-code text now is the one the signed XML carries.
+            pugi::xml_document doc;
+            QVERIFY(doc.load_string(estado.xmlAssinado->toUtf8().constData()));
+            const QString qr = QString::fromUtf8(doc.child("NFe").child("infNFeSupl").child_value("qrCode"));
+            QVERIFY(qr.startsWith(amb.instalacao.urlConsultaQrCodeNfceHomologacao));
+            QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qr));
+            QVERIFY(visivel(pagina, QStringLiteral("qrCode")));
+            QCOMPARE(texto(pagina, QStringLiteral("qrCode")), qr);
+        }
+        QVERIFY(!log.tudo().contains(m_cert.senha));
+    }
+
+    void mensagensAntesDaChamada_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<int>("ajuste");
+        QTest::addColumn<QString>("mensagem");
+        enum {
+            SemXml,
+            XmlVazio,
+            SemCaminho,
+            SemNada,
+            SemSenha,
+            A3SemId,
+            Tipo0,
+            Tipo3,
+            SemToken,
+            SemCsc,
+            SemAmbos
+        };
+        const QString sem = QStringLiteral("Exception: XML não gerado antes da assinatura.");
+        for (const bool nfe : {false, true}) {
+            const char *m = nfe ? "NF-e " : "NFC-e ";
+            QTest::addRow("%ssem XML", m) << nfe << int(SemXml) << sem;
+            QTest::addRow("%sXML vazio", m) << nfe << int(XmlVazio) << sem;
+            QTest::addRow("%sA1 sem caminho", m)
+                << nfe << int(SemCaminho) << "Exception: Caminho do certificado não informado.";
+            QTest::addRow("%sA1 sem caminho nem senha", m)
+                << nfe << int(SemNada) << "Exception: Caminho do certificado não informado.";
+            QTest::addRow("%sA1 sem senha", m)
+                << nfe << int(SemSenha) << "Exception: Senha do certificado não informada.";
+            QTest::addRow("%sA3 sem identificação", m)
+                << nfe << int(A3SemId) << "Exception: Nome ou Number Serial, do certificado não informado.";
+            QTest::addRow("%stipo 0", m)
+                << nfe << int(Tipo0) << "Exception: Tipo de certificado inválido ou não selecionado.";
+            QTest::addRow("%stipo 3", m)
+                << nfe << int(Tipo3) << "Exception: Tipo de certificado inválido ou não selecionado.";
+        }
+        QTest::newRow("NFC-e token vazio")
+            << false << int(SemToken) << "Exception: idToken (cIdToken) não informado.";
+        QTest::newRow("NFC-e homologação sem CSC") << false << int(SemCsc) << "Exception: CSC não informado.";
+        QTest::newRow("NFC-e token e CSC vazios: o token primeiro")
+            << false << int(SemAmbos) << "Exception: idToken (cIdToken) não informado.";
+    }
+
+    void mensagensAntesDaChamada()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(int, ajuste);
+        QFETCH(QString, mensagem);
+        ServidorHttpTeste servidor;
+        Ambiente amb;
+        preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        switch (ajuste) {
+        case 0:
+            e.setXmlGerado(std::nullopt);
+            break;
+        case 1:
+            e.setXmlGerado(QString());
+            break;
+        case 2:
+            e.setCertificadoPath(QString());
+            break;
+        case 3:
+            e.setCertificado(std::nullopt, std::nullopt);
+            break;
+        case 4:
+            e.setCertificado(m_cert.pfx, QString());
+            break;
+        case 5:
+            e.setCertificadoTipo(2);
+            break;
+        case 6:
+            e.setCertificadoTipo(0);
+            break;
+        case 7:
+            e.setCertificadoTipo(3);
+            break;
+        case 8:
+            e.setIdTokenHomo(QString());
+            break;
+        case 9:
+            e.setCSCHomo(std::nullopt);
+            break;
+        case 10:
+            e.setIdTokenHomo(QString());
+            e.setCSCHomo(QString());
+            break;
+        }
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(visivel(pagina, QStringLiteral("cartaoErro")));
+        QVERIFY(!visivel(pagina, QStringLiteral("cabecalhoSucesso")));
+        QCOMPARE(texto(pagina, QStringLiteral("tituloErro")), QStringLiteral("❌ Erro no Processo:"));
+        QCOMPARE(texto(pagina, QStringLiteral("textoErro")), mensagem);
+        // The total was taken before the checks.
+        QCOMPARE(texto(pagina, QStringLiteral("valorTotal")),
+                 nfe ? QStringLiteral("Valor Total: R$ 664.80") : QStringLiteral("Valor Total: R$ 65.30"));
+        QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
+        QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+        QVERIFY(servidor.requisicoes.isEmpty());
+        QVERIFY(!e.xmlAssinado);
+    }
+
+    void tokenECscEnviados_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<int>("tpAmb");
+        QTest::addColumn<std::optional<QString>>("token");
+        QTest::addColumn<std::optional<QString>>("csc");
+        QTest::addColumn<QByteArray>("enviado");
+        // Production takes the production pair, whatever the homologation one holds.
+        QTest::newRow("NFC-e produção") << false << 1 << std::optional<QString>(QStringLiteral("000009"))
+                                        << std::optional<QString>(QStringLiteral("CSC-PROD"))
+                                        << QByteArray("\"csc\":\"CSC-PROD\",\"idToken\":\"000009\"");
+        QTest::newRow("NFC-e homologação sem token vai 000001")
+            << false << 2 << std::optional<QString>() << std::optional<QString>(QStringLiteral("CSC-H"))
+            << QByteArray("\"csc\":\"CSC-H\",\"idToken\":\"000001\"");
+        // The NF-e checks neither and sends what it has.
+        QTest::newRow("NF-e token vazio e sem CSC")
+            << true << 2 << std::optional<QString>(QString()) << std::optional<QString>()
+            << QByteArray("\"csc\":\"\",\"idToken\":\"\"");
+    }
+
+    void tokenECscEnviados()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(int, tpAmb);
+        QFETCH(std::optional<QString>, token);
+        QFETCH(std::optional<QString>, csc);
+        QFETCH(QByteArray, enviado);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        Ambiente amb;
+        preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        e.setTpAmb(tpAmb);
+        if (tpAmb == 1) {
+            e.setIdToken(token);
+            e.setCSC(csc);
+        } else {
+            e.setIdTokenHomo(token);
+            e.setCSCHomo(csc);
+        }
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY2(visivel(pagina, QStringLiteral("cabecalhoSucesso")),
+                 qPrintable(texto(pagina, QStringLiteral("textoErro"))));
+        QCOMPARE(servidor.requisicoes.size(), 1);
+        QVERIFY2(servidor.requisicoes.first().corpo.contains(enviado),
+                 servidor.requisicoes.first().corpo.constData());
+    }
+
+    void falhasDaChamada_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<QString>("mensagem");
+        QTest::newRow("500") << 500 << QByteArray("{\"motivo\":\"certificado vencido\"}")
+                             << "Exception: Erro na API (500): {\"motivo\":\"certificado vencido\"}";
+        QTest::newRow("200 sem o XML assinado")
+            << 200 << QByteArray("{}") << "Exception: A API de assinatura não devolveu o XML assinado.";
+        QTest::newRow("200 que não é JSON")
+            << 200 << QByteArray("<html/>") << "Exception: Falha na conexão com o assinador: ";
+    }
+
+    void falhasDaChamada()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, corpo);
+        QFETCH(QString, mensagem);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.status = status;
+        servidor.roteiro.corpo = corpo;
+        LogCapturado log;
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(texto(pagina, QStringLiteral("textoErro")).startsWith(mensagem));
+        QVERIFY(log.tudo().contains(QStringLiteral("Falha na assinatura: ") + mensagem));
+        QVERIFY(!log.tudo().contains(m_cert.senha));
+        QVERIFY(!amb.nfce.xmlAssinado);
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+    }
+
+    void servicoForaDoAr()
+    {
+        quint16 porta = 0;
+        {
+            ServidorHttpTeste fechado;
+            porta = fechado.porta();
+        }
+        Ambiente amb;
+        preparar(amb, true, porta);
+        TelaAssinatura *pagina = abrirAssinatura(amb, true);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(texto(pagina, QStringLiteral("textoErro"))
+                    .startsWith(QStringLiteral("Exception: Falha na conexão com o assinador: ")));
+    }
+
+    void documentoJaAutorizado_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+
+    void documentoJaAutorizado()
+    {
+        QFETCH(bool, nfe);
+        ServidorHttpTeste servidor;
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        e.gerarChaveAcesso();
+        // Written by the entry form, spelled "Nfe": the same file on Windows.
+        const QString arquivo =
+            QDir(notas).filePath(QStringLiteral("Nfe") + *e.chaveAcesso + QStringLiteral(".xml"));
+        const QByteArray autorizado =
+            teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
+        teste::escrever(arquivo, autorizado);
+        QWidget *abaixo = amb.abrir<TelaAbaixo>();
+        QPointer<TelaAssinatura> pagina = abrirAssinatura(amb, nfe);
+
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoXmlBloqueado"));
+        QVERIFY(pagina->bloqueado());
+        QVERIFY(visivel(pagina, QStringLiteral("cartaoErro")));
+        QCOMPARE(texto(pagina, QStringLiteral("textoErro")),
+                 QStringLiteral("Este documento já foi autorizado pela SEFAZ."));
+        QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
+        QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+        QVERIFY(servidor.requisicoes.isEmpty());
+
+        teste::clicar(amb.dialogoAberto(), QStringLiteral("retornarXmlBloqueado"));
+        QTRY_VERIFY(pagina.isNull());
+        QCOMPARE(amb.paginaAtual(), abaixo);
+        QCOMPARE(teste::ler(arquivo), autorizado);
+        QVERIFY(!e.xmlAssinado);
+    }
+
+    void semPastaDeNotasUsaDocumentos()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe>assinada</NFe>"));
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        amb.nfce.setnotasFiscaisPath(std::nullopt);
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(visivel(pagina, QStringLiteral("cabecalhoSucesso")));
+        const QString arquivo =
+            QDir(amb.plataforma.documentos)
+                .filePath(QStringLiteral("NFe") + *amb.nfce.chaveAcesso + QStringLiteral(".xml"));
+        QCOMPARE(teste::ler(arquivo), QByteArray("<NFe>assinada</NFe>"));
+        // The path sent for signing names that same file.
+        const QJsonObject corpo = QJsonDocument::fromJson(servidor.requisicoes.first().corpo).object();
+        QCOMPARE(corpo.value(QStringLiteral("caminhoArquivoXml")).toString(), arquivo);
+    }
+
+    void salvarXml()
+    {
+        ServidorHttpTeste servidor;
+        // A byte-order mark and blanks before the document: the file gets it sanitised.
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("\uFEFF \n<NFe>assinada</NFe>\n"));
+        Ambiente amb;
+        const QString notas = preparar(amb, true, servidor.porta());
+        TelaAssinatura *pagina = abrirAssinatura(amb, true);
+        QTRY_VERIFY(terminou(pagina));
+        const QString nome = QStringLiteral("NFe") + *amb.nfe.chaveAcesso + QStringLiteral(".xml");
+        QCOMPARE(teste::ler(QDir(notas).filePath(nome)), QByteArray("<NFe>assinada</NFe>\n"));
+        QCOMPARE(amb.nfe.xmlAssinado,
+                 std::optional<QString>(QStringLiteral("\uFEFF \n<NFe>assinada</NFe>\n")));
+        QCOMPARE(amb.snackBars(), QStringList()); // the automatic save says nothing
+
+        QFile::remove(QDir(notas).filePath(nome));
+        teste::clicar(pagina, QStringLiteral("salvarXml"));
+        QCOMPARE(teste::ler(QDir(notas).filePath(nome)), QByteArray("<NFe>assinada</NFe>\n"));
+        QCOMPARE(amb.snackBars(), QStringList({QStringLiteral("✅ XML Assinado e Sanitizado: ") + nome}));
+    }
+
+    void gravacaoQueFalhaMantemOResultado()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        LogCapturado log;
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        amb.nfce.setnotasFiscaisPath(amb.pastaTemporaria.filePath(QStringLiteral("nao-existe")));
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(visivel(pagina, QStringLiteral("cabecalhoSucesso")));
+        QVERIFY(teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+        QCOMPARE(amb.snackBars().size(), 1);
+        QVERIFY(amb.snackBars().first().startsWith(QStringLiteral("❌ Falha ao atualizar arquivo: ")));
+        QVERIFY(log.tudo().contains(QLatin1String("Erro ao salvar XML Assinado: ")));
+    }
+
+    void arquivoAutorizadoNaoESubstituido()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        // Meanwhile the document was transmitted and its file holds the authorisation.
+        const QString nome = QStringLiteral("NFe") + *amb.nfce.chaveAcesso + QStringLiteral(".xml");
+        const QByteArray autorizado =
+            teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
+        teste::escrever(QDir(notas).filePath(nome), autorizado);
+        teste::clicar(pagina, QStringLiteral("salvarXml"));
+        QCOMPARE(teste::ler(QDir(notas).filePath(nome)), autorizado);
+        QCOMPARE(amb.snackBars(),
+                 QStringList({QStringLiteral("❌ Falha ao atualizar arquivo: o arquivo ") + nome +
+                              QStringLiteral(" já contém a autorização da SEFAZ e não foi substituído.")}));
+    }
+
+    void copiarErro()
+    {
+        Ambiente amb;
+        preparar(amb, false, 1);
+        amb.nfce.setXmlGerado(std::nullopt);
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QTest::mouseClick(pagina->findChild<QAbstractButton *>(QStringLiteral("copiarErro")), Qt::LeftButton);
+        QCOMPARE(amb.plataforma.areaDeTransferencia,
+                 QStringLiteral("Exception: XML não gerado antes da assinatura."));
+        QCOMPARE(amb.snackBars(),
+                 QStringList({QStringLiteral("Erro copiado para a área de transferência!")}));
+    }
+
+    void qrCodeDoXmlAssinado_data()
+    {
+        QTest::addColumn<QString>("assinado");
+        QTest::addColumn<QString>("qrCode");
+        QTest::addColumn<bool>("logErro");
+        QTest::newRow("com qrCode") << "<NFe xmlns=\"urn:x\"><infNFeSupl><qrCode>https://qr?p=1|2</qrCode>"
+                                       "</infNFeSupl></NFe>"
+                                    << "https://qr?p=1|2" << false;
+        QTest::newRow("qrCode com prefixo")
+            << "<n:NFe xmlns:n=\"urn:x\"><n:qrCode>https://qr?p=3</n:qrCode></n:NFe>"
+            << "https://qr?p=3" << false;
+        QTest::newRow("sem qrCode mantém o anterior") << "<NFe/>"
+                                                      << "ANTERIOR" << false;
+        QTest::newRow("XML ilegível mantém o anterior") << "<NFe>"
+                                                        << "ANTERIOR" << true;
+    }
+
+    void qrCodeDoXmlAssinado()
+    {
+        QFETCH(QString, assinado);
+        QFETCH(QString, qrCode);
+        QFETCH(bool, logErro);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(assinado);
+        LogCapturado log;
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        amb.nfce.qrCode = QStringLiteral("ANTERIOR");
+        QSignalSpy avisos(&amb.nfce, &DocumentoState::changed);
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qrCode));
+        QCOMPARE(texto(pagina, QStringLiteral("qrCode")), qrCode);
+        QCOMPARE(log.tudo().contains(QLatin1String("Erro ao extrair QRCode do XML: ")), logErro);
+        // The key and the signed XML notify; the QR-code text does not.
+        QCOMPARE(avisos.count(), 2);
+    }
+
+    void telaFechadaDuranteAAssinatura()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe>tarde</NFe>"));
+        servidor.roteiro.atrasoMs = 300;
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        amb.abrir<TelaAbaixo>();
+        QPointer<TelaAssinatura> pagina = abrirAssinatura(amb, false);
+        QTRY_COMPARE(servidor.requisicoes.size(), 1);
+        pagina->fechar();
+        QTRY_VERIFY(pagina.isNull());
+        // The call finishes: the state keeps the signed XML, and nothing is written or shown.
+        QTRY_COMPARE_WITH_TIMEOUT(amb.nfce.xmlAssinado,
+                                  std::optional<QString>(QStringLiteral("<NFe>tarde</NFe>")), 3000);
+        QTest::qWait(50);
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+        QCOMPARE(amb.snackBars(), QStringList());
+    }
+
+    void pagamentosNfce_data()
+    {
+        QTest::addColumn<QList<ProdutoItem>>("itens");
+        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
+        QTest::addColumn<bool>("transmite");
+        const auto item = [](const char *q, const char *v) {
+            return ProdutoItem{{QStringLiteral("quantidade"), QString::fromLatin1(q)},
+                               {QStringLiteral("valor"), QString::fromLatin1(v)}};
+        };
+        const auto pag = [](const char *v) {
+            return PagamentoItem{{QStringLiteral("tPag"), QStringLiteral("01")},
+                                 {QStringLiteral("vPag"), QString::fromLatin1(v)}};
+        };
+        const QList<ProdutoItem> itens{item("2", "19,90"), item("3", "8.50")};
+        QTest::newRow("iguais") << itens << QList<PagamentoItem>{pag("65.30")} << true;
+        QTest::newRow("dois pagamentos") << itens << QList<PagamentoItem>{pag("40"), pag("25.30")} << true;
+        QTest::newRow("um centavo a menos") << itens << QList<PagamentoItem>{pag("65.29")} << false;
+        QTest::newRow("vírgula conta zero") << itens << QList<PagamentoItem>{pag("65,30")} << false;
+        QTest::newRow("10.004 contra 10.00")
+            << QList<ProdutoItem>{item("1", "10.004")} << QList<PagamentoItem>{pag("10.00")} << true;
+        QTest::newRow("sem pagamentos") << itens << QList<PagamentoItem>() << true;
+        QTest::newRow("pagamento sem vPag")
+            << itens << QList<PagamentoItem>{{{QStringLiteral("tPag"), QStringLiteral("01")}}} << false;
+    }
+
+    void pagamentosNfce()
+    {
+        QFETCH(QList<ProdutoItem>, itens);
+        QFETCH(QList<PagamentoItem>, pagamentos);
+        QFETCH(bool, transmite);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        amb.nfce.setProdutos(itens);
+        amb.nfce.setPagamentos(pagamentos);
+        amb.nfce.setportaServer(QString::number(servidor.porta()));
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        teste::clicar(pagina, QStringLiteral("transmitirSefaz"));
+        if (transmite) {
+            QVERIFY(qobject_cast<SefazTransmitterPage *>(amb.paginaAtual()));
+            QCOMPARE(amb.snackBars(), QStringList());
+        } else {
+            QCOMPARE(amb.paginaAtual(), pagina);
+            QCOMPARE(amb.snackBars(),
+                     QStringList({QStringLiteral(
+                         "A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir.")}));
+        }
+    }
+
+    void pagamentosNfe_data()
+    {
+        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
+        QTest::addColumn<int>("finNFe");
+        QTest::addColumn<bool>("outros");      // freight 10, insurance 5, other 2.50, discount 7.50: +10
+        QTest::addColumn<QString>("mensagem"); // empty: the transmission screen opens
+        const auto pag = [](const char *tPag, const char *v) {
+            return PagamentoItem{{QStringLiteral("tPag"), QString::fromLatin1(tPag)},
+                                 {QStringLiteral("vPag"), QString::fromLatin1(v)}};
+        };
+        // The items sum 100.00.
+        QTest::newRow("iguais") << QList<PagamentoItem>{pag("01", "100.00")} << 1 << false << "";
+        QTest::newRow("um centavo a menos passa")
+            << QList<PagamentoItem>{pag("01", "99.99")} << 1 << false << "";
+        QTest::newRow("um centavo a mais passa")
+            << QList<PagamentoItem>{pag("01", "100,01")} << 1 << false << "";
+        QTest::newRow("dois centavos a menos")
+            << QList<PagamentoItem>{pag("01", "99.98")} << 1 << false
+            << "A soma dos pagamentos (R$ 99.98) diverge do total da nota (R$ 100.00).";
+        QTest::newRow("regra branda: vírgula decimal")
+            << QList<PagamentoItem>{pag("01", "50,00"), pag("03", "50")} << 1 << false << "";
+        QTest::newRow("frete, seguro, outras e desconto")
+            << QList<PagamentoItem>{pag("01", "110.00")} << 1 << true << "";
+        QTest::newRow("sem somar frete e os outros")
+            << QList<PagamentoItem>{pag("01", "100.00")} << 1 << true
+            << "A soma dos pagamentos (R$ 100.00) diverge do total da nota "
+               "(R$ 110.00).";
+        QTest::newRow("sem pagamentos")
+            << QList<PagamentoItem>() << 1 << false
+            << "A soma dos pagamentos (R$ 0.00) diverge do total da nota (R$ 100.00).";
+        QTest::newRow("devolução não confere") << QList<PagamentoItem>{pag("01", "1.00")} << 4 << false << "";
+        QTest::newRow("ajuste não confere") << QList<PagamentoItem>() << 3 << false << "";
+        QTest::newRow("sem pagamento (90) não confere")
+            << QList<PagamentoItem>{pag("90", "0.00")} << 1 << false << "";
+    }
+
+    void pagamentosNfe()
+    {
+        QFETCH(QList<PagamentoItem>, pagamentos);
+        QFETCH(int, finNFe);
+        QFETCH(bool, outros);
+        QFETCH(QString, mensagem);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        Ambiente amb;
+        preparar(amb, true, servidor.porta());
+        amb.nfe.setProdutos({{{QStringLiteral("quantidade"), QStringLiteral("4")},
+                              {QStringLiteral("valor"), QStringLiteral("25,00")}}});
+        amb.nfe.setTotaisFiscais(outros
+                                     ? TotaisFiscaisNfe{.vDesc = 7.5, .vFrete = 10, .vOutro = 2.5, .vSeg = 5}
+                                     : TotaisFiscaisNfe{});
+        amb.nfe.setPagamentos(pagamentos);
+        amb.nfe.setFinNFe(finNFe);
+        amb.nfe.setportaServer(QString::number(servidor.porta()));
+        TelaAssinatura *pagina = abrirAssinatura(amb, true);
+        QTRY_VERIFY(terminou(pagina));
+        teste::clicar(pagina, QStringLiteral("transmitirSefaz"));
+        if (mensagem.isEmpty()) {
+            QVERIFY(qobject_cast<SefazTransmitterNfePage *>(amb.paginaAtual()));
+            QCOMPARE(amb.snackBars(), QStringList());
+        } else {
+            QCOMPARE(amb.paginaAtual(), pagina);
+            QCOMPARE(amb.snackBars(), QStringList({mensagem}));
+        }
+    }
+};
+
+QTEST_MAIN(TstXmlSignerPage)
+#include "tst_xml_signer_page.moc"
