@@ -6,6 +6,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/xml_validator_nfe.h"
+#include "modules/xml_signer_nfe_page.h"
 #include "modules/xml_validator_nfe_page.h"
 #include "plataforma/caminhos.h"
 #include "suporte/documentos_exemplo.h"
@@ -198,6 +199,9 @@ private slots:
             "<nItem>1</nItem></DFeReferenciado>")));
         QVERIFY(gravado.contains(QStringLiteral("<xNome>TRANSPORTES RAPIDO LTDA</xNome>")));
         QVERIFY(gravado.contains(QStringLiteral("<natOp>VENDA DE MERCADORIA</natOp>")));
+        // The valid document leads on to the NF-e signing screen.
+        clicar(tela, "prosseguirAssinatura");
+        QVERIFY(qobject_cast<XmlSignerNfePage *>(amb.paginaAtual()));
         QVERIFY(gravado.contains(QStringLiteral("PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL.")));
         // The totals the screen copies back from the XML's ICMSTot.
         QCOMPARE(rotulo(tela, "resumoTotal"),

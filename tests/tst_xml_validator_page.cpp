@@ -4,6 +4,7 @@
 #include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
+#include "modules/xml_signer_page.h"
 #include "modules/xml_validator_page.h"
 #include "plataforma/caminhos.h"
 #include "suporte/documentos_exemplo.h"
@@ -109,8 +110,11 @@ private slots:
         QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
         QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: ") + chave);
         QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 12.50"));
-        // The way on to signing needs the signing screen, which this build does not open yet.
-        QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
+        // A valid document leads on to signing, which opens over the validation screen.
+        QVERIFY(botao(tela, "prosseguirAssinatura")->isEnabled());
+        clicar(tela, "prosseguirAssinatura");
+        QVERIFY(qobject_cast<XmlSignerPage *>(amb.paginaAtual()));
+        QCOMPARE(amb.janela.navegacao().profundidade(), 2);
     }
 
     // Structural errors: red banner, the messages apart by an empty line, copied one per line; the XML

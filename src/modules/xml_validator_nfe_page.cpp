@@ -5,6 +5,7 @@
 #include "fiscal/xml_nfe.h"
 #include "modules/entrada_dados_nfe_page.h"
 #include "modules/nfe_state.h"
+#include "modules/xml_signer_nfe_page.h"
 #include "modules/xml_validator_nfe.h"
 #include "ui/tema.h"
 
@@ -15,6 +16,7 @@ XmlValidatorNfePage::XmlValidatorNfePage(Contexto &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("xmlValidatorNfePage"));
     m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); };
+    m_telaAssinatura = [](Contexto &c) -> QWidget * { return new XmlSignerNfePage(c); };
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
     adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),

@@ -7,6 +7,7 @@
 #include "fiscal/xml_nfce.h"
 #include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
+#include "modules/xml_signer_page.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
 #include "ui/dialogo_ncm.h"
@@ -22,6 +23,7 @@ XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("xmlValidatorPage"));
     m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); };
+    m_telaAssinatura = [](Contexto &c) -> QWidget * { return new XmlSignerPage(c); };
     const QColor verdeAzulado(0x00, 0x96, 0x88);
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
