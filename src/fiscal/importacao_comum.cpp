@@ -3,11 +3,11 @@
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
+#include "plataforma/gravacao.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <algorithm>
 #include <charconv>
@@ -150,12 +150,8 @@ void gravarDocumento(const QString &caminho, const QString &xml, bool criarPasta
     if (criarPasta && !QDir().mkpath(pasta))
         throw ErroTexto(
             QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(pasta)));
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly))
-        throw ErroTexto(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
-    arquivo.write(xml.toUtf8());
-    if (!arquivo.commit())
-        throw ErroTexto(QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, arquivo.errorString()));
+    if (const std::optional<QString> falha = arquivos::gravarUtf8(caminho, xml))
+        throw ErroTexto(QStringLiteral("Não foi possível gravar ") + *falha);
 }
 
 } // namespace fiscal

@@ -1,5 +1,7 @@
 #include "modules/zelvoconfig.h"
 
+#include "plataforma/gravacao.h"
+
 #include "modules/cryptoservice.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
@@ -9,7 +11,6 @@
 #include <QDebug>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 #include <exception>
 #include <iterator>
@@ -92,17 +93,10 @@ bool lerTexto(const QString &caminho, QString &texto, QString &erro)
 // Replaces the file's content at once: on any failure the old content stays.
 bool escreverTexto(const QString &caminho, const QString &texto, QString &erro)
 {
-    QSaveFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::WriteOnly)) {
-        erro = arquivo.errorString();
-        return false;
-    }
-    arquivo.write(texto.toUtf8());
-    if (!arquivo.commit()) {
-        erro = arquivo.errorString();
-        return false;
-    }
-    return true;
+    const std::optional<QString> falha = arquivos::gravarUtf8(caminho, texto);
+    if (falha)
+        erro = *falha;
+    return !falha;
 }
 
 // Reads the file for an action; a read error is left to the debug console.

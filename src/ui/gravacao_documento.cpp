@@ -3,10 +3,10 @@
 #include "fiscal/guarda_transmitido.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/gravacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/dialogo_xml_bloqueado.h"
 
-#include <QSaveFile>
 
 GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml)
 {
@@ -17,9 +17,8 @@ GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminh
         _exibirPopupXmlBloqueado(pagina, *dados, RetornoXmlBloqueado::ParaMenu);
         return r;
     }
-    QSaveFile arquivo(r.caminho);
-    if (!arquivo.open(QIODevice::WriteOnly) || arquivo.write(xml.toUtf8()) < 0 || !arquivo.commit())
-        r.erro = arquivo.errorString();
+    if (const std::optional<QString> falha = arquivos::gravarUtf8(r.caminho, xml))
+        r.erro = *falha;
     return r;
 }
 
