@@ -868,7 +868,9 @@ private slots:
 
     // Several megabytes are read in a moment: the reading stays linear, also when each item looks far
     // ahead for its tax line. Two shapes: the most items a document holds with long lines between
-    // them, and many short items.
+    // them, and many short items. Linear means that a tenth of the file takes about a tenth of the
+    // time; the check compares the two readings rather than a clock limit, so a loaded machine or a
+    // sanitizer build does not make it fail, while a quadratic reading (a hundred times longer) does.
     void arquivoGrande_data()
     {
         QTest::addColumn<int>("itens");
@@ -880,31 +882,46 @@ private slots:
     {
         QFETCH(int, itens);
         QFETCH(int, linhasEntre);
-        QStringList l{"B|35|0|V|55|1|10|||1|1||1|1|||1|1|1|0|", "C02|11222333000181|"};
-        const QString enchimento =
-            QStringLiteral("M|%1|").arg(QString(4 * 1024 * 1024 / (itens * linhasEntre), u'x'));
-        for (int i = 0; i < itens; ++i) {
-            l << linhaItem(QString::number(i)) + QStringLiteral("|UN|1|10.00||0|0|")
-              << QStringLiteral("I05c|0100100|");
-            for (int k = 0; k < linhasEntre; ++k)
-                l << enchimento;
-            l << QStringLiteral("N10g|0|500|3|10|18|1.8|") << QStringLiteral("YA01|0|01|x|10|");
-        }
-        const QString texto = linhas(l);
+        const auto exportacao = [&](int quantos, qsizetype tamanho) {
+            QStringList l{"B|35|0|V|55|1|10|||1|1||1|1|||1|1|1|0|", "C02|11222333000181|"};
+            const QString enchimento =
+                QStringLiteral("M|%1|").arg(QString(tamanho / (quantos * linhasEntre), u'x'));
+            for (int i = 0; i < quantos; ++i) {
+                l << linhaItem(QString::number(i)) + QStringLiteral("|UN|1|10.00||0|0|")
+                  << QStringLiteral("I05c|0100100|");
+                for (int k = 0; k < linhasEntre; ++k)
+                    l << enchimento;
+                l << QStringLiteral("N10g|0|500|3|10|18|1.8|") << QStringLiteral("YA01|0|01|x|10|");
+            }
+            return linhas(l);
+        };
+        const auto importar = [](NfeState &s, const QString &texto, qint64 &ms) {
+            QElapsedTimer relogio;
+            relogio.start();
+            const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml);
+            ms = relogio.elapsed();
+            return r;
+        };
+
+        const QString decimo = exportacao(itens / 10, 4 * 1024 * 1024 / 10);
+        NfeState pequeno;
+        configurar(pequeno);
+        qint64 msDecimo = 0;
+        QVERIFY(importar(pequeno, decimo, msDecimo).concluido());
+
+        const QString texto = exportacao(itens, 4 * 1024 * 1024);
         QVERIFY(texto.size() > 4 * 1024 * 1024);
         NfeState s;
         configurar(s);
-        QElapsedTimer relogio;
-        relogio.start();
-        const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml);
-        const qint64 ms = relogio.elapsed();
-        qInfo("%lld ms para %lld caracteres", ms, qint64(texto.size()));
+        qint64 ms = 0;
+        const auto r = importar(s, texto, ms);
+        qInfo("%lld ms para %lld caracteres (%lld ms para um décimo)", ms, qint64(texto.size()), msDecimo);
         QVERIFY(r.concluido());
         QCOMPARE(s.produtos->size(), itens);
         QCOMPARE(s.produtos->last().value("csosn"), QStringLiteral("500"));
         QCOMPARE(s.produtos->last().value("cest"), QStringLiteral("0100100"));
         QCOMPARE(s.pagamentos.size(), itens);
-        QVERIFY2(ms < 4000, qPrintable(QString::number(ms)));
+        QVERIFY2(ms < 25 * msDecimo + 250, qPrintable(QStringLiteral("%1 ms contra %2 ms").arg(ms).arg(msDecimo)));
     }
 };
 
