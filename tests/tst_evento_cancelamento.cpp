@@ -20,7 +20,6 @@
 
 using fiscal::DesfechoCancelamento;
 Q_DECLARE_METATYPE(DesfechoCancelamento::Tipo)
-Q_DECLARE_METATYPE(ServidorHttpTeste::Roteiro)
 
 namespace {
 

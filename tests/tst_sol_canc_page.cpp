@@ -508,6 +508,5 @@ private slots:
     }
 };
 
-Q_DECLARE_METATYPE(ServidorHttpTeste::Roteiro)
 QTEST_MAIN(TstSolCancPage)
 #include "tst_sol_canc_page.moc"

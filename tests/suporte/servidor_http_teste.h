@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QMetaType>
 #include <QObject>
 #include <QTcpServer>
 
@@ -46,3 +47,6 @@ private:
     QTcpServer m_servidor;
     QHash<QTcpSocket *, QByteArray> m_recebido;
 };
+
+// Scripted replies travel in the data tables of the tests.
+Q_DECLARE_METATYPE(ServidorHttpTeste::Roteiro)
