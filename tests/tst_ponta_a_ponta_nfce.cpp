@@ -4,7 +4,6 @@
 #include "modules/entrada_dados_page.h"
 #include "modules/sefaz_transmitter_page.h"
 #include "modules/sol_canc_nfce_page.h"
-#include "modules/xml_gerador_page.h"
 #include "modules/xml_signer_page.h"
 #include "modules/xml_validator_page.h"
 #include "suporte/aplicacao_servico.h"
@@ -215,27 +214,20 @@ private slots:
                          QStringLiteral(" já contém a autorização da SEFAZ e não foi substituído."));
         QCOMPARE(ler(documento), autorizado);
 
-        // The generator screen stops as it opens.
+        // The generator screen and a second signing stop as they open.
         PASSO(a.voltarAoMenu());
-        QVERIFY(a.abrirPeloMenu<XmlGeradorPage>(4));
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
-        QCOMPARE(ler(documento), autorizado);
-
-        // A second signing is refused.
-        auto *assinatura2 = a.abrirPeloMenu<XmlSignerPage>(6);
-        QVERIFY(assinatura2);
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
-        QCOMPARE(ler(documento), autorizado);
+        for (const int entrada : {4, 6}) {
+            QVERIFY(a.abrirPeloMenu<Pagina>(entrada));
+            PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
+            QCOMPARE(ler(documento), autorizado);
+        }
 
         // Saving the sale again on the entry form is refused.
         auto *form2 = a.abrirPeloMenu<EntradaDadosPage>(2);
         QVERIFY(form2);
         QCOMPARE(texto(form2, "nNF"), QStringLiteral("123"));
         clicar(form2, "salvarXml");
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
+        PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
         QCOMPARE(ler(documento), autorizado);
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
 

@@ -3,7 +3,6 @@
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/entrada_dados_nfe_page.h"
 #include "modules/sefaz_transmitter_nfe_page.h"
-#include "modules/xml_gerador_nfe_page.h"
 #include "modules/xml_signer_nfe_page.h"
 #include "modules/xml_validator_nfe_page.h"
 #include "suporte/aplicacao_servico.h"
@@ -156,24 +155,16 @@ private slots:
         QVERIFY(form);
         QCOMPARE(texto(form, "nNF"), QStringLiteral("456"));
         clicar(form, "salvarXml");
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
+        PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
         QCOMPARE(ler(documento), autorizado);
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
 
-        // ... the generator screen, whose opening check closes it ...
-        auto *gerador = a.abrirPeloMenu<XmlGeradorNfePage>(11);
-        QVERIFY(gerador);
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
-        QCOMPARE(ler(documento), autorizado);
-
-        // ... a second signing ...
-        auto *assinatura2 = a.abrirPeloMenu<XmlSignerNfePage>(13);
-        QVERIFY(assinatura2);
-        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
-        QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
-        QCOMPARE(ler(documento), autorizado);
+        // ... the generator screen and a second signing, stopped as they open ...
+        for (const int entrada : {11, 13}) {
+            QVERIFY(a.abrirPeloMenu<Pagina>(entrada));
+            PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
+            QCOMPARE(ler(documento), autorizado);
+        }
 
         // ... and an import of the same sale for editing, stopped as soon as it has the key.
         auto *validacao2 = a.abrirPeloMenu<XmlValidatorNfePage>(12);

@@ -322,6 +322,12 @@ void confirmarBloqueio(AplicacaoComServico &a, const QString &protocolo, const Q
     QTRY_VERIFY(!a.dialogoAberto());
 }
 
+void confirmarBloqueioVoltandoAoMenu(AplicacaoComServico &a, const QString &protocolo)
+{
+    PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
+    QTRY_VERIFY(qobject_cast<MenuPrincipal *>(a.paginaAtual()));
+}
+
 QString textoDialogoBloqueio(DialogoMaterial *dialogo)
 {
     if (!dialogo || dialogo->objectName() != QLatin1String("dialogoXmlBloqueado"))

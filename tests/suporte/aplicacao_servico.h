@@ -127,6 +127,8 @@ void imprimirDanfe(AplicacaoComServico &a, QWidget *danfe, const QString &botao,
 // The "Arquivo já Transmitido" dialog is on top with the document's protocol and the button `botao`;
 // pressing it closes the dialog (and, for "Retornar! Para Menu...", the screen below it).
 void confirmarBloqueio(AplicacaoComServico &a, const QString &protocolo, const QString &botao);
+// The same for the screens whose dialog reads "Retornar! Para Menu...": afterwards the menu is on top.
+void confirmarBloqueioVoltandoAoMenu(AplicacaoComServico &a, const QString &protocolo);
 
 // The "Arquivo já Transmitido" dialog on top, its texts joined by line breaks; empty when the dialog
 // on top (if any) is another one.
