@@ -92,6 +92,9 @@ std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QStri
         const QString schemas = valores.value(QStringLiteral("servicoLocal/schemas"));
         if (!schemas.isEmpty())
             c.pastaSchemas = QDir::cleanPath(pastaIni.absoluteFilePath(schemas));
+        const QString estado = valores.value(QStringLiteral("servicoLocal/estado"));
+        if (!estado.isEmpty())
+            c.pastaEstado = QDir::cleanPath(pastaIni.absoluteFilePath(estado));
     }
 
     if (parser.isSet(opPorta)) {

@@ -7,7 +7,7 @@
 
 // How the service runs: its port on the loopback address, the folder of the official schemas and
 // the folder of its state file. The command line wins; then the installation INI named by
-// EMISSOR_INSTALACAO ([servicoLocal] porta, schemas); then the defaults.
+// EMISSOR_INSTALACAO ([servicoLocal] porta, schemas, estado); then the defaults.
 namespace servico {
 
 struct Configuracao

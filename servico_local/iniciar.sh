@@ -3,7 +3,8 @@
 # with "/bin/sh iniciar.sh" in this folder when nothing answers on the service's port).
 #   EMISSOR_SERVICO_BIN  the service executable (default: <EMISSOR_BUILD or ../build>/servico_local/servico_local)
 #   EMISSOR_SERVICO_PID  file that receives the started process id (default: beside the executable)
-#   EMISSOR_INSTALACAO   installation INI whose [servicoLocal] gives the port and the schemas folder
+#   EMISSOR_INSTALACAO   installation INI whose [servicoLocal] gives the port, the schemas folder
+#                        and the state folder (porta, schemas, estado)
 # Further arguments go to the service (--porta, --schemas, --estado).
 pasta="$(cd "$(dirname "$0")" && pwd)"
 bin="${EMISSOR_SERVICO_BIN:-${EMISSOR_BUILD:-$pasta/../build}/servico_local/servico_local}"

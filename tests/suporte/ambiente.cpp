@@ -28,11 +28,23 @@ void Ambiente::mostrarJanela()
 
 QStringList Ambiente::snackBars() const
 {
+    return teste::snackBarsDe(janela);
+}
+
+DialogoMaterial *Ambiente::dialogoAberto() const
+{
+    return teste::dialogoAbertoEm(janela);
+}
+
+namespace teste {
+
+QStringList snackBarsDe(const JanelaPrincipal &janela)
+{
     auto *host = janela.findChild<SnackBarHost *>(QString(), Qt::FindDirectChildrenOnly);
     return host ? host->historico() : QStringList();
 }
 
-DialogoMaterial *Ambiente::dialogoAberto() const
+DialogoMaterial *dialogoAbertoEm(const JanelaPrincipal &janela)
 {
     DialogoMaterial *topo = nullptr;
     const auto dialogos = janela.findChildren<DialogoMaterial *>(QString(), Qt::FindDirectChildrenOnly);
@@ -42,3 +54,5 @@ DialogoMaterial *Ambiente::dialogoAberto() const
     }
     return topo;
 }
+
+} // namespace teste

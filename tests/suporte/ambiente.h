@@ -16,6 +16,13 @@
 
 class DialogoMaterial;
 
+namespace teste {
+// Snack-bar texts shown so far in the window, in order.
+QStringList snackBarsDe(const JanelaPrincipal &janela);
+// The dialog on top of the window, if one is open.
+DialogoMaterial *dialogoAbertoEm(const JanelaPrincipal &janela);
+} // namespace teste
+
 // Everything a screen needs in a test: both states, the fake platform, an installation of test
 // values, the main window with its navigation stack and a fake process starter.
 class Ambiente {

@@ -118,15 +118,21 @@ inline void configurar(DocumentoState &s, int tpAmb, const std::optional<QString
 
 // Answers the dialog on top with the given texts in its fields (by objectName) and presses the
 // button with objectName `botao`.
-inline void responderDialogo(Ambiente &amb, const QMap<QString, QString> &campos,
-                             const QString &botao = QStringLiteral("confirmarDialogo"))
+inline void responderDialogoEm(const JanelaPrincipal &janela, const QMap<QString, QString> &campos,
+                               const QString &botao = QStringLiteral("confirmarDialogo"))
 {
-    QTRY_VERIFY(amb.dialogoAberto());
-    DialogoMaterial *d = amb.dialogoAberto();
+    QTRY_VERIFY(dialogoAbertoEm(janela));
+    DialogoMaterial *d = dialogoAbertoEm(janela);
     for (auto it = campos.cbegin(); it != campos.cend(); ++it)
         digitar(d, it.key(), it.value());
     QTest::mouseClick(filho<QPushButton>(d, botao), Qt::LeftButton);
-    QTRY_VERIFY(!amb.dialogoAberto());
+    QTRY_VERIFY(!dialogoAbertoEm(janela));
+}
+
+inline void responderDialogo(Ambiente &amb, const QMap<QString, QString> &campos,
+                             const QString &botao = QStringLiteral("confirmarDialogo"))
+{
+    responderDialogoEm(amb.janela, campos, botao);
 }
 
 } // namespace teste

@@ -1,0 +1,280 @@
+// An NFC-e from the main menu to its cancellation, as an operator does it: the application's own
+// start-up launches the local service, and every step goes through the screens' widgets.
+#include "modules/danfe_renderer_page.h"
+#include "modules/entrada_dados_page.h"
+#include "modules/sefaz_transmitter_page.h"
+#include "modules/sol_canc_nfce_page.h"
+#include "modules/xml_signer_page.h"
+#include "modules/xml_validator_page.h"
+#include "suporte/aplicacao_servico.h"
+#include "suporte/arquivos.h"
+#include "suporte/ferramentas_xml.h"
+#include "suporte/interacao_formulario.h"
+#include "suporte/log_capturado.h"
+#include "suporte/servico_processo.h"
+#include "suporte/xml_consulta.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QtTest>
+#include <memory>
+
+using namespace teste;
+
+namespace {
+
+// A sale typed as an operator types it: the emitter's address (its name, CNPJ and IE come from the
+// settings), a consumer with CPF, the numbering, two items and a payment of their total, 51.00.
+void digitarVenda(AplicacaoComServico &a, QWidget *form)
+{
+    digitar(form, "emitXLgr", "Avenida Paulista");
+    digitar(form, "emitNro", "1000");
+    digitar(form, "emitXBairro", "Bela Vista");
+    digitar(form, "emitCMun", "3550308");
+    digitar(form, "emitXMun", "São Paulo");
+    digitar(form, "emitUF", "SP");
+    digitar(form, "emitCEP", "01310-100");
+    digitar(form, "destXNome", "Maria da Conceição");
+    digitar(form, "destCpfCnpj", "123.456.789-09");
+    digitar(form, "nNF", "123");
+    digitar(form, "serie", "1");
+    digitar(form, "cNF", "10203040");
+    clicar(form, "adicionarProduto");
+    responderDialogoEm(a.app().janela, {{"dialogo_codigo", "P001"},
+                                        {"dialogo_descricao", "Café torrado 500g"},
+                                        {"dialogo_ncm", "0901.21.00"},
+                                        {"dialogo_quantidade", "2"},
+                                        {"dialogo_valor", "18.45"}});
+    clicar(form, "adicionarProduto");
+    responderDialogoEm(a.app().janela, {{"dialogo_codigo", "P002"},
+                                        {"dialogo_descricao", "Açúcar cristal 1kg"},
+                                        {"dialogo_ncm", "1701.99.00"},
+                                        {"dialogo_quantidade", "3"},
+                                        {"dialogo_valor", "4.70"}});
+    clicar(form, "adicionarPagamento");
+    responderDialogoEm(a.app().janela, {{"dialogo_tPag", "01"}, {"dialogo_vPag", "51.00"}});
+}
+
+} // namespace
+
+class TstPontaAPontaNfce : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<AplicacaoComServico> m_app;
+
+private slots:
+    // Stops the service that start-up launched, also after a failed check.
+    void cleanup() { m_app.reset(); }
+
+    void digitadaValidadaAssinadaTransmitidaImpressaECancelada()
+    {
+        LogCapturado log;
+        m_app = std::make_unique<AplicacaoComServico>();
+        AplicacaoComServico &a = *m_app;
+        QVERIFY2(a.iniciar(), qPrintable(a.falha()));
+        // Start-up found nothing on the port and ran the launcher, which wrote the process id of
+        // the stand-in it started; the service now answers there.
+        QVERIFY(a.pidServico() > 0);
+#ifdef Q_OS_LINUX
+        QCOMPARE(a.executavelDoServico(), QFileInfo(ServicoLocalProcesso::executavel()).canonicalFilePath());
+#endif
+        QVERIFY(a.portaResponde());
+        // The settings file reached the state, the key with the tab included.
+        QCOMPARE(a.nfce().emitIE, std::optional<QString>(QStringLiteral("111.111.111.111")));
+        QCOMPARE(a.nfce().tpAmb, 2);
+
+        // Entry form: the settings fill the emitter and the homologation pair; the sale is typed.
+        auto *form = a.abrirPeloMenu<EntradaDadosPage>(2);
+        QVERIFY(form);
+        QCOMPARE(texto(form, "emitXNome"), QStringLiteral("PADARIA BOM GOSTO LTDA"));
+        QCOMPARE(escolhido(form, "tpAmb"), QStringLiteral("Homologação"));
+        QCOMPARE(texto(form, "csc"), QStringLiteral("CSC-HOMOLOGACAO-0002"));
+        QCOMPARE(texto(form, "idToken"), QStringLiteral("000002"));
+        PASSO(digitarVenda(a, form));
+        clicar(form, "salvarXml");
+        QTRY_VERIFY(!a.snackBars().isEmpty());
+        QVERIFY(a.nfce().chaveAcesso);
+        const QString chave = *a.nfce().chaveAcesso;
+        const QString nome = QStringLiteral("Nfe") + chave + QStringLiteral(".xml");
+        const QString documento = QDir(a.pastaNotas()).filePath(nome);
+        QCOMPARE(a.snackBars().last(), QStringLiteral("✅ XML sincronizado salvo em: ") + documento);
+        // The key holds what was typed: state, CNPJ, model, series, number, emission type, cNF.
+        QCOMPARE(chave.size(), 44);
+        QCOMPARE(chave.left(2), QStringLiteral("35"));
+        QCOMPARE(chave.mid(6, 29),
+                 QStringLiteral("11222333000181") + QStringLiteral("65001000000123") + QStringLiteral("1"));
+        QCOMPARE(chave.mid(35, 8), QStringLiteral("10203040"));
+
+        // The unsigned document, alone in the notes folder.
+        QCOMPARE(a.arquivosNotas(), QStringList{nome});
+        const QByteArray semAssinatura = ler(documento);
+        {
+            const XmlConsulta x(QString::fromUtf8(semAssinatura));
+            QVERIFY(x.analisado());
+            QCOMPARE(x.texto("/NFe/infNFe/@Id"), QStringLiteral("NFe") + chave);
+            QCOMPARE(x.texto("/NFe/infNFe/ide/mod"), QStringLiteral("65"));
+            QCOMPARE(x.texto("/NFe/infNFe/ide/tpAmb"), QStringLiteral("2"));
+            QCOMPARE(x.texto("/NFe/infNFe/emit/IE"), QStringLiteral("111111111111"));
+            QCOMPARE(x.texto("/NFe/infNFe/dest/CPF"), QStringLiteral("12345678909"));
+            QCOMPARE(x.textos("/NFe/infNFe/det/prod/vProd"), QStringList({"36.90", "14.10"}));
+            QCOMPARE(x.texto("/NFe/infNFe/total/ICMSTot/vNF"), QStringLiteral("51.00"));
+            QCOMPARE(x.texto("/NFe/infNFe/pag/detPag/vPag"), QStringLiteral("51.00"));
+            QVERIFY(!x.existe("//Signature"));
+            QVERIFY(!x.existe("//nProt"));
+        }
+        PASSO(a.voltar());
+
+        // Validation of the saved file: green banner, the way on to signing open; nothing written.
+        auto *validacao = a.abrirPeloMenu<XmlValidatorPage>(5);
+        QVERIFY(validacao);
+        a.plataforma.proximoArquivo = documento;
+        clicar(validacao, "selecionarXml");
+        QTRY_COMPARE(textoRotulo(validacao, "bannerResultado"),
+                     QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QCOMPARE(a.plataforma.extensoesPedidas.last(), QStringLiteral("xml"));
+        QVERIFY(!visivel(validacao, "listaErros"));
+        QCOMPARE(textoRotulo(validacao, "resumoNumero"), QStringLiteral("Número: 123 | Série: 1"));
+        QCOMPARE(textoRotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
+        QVERIFY(filho<QPushButton>(validacao, "prosseguirAssinatura")->isEnabled());
+        QCOMPARE(ler(documento), semAssinatura);
+
+        // Signing starts by itself; the signed XML goes into the same file.
+        clicar(validacao, "prosseguirAssinatura");
+        auto *assinatura = qobject_cast<XmlSignerPage *>(a.paginaAtual());
+        QVERIFY(assinatura);
+        PASSO(esperarAssinatura(a, assinatura));
+        QCOMPARE(textoRotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ 51.00"));
+        QCOMPARE(a.arquivosNotas(), QStringList{nome});
+        const QByteArray assinado = ler(documento);
+        QCOMPARE(QString::fromUtf8(assinado), a.nfce().xmlAssinado.value_or(QString()));
+        QString digestAssinado;
+        {
+            const XmlConsulta x(QString::fromUtf8(assinado));
+            QVERIFY(x.existe("/NFe/Signature"));
+            QVERIFY(!x.existe("//nProt"));
+            QVERIFY(x.texto("/NFe/infNFeSupl/qrCode")
+                        .startsWith(a.app().instalacao.urlConsultaQrCodeNfceHomologacao));
+            digestAssinado = x.texto("/NFe/Signature/SignedInfo/Reference/DigestValue");
+            QVERIFY(!digestAssinado.isEmpty());
+        }
+        const ResultadoFerramenta verificacao =
+            verificarAssinatura(QString::fromUtf8(assinado), a.certificado().pem, QStringLiteral("infNFe"));
+        QVERIFY2(verificacao.ok, qPrintable(verificacao.saida));
+
+        // Transmission in homologation: authorised; the service writes the authorised XML into the
+        // document file.
+        clicar(assinatura, "transmitirSefaz");
+        QPointer<SefazTransmitterPage> transmissao = qobject_cast<SefazTransmitterPage *>(a.paginaAtual());
+        QString protocolo;
+        PASSO(esperarAutorizacao(a, transmissao, &protocolo));
+        QCOMPARE(textoRotulo(transmissao, "statusLinha2"), QStringLiteral("NFC-e Autorizada!"));
+        QCOMPARE(textoRotulo(transmissao, "valorArquivo"), nome);
+        QCOMPARE(a.arquivosNotas(), QStringList{nome});
+        const QByteArray autorizado = ler(documento);
+        {
+            const XmlConsulta x(QString::fromUtf8(autorizado));
+            QVERIFY(x.analisado());
+            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/nProt"), protocolo);
+            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/chNFe"), chave);
+            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/cStat"), QStringLiteral("100"));
+            // The document inside is the one that was signed.
+            QCOMPARE(x.texto("/nfeProc/NFe/Signature/SignedInfo/Reference/DigestValue"), digestAssinado);
+        }
+        QCOMPARE(a.nfce().retornoXml, std::optional<QString>(QString::fromUtf8(autorizado)));
+        // The simulator kept its record in the state folder of this installation.
+        QVERIFY(QString::fromUtf8(
+                    ler(QDir(a.pastaEstadoServico()).filePath(QStringLiteral("estado_simulador.json"))))
+                    .contains(chave));
+
+        // DANFE with the protocol; printing sends the authorised file and the service's PDF reaches
+        // the print dialog.
+        clicar(transmissao, "imprimirPdf");
+        auto *danfe = qobject_cast<DanfeRendererPage *>(a.paginaAtual());
+        QVERIFY(danfe);
+        QTRY_VERIFY(textoRotulo(danfe, "protocolo").contains(protocolo));
+        PASSO(imprimirDanfe(a, danfe, QStringLiteral("imprimirNfce"), protocolo));
+        QCOMPARE(ler(documento), autorizado);
+
+        // No later action writes the authorised file again. "Reenviar" stops at the guard, whose
+        // button closes the transmission screen.
+        PASSO(a.voltar());
+        QCOMPARE(a.paginaAtual(), transmissao.data());
+        clicar(transmissao, "reenviar");
+        PASSO(confirmarBloqueio(a, protocolo, QStringLiteral("Retornar! Para Menu...")));
+        QTRY_VERIFY(!transmissao);
+        QCOMPARE(a.paginaAtual(), assinatura);
+        QCOMPARE(ler(documento), autorizado);
+
+        // The signing screen, open below, still holds the signed XML; its "Salvar XML" refuses.
+        clicar(assinatura, "salvarXml");
+        QTRY_COMPARE(a.snackBars().last(),
+                     QStringLiteral("❌ Falha ao atualizar arquivo: o arquivo ") + nome +
+                         QStringLiteral(" já contém a autorização da SEFAZ e não foi substituído."));
+        QCOMPARE(ler(documento), autorizado);
+
+        // The generator screen and a second signing stop as they open.
+        PASSO(a.voltarAoMenu());
+        for (const int entrada : {4, 6}) {
+            QVERIFY(a.abrirPeloMenu<Pagina>(entrada));
+            PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
+            QCOMPARE(ler(documento), autorizado);
+        }
+
+        // Saving the sale again on the entry form is refused.
+        auto *form2 = a.abrirPeloMenu<EntradaDadosPage>(2);
+        QVERIFY(form2);
+        QCOMPARE(texto(form2, "nNF"), QStringLiteral("123"));
+        clicar(form2, "salvarXml");
+        PASSO(confirmarBloqueioVoltandoAoMenu(a, protocolo));
+        QCOMPARE(ler(documento), autorizado);
+        QCOMPARE(a.arquivosNotas(), QStringList{nome});
+
+        // Cancellation: key, protocol and a justification typed; the event signed and sent.
+        auto *cancelamento = a.abrirPeloMenu<SolCancNfcePage>(3);
+        QVERIFY(cancelamento);
+        QTRY_VERIFY(!texto(cancelamento, "idEvento").isEmpty());
+        digitar(cancelamento, "excChave", chave);
+        digitar(cancelamento, "excProtocolo", protocolo);
+        auto *justificativa = filho<QPlainTextEdit>(cancelamento, "excJustificativa");
+        justificativa->setFocus();
+        QTest::keyClick(justificativa, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(justificativa, QStringLiteral("Cliente desistiu da compra no caixa"));
+        clicar(cancelamento, "gerarCancelamento");
+        QTRY_VERIFY_WITH_TIMEOUT(a.dialogoAberto(), esperaServicoMs);
+        DialogoMaterial *resultado = a.dialogoAberto();
+        const QString mensagem = textoRotulo(resultado, "mensagemDialogo");
+        QVERIFY2(resultado->objectName() == QLatin1String("dialogoSucesso"), qPrintable(mensagem));
+        const QString evento = QStringLiteral("NFe") + chave + QStringLiteral("-procEventoNFe.xml");
+        QCOMPARE(a.arquivosNotas(), QStringList({evento, nome}));
+        const QByteArray autorizacaoEvento = ler(QDir(a.pastaNotas()).filePath(evento));
+        const XmlConsulta x(QString::fromUtf8(autorizacaoEvento));
+        QVERIFY(x.analisado());
+        QCOMPARE(x.texto("/procEventoNFe/evento/infEvento/chNFe"), chave);
+        QCOMPARE(x.texto("/procEventoNFe/evento/infEvento/tpEvento"), QStringLiteral("110111"));
+        QCOMPARE(x.texto("/procEventoNFe/evento/infEvento/detEvento/nProt"), protocolo);
+        QCOMPARE(x.texto("/procEventoNFe/evento/infEvento/detEvento/xJust"),
+                 QStringLiteral("Cliente desistiu da compra no caixa"));
+        QCOMPARE(x.texto("/procEventoNFe/retEvento/infEvento/cStat"), QStringLiteral("135"));
+        const QString protocoloEvento = x.texto("/procEventoNFe/retEvento/infEvento/nProt");
+        QVERIFY(!protocoloEvento.isEmpty() && protocoloEvento != protocolo);
+        QCOMPARE(mensagem,
+                 QStringLiteral("Cancelamento Processado com Sucesso!\nProtocolo: ") + protocoloEvento);
+        const ResultadoFerramenta verificacaoEvento = verificarAssinatura(
+            QString::fromUtf8(autorizacaoEvento), a.certificado().pem, QStringLiteral("infEvento"));
+        QVERIFY2(verificacaoEvento.ok, qPrintable(verificacaoEvento.saida));
+        clicar(resultado, "okDialogo");
+        QTRY_VERIFY(!a.dialogoAberto());
+        QCOMPARE(ler(documento), autorizado);
+
+        // Along the whole road, neither the certificate's password nor a CSC reached the log.
+        QVERIFY(!log.linhas().isEmpty());
+        for (const QString &segredo : {a.certificado().senha, QStringLiteral("CSC-HOMOLOGACAO-0002"),
+                                       QStringLiteral("CSC-PRODUCAO-0001")})
+            QVERIFY2(!log.tudo().contains(segredo), qPrintable(segredo));
+    }
+};
+
+QTEST_MAIN(TstPontaAPontaNfce)
+#include "tst_ponta_a_ponta_nfce.moc"
