@@ -45,8 +45,7 @@ private slots:
         auto *form = qobject_cast<EntradaDadosPage *>(a.paginaAtual());
         QCOMPARE(a.snackBars().last(), QStringLiteral("✅ Dados do SAT carregados para edição."));
         QVERIFY(a.arquivosNotas().isEmpty());
-        QTest::qWait(10);
-        QCOMPARE(texto(form, "emitXNome"), QStringLiteral("PADARIA SÃO JOÃO LTDA"));
+        QTRY_COMPARE(texto(form, "emitXNome"), QStringLiteral("PADARIA SÃO JOÃO LTDA"));
         QCOMPARE(texto(form, "emitCNPJ"), QStringLiteral("11222333000181"));
         QCOMPARE(texto(form, "destXNome"), QStringLiteral("MARIA DA CONCEIÇÃO"));
         QCOMPARE(texto(form, "destCpfCnpj"), QStringLiteral("12345678909"));
