@@ -113,10 +113,8 @@ private slots:
         clicar(assinatura, "transmitirSefaz");
         QPointer<SefazTransmitterPage> transmissao = qobject_cast<SefazTransmitterPage *>(a.paginaAtual());
         QString protocolo;
-        PASSO(esperarAutorizacao(a, transmissao, &protocolo));
-        const QByteArray autorizado = ler(documento);
-        QCOMPARE(XmlConsulta(QString::fromUtf8(autorizado)).texto("/nfeProc/protNFe/infProt/nProt"),
-                 protocolo);
+        QByteArray autorizado;
+        PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
 
         // Importing the same CF-e again, to validate (which would write the file) or to edit, stops
         // at the document file of its key.

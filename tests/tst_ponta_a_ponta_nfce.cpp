@@ -168,20 +168,13 @@ private slots:
         clicar(assinatura, "transmitirSefaz");
         QPointer<SefazTransmitterPage> transmissao = qobject_cast<SefazTransmitterPage *>(a.paginaAtual());
         QString protocolo;
-        PASSO(esperarAutorizacao(a, transmissao, &protocolo));
+        QByteArray autorizado;
+        PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
         QCOMPARE(textoRotulo(transmissao, "statusLinha2"), QStringLiteral("NFC-e Autorizada!"));
-        QCOMPARE(textoRotulo(transmissao, "valorArquivo"), nome);
-        QCOMPARE(a.arquivosNotas(), QStringList{nome});
-        const QByteArray autorizado = ler(documento);
-        {
-            const XmlConsulta x(QString::fromUtf8(autorizado));
-            QVERIFY(x.analisado());
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/nProt"), protocolo);
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/chNFe"), chave);
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/cStat"), QStringLiteral("100"));
-            // The document inside is the one that was signed.
-            QCOMPARE(x.texto("/nfeProc/NFe/Signature/SignedInfo/Reference/DigestValue"), digestAssinado);
-        }
+        // The document inside is the one that was signed.
+        QCOMPARE(XmlConsulta(QString::fromUtf8(autorizado))
+                     .texto("/nfeProc/NFe/Signature/SignedInfo/Reference/DigestValue"),
+                 digestAssinado);
         QCOMPARE(a.nfce().retornoXml, std::optional<QString>(QString::fromUtf8(autorizado)));
         // The simulator kept its record in the state folder of this installation.
         QVERIFY(QString::fromUtf8(

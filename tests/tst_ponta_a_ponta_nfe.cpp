@@ -102,18 +102,9 @@ private slots:
         QPointer<SefazTransmitterNfePage> transmissao =
             qobject_cast<SefazTransmitterNfePage *>(a.paginaAtual());
         QString protocolo;
-        PASSO(esperarAutorizacao(a, transmissao, &protocolo));
+        QByteArray autorizado;
+        PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
         QCOMPARE(textoRotulo(transmissao, "statusLinha2"), QStringLiteral("NFe Autorizada!"));
-        QCOMPARE(textoRotulo(transmissao, "valorArquivo"), nome);
-        QCOMPARE(a.arquivosNotas(), QStringList{nome});
-        const QByteArray autorizado = ler(documento);
-        {
-            const XmlConsulta x(QString::fromUtf8(autorizado));
-            QVERIFY(x.analisado());
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/nProt"), protocolo);
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/chNFe"), chave);
-            QCOMPARE(x.texto("/nfeProc/protNFe/infProt/cStat"), QStringLiteral("100"));
-        }
         const ResultadoFerramenta verificacaoAutorizado =
             verificarAssinatura(QString::fromUtf8(autorizado), a.certificado().pem, QStringLiteral("infNFe"));
         QVERIFY2(verificacaoAutorizado.ok, qPrintable(verificacaoAutorizado.saida));

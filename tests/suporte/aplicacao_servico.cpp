@@ -7,12 +7,14 @@
 #include "suporte/instalacao_teste.h"
 #include "suporte/interacao_formulario.h"
 #include "suporte/servico_processo.h"
+#include "suporte/xml_consulta.h"
 #include "ui/dialogos.h"
 #include "ui/navegacao.h"
 #include "ui/pagina.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPdfDocument>
 #include <QPdfSelection>
@@ -283,7 +285,8 @@ void esperarAssinatura(AplicacaoComServico &a, QWidget *assinatura)
              QStringLiteral("XML assinado com sucesso e pronto para envio!"));
 }
 
-void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, QString *protocolo)
+void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, const QString &documento,
+                        const QString &chave, QString *protocolo, QByteArray *autorizado)
 {
     QVERIFY2(transmissao && transmissao == a.paginaAtual(),
              qPrintable(a.snackBars().join(QLatin1Char('\n'))));
@@ -297,6 +300,16 @@ void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, QString *p
     // 1, the state's code, the year, a sequence of ten digits.
     QVERIFY2(QRegularExpression(QStringLiteral("^135\\d{12}$")).match(*protocolo).hasMatch(),
              qPrintable(*protocolo));
+
+    const QString nome = QFileInfo(documento).fileName();
+    QCOMPARE(textoRotulo(transmissao, QStringLiteral("valorArquivo")), nome);
+    QCOMPARE(a.arquivosNotas(), QStringList{nome});
+    *autorizado = ler(documento);
+    const XmlConsulta x(QString::fromUtf8(*autorizado));
+    QVERIFY(x.analisado());
+    QCOMPARE(x.texto("/nfeProc/protNFe/infProt/nProt"), *protocolo);
+    QCOMPARE(x.texto("/nfeProc/protNFe/infProt/chNFe"), chave);
+    QCOMPARE(x.texto("/nfeProc/protNFe/infProt/cStat"), QStringLiteral("100"));
 }
 
 void imprimirDanfe(AplicacaoComServico &a, QWidget *danfe, const QString &botao, const QString &protocolo)

@@ -118,8 +118,11 @@ PdfLido lerPdf(const QByteArray &bytes);
 // the operator expects (call them through PASSO).
 // The signing screen on top finishes with its success header.
 void esperarAssinatura(AplicacaoComServico &a, QWidget *assinatura);
-// The transmission screen on top finishes authorised ("100", "SUCESSO"); gives the protocol shown.
-void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, QString *protocolo);
+// The transmission screen on top finishes authorised ("100", "SUCESSO") for the file `documento`,
+// the only one in the notes folder, which now holds the `nfeProc` of `chave` with the protocol shown
+// and status 100; gives the protocol and the authorised file's bytes.
+void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, const QString &documento,
+                        const QString &chave, QString *protocolo, QByteArray *autorizado);
 // Presses the print button `botao` of the DANFE screen on top: one PDF reaches the print dialog as
 // the job "Document", the progress dialog is gone, and the PDF, read back, carries `protocolo` (the
 // service rendered the authorised document).
