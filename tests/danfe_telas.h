@@ -1,8 +1,8 @@
 #pragma once
 
 #include "suporte/arquivos.h"
+#include "suporte/widgets_teste.h"
 
-#include <QLabel>
 #include <QString>
 
 // Small readers of what the DANFE screens show, for their tests.
@@ -13,14 +13,5 @@ inline QString textoFixture(const QString &nome)
     return QString::fromUtf8(teste::ler(teste::dados(nome)));
 }
 
-// The text of the label of that objectName; a marker text when there is none.
-inline QString rotulo(QWidget *pagina, const char *nome)
-{
-    auto *r = pagina->findChild<QLabel *>(QLatin1String(nome));
-    return r ? r->text() : QStringLiteral("<sem %1>").arg(QLatin1String(nome));
-}
-
-inline bool existe(QWidget *pagina, const char *nome)
-{
-    return pagina->findChild<QWidget *>(QLatin1String(nome)) != nullptr;
-}
+using teste::existe;
+using teste::rotulo;

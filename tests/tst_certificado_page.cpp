@@ -5,6 +5,7 @@
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/interacao_formulario.h"
 #include "suporte/log_capturado.h"
 #include "ui/dialogos.h"
 #include "ui/tema.h"
@@ -18,6 +19,8 @@
 #include <QTcpServer>
 #include <QtTest>
 
+using namespace teste;
+
 namespace {
 
 const QString falta = QStringLiteral("*** Falta Arquivo Parametrização ***");
@@ -27,60 +30,6 @@ CertificadoPage *abrirTela(Ambiente &amb)
     auto *pagina = amb.abrir<CertificadoPage>();
     QTest::qWait(20); // the first frame, after which the screen fills itself
     return pagina;
-}
-
-QLineEdit *linha(QWidget *p, const char *nome)
-{
-    auto *l = p->findChild<QLineEdit *>(QLatin1String(nome));
-    if (!l)
-        qFatal("campo %s não encontrado", nome);
-    return l;
-}
-
-QLabel *rotulo(QWidget *p, const char *nome)
-{
-    auto *l = p->findChild<QLabel *>(QLatin1String(nome));
-    if (!l)
-        qFatal("rótulo %s não encontrado", nome);
-    return l;
-}
-
-bool visivel(QWidget *p, const char *nome)
-{
-    auto *w = p->findChild<QWidget *>(QLatin1String(nome));
-    return w && w->isVisibleTo(p);
-}
-
-void clicar(QWidget *p, const char *nome)
-{
-    auto *b = p->findChild<QPushButton *>(QLatin1String(nome));
-    if (!b)
-        qFatal("botão %s não encontrado", nome);
-    QTest::mouseClick(b, Qt::LeftButton);
-}
-
-void digitar(QWidget *p, const char *nome, const QString &texto)
-{
-    QLineEdit *l = linha(p, nome);
-    l->clear();
-    QTest::keyClicks(l, texto);
-}
-
-// Chooses an entry of a drop-down the way the keyboard does, so the choice is the operator's.
-void escolher(QWidget *p, const char *nome, const QString &entrada)
-{
-    auto *combo = p->findChild<QComboBox *>(QLatin1String(nome));
-    const int alvo = combo->findText(entrada);
-    QVERIFY(alvo >= 0);
-    combo->setFocus();
-    for (int i = 0; i < 4 && combo->currentIndex() != alvo; ++i)
-        QTest::keyClick(combo, combo->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
-    QCOMPARE(combo->currentIndex(), alvo);
-}
-
-QString escolhido(QWidget *p, const char *nome)
-{
-    return p->findChild<QComboBox *>(QLatin1String(nome))->currentText();
 }
 
 QPushButton *botaoDoDialogo(DialogoMaterial *d, const QString &texto)
@@ -134,13 +83,13 @@ private slots:
         Ambiente amb;
         auto *p = abrirTela(amb);
         QCOMPARE(p->appBar()->titulo(), QStringLiteral("Parâmetros Módulo"));
-        QCOMPARE(linha(p, "razaoSocial")->text(), falta);
-        QCOMPARE(linha(p, "cnpj")->text(), QStringLiteral("99.999.999/9999-99"));
-        QCOMPARE(linha(p, "inscricaoEstadual")->text(), falta);
-        QVERIFY(linha(p, "razaoSocial")->isReadOnly());
-        QVERIFY(linha(p, "inscricaoEstadual")->isReadOnly());
-        QCOMPARE(linha(p, "ipServer")->text(), QString());
-        QCOMPARE(linha(p, "portaServer")->text(), QString());
+        QCOMPARE(texto(p, "razaoSocial"), falta);
+        QCOMPARE(texto(p, "cnpj"), QStringLiteral("99.999.999/9999-99"));
+        QCOMPARE(texto(p, "inscricaoEstadual"), falta);
+        QVERIFY(filho<QLineEdit>(p, "razaoSocial")->isReadOnly());
+        QVERIFY(filho<QLineEdit>(p, "inscricaoEstadual")->isReadOnly());
+        QCOMPARE(texto(p, "ipServer"), QString());
+        QCOMPARE(texto(p, "portaServer"), QString());
         QCOMPARE(escolhido(p, "certificadoTipo"), QStringLiteral("Certificado Tipo - A1 (Arquivo .pfx)"));
         QCOMPARE(escolhido(p, "ambiente"), QStringLiteral("Produção"));
         QVERIFY(visivel(p, "blocoA1"));
@@ -213,26 +162,26 @@ private slots:
         amb.nfce.emitXNome = QStringLiteral("Outra");
 
         auto *p = abrirTela(amb);
-        QCOMPARE(linha(p, "razaoSocial")->text(), QStringLiteral("Padaria São João"));
-        QCOMPARE(linha(p, "cnpj")->text(), QStringLiteral("11.222.333/0001-81"));
-        QCOMPARE(linha(p, "inscricaoEstadual")->text(), QStringLiteral("111.222.333.444"));
-        QCOMPARE(linha(p, "ipServer")->text(), QStringLiteral("http://192.168.0.5"));
-        QCOMPARE(linha(p, "portaServer")->text(), QStringLiteral("5001"));
+        QCOMPARE(texto(p, "razaoSocial"), QStringLiteral("Padaria São João"));
+        QCOMPARE(texto(p, "cnpj"), QStringLiteral("11.222.333/0001-81"));
+        QCOMPARE(texto(p, "inscricaoEstadual"), QStringLiteral("111.222.333.444"));
+        QCOMPARE(texto(p, "ipServer"), QStringLiteral("http://192.168.0.5"));
+        QCOMPARE(texto(p, "portaServer"), QStringLiteral("5001"));
         QCOMPARE(escolhido(p, "ambiente"), QStringLiteral("Homologação"));
-        QCOMPARE(linha(p, "csc")->text(), QStringLiteral("CSCPROD"));
-        QCOMPARE(linha(p, "idToken")->text(), QStringLiteral("000001"));
-        QCOMPARE(linha(p, "cscHomo")->text(), QStringLiteral("CSCHOMO"));
-        QCOMPARE(linha(p, "idTokenHomo")->text(), QStringLiteral("000002"));
-        QCOMPARE(linha(p, "certificadoA3ID")->text(), QStringLiteral("SERIAL-A3"));
+        QCOMPARE(texto(p, "csc"), QStringLiteral("CSCPROD"));
+        QCOMPARE(texto(p, "idToken"), QStringLiteral("000001"));
+        QCOMPARE(texto(p, "cscHomo"), QStringLiteral("CSCHOMO"));
+        QCOMPARE(texto(p, "idTokenHomo"), QStringLiteral("000002"));
+        QCOMPARE(texto(p, "certificadoA3ID"), QStringLiteral("SERIAL-A3"));
         QCOMPARE(visivel(p, "blocoA1"), a1);
         QCOMPARE(visivel(p, "blocoA3"), a3);
         if (a1)
-            QCOMPARE(rotulo(p, "arquivoCertificado")->text(),
+            QCOMPARE(rotulo(p, "arquivoCertificado"),
                      QStringLiteral("Arquivo: C:\\Cert\\empresa.pfx"));
         if (a3)
-            QVERIFY(rotulo(p, "avisoA3")->text().startsWith(QStringLiteral("ℹ️ Para certificados A3")));
+            QVERIFY(rotulo(p, "avisoA3").startsWith(QStringLiteral("ℹ️ Para certificados A3")));
         QVERIFY(visivel(p, "pastaSelecionada"));
-        QCOMPARE(rotulo(p, "pastaSelecionada")->text(), QStringLiteral("Pasta selecionada:\nC:\\Notas"));
+        QCOMPARE(rotulo(p, "pastaSelecionada"), QStringLiteral("Pasta selecionada:\nC:\\Notas"));
     }
 
     void camposDaEmpresaAcompanhamONfe()
@@ -240,12 +189,12 @@ private slots:
         Ambiente amb;
         auto *p = abrirTela(amb);
         amb.nfce.setEmitente(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("Só NFC-e"));
-        QCOMPARE(linha(p, "razaoSocial")->text(), falta);
+        QCOMPARE(texto(p, "razaoSocial"), falta);
         amb.nfe.setEmitente(QStringLiteral("11.222.333/0001-81"), QStringLiteral("123"),
                             QStringLiteral("Mercado"));
-        QCOMPARE(linha(p, "razaoSocial")->text(), QStringLiteral("Mercado"));
-        QCOMPARE(linha(p, "cnpj")->text(), QStringLiteral("11.222.333/0001-81"));
-        QCOMPARE(linha(p, "inscricaoEstadual")->text(), QStringLiteral("123"));
+        QCOMPARE(texto(p, "razaoSocial"), QStringLiteral("Mercado"));
+        QCOMPARE(texto(p, "cnpj"), QStringLiteral("11.222.333/0001-81"));
+        QCOMPARE(texto(p, "inscricaoEstadual"), QStringLiteral("123"));
     }
 
     void camposOcultosMostramPontos()
@@ -255,9 +204,9 @@ private slots:
         digitar(p, "csc", QStringLiteral("abc"));
         digitar(p, "cscHomo", QStringLiteral("abcd"));
         digitar(p, "idToken", QStringLiteral("000001"));
-        QCOMPARE(linha(p, "csc")->displayText(), QStringLiteral("•••"));
-        QCOMPARE(linha(p, "cscHomo")->displayText(), QStringLiteral("••••"));
-        QCOMPARE(linha(p, "idToken")->displayText(), QStringLiteral("000001"));
+        QCOMPARE(filho<QLineEdit>(p, "csc")->displayText(), QStringLiteral("•••"));
+        QCOMPARE(filho<QLineEdit>(p, "cscHomo")->displayText(), QStringLiteral("••••"));
+        QCOMPARE(filho<QLineEdit>(p, "idToken")->displayText(), QStringLiteral("000001"));
 
         amb.plataforma.proximoArquivo = QStringLiteral("/nao/importa.pfx");
         clicar(p, "selecionarCertificado");
@@ -288,7 +237,7 @@ private slots:
         escolher(p, "certificadoTipo", QStringLiteral("Certificado Tipo - A1 (Arquivo .pfx)"));
         clicar(p, "selecionarPastaNotas");
         QCOMPARE(amb.plataforma.pastasPedidas, 1);
-        QCOMPARE(rotulo(p, "pastaSelecionada")->text(), QStringLiteral("Pasta selecionada:\n/dados/notas"));
+        QCOMPARE(rotulo(p, "pastaSelecionada"), QStringLiteral("Pasta selecionada:\n/dados/notas"));
         QVERIFY(!amb.nfe.notasFiscaisPath); // nothing stored before saving
 
         clicar(p, "salvarConfiguracoes");
@@ -314,9 +263,9 @@ private slots:
         // A fresh opening shows what was saved.
         p->fechar();
         auto *outra = abrirTela(amb);
-        QCOMPARE(linha(outra, "ipServer")->text(), QStringLiteral("http://192.168.0.9"));
+        QCOMPARE(texto(outra, "ipServer"), QStringLiteral("http://192.168.0.9"));
         QCOMPARE(escolhido(outra, "ambiente"), QStringLiteral("Homologação"));
-        QCOMPARE(linha(outra, "certificadoA3ID")->text(), QStringLiteral("SERIAL"));
+        QCOMPARE(texto(outra, "certificadoA3ID"), QStringLiteral("SERIAL"));
     }
 
     void recarregarTrazOsValoresDoArquivo()
@@ -326,17 +275,17 @@ private slots:
                         "Empresa|Padaria do Arquivo\r\nIP Vazev Arevodo|http://192.168.0.50\r\n"
                         "Porta Vazev Arevodo|5050\r\nCertificado Tipo|2\r\n");
         auto *p = abrirTela(amb);
-        QCOMPARE(linha(p, "ipServer")->text(), QString());
+        QCOMPARE(texto(p, "ipServer"), QString());
         digitar(p, "portaServer", QStringLiteral("9999"));
         digitar(p, "csc", QStringLiteral("digitado"));
 
         clicar(p, "recarregarConfiguracoes");
         QTRY_COMPARE(amb.snackBars(),
                      QStringList{QStringLiteral("✅ Configurações recarregadas com sucesso!")});
-        QCOMPARE(linha(p, "razaoSocial")->text(), QStringLiteral("Padaria do Arquivo"));
-        QCOMPARE(linha(p, "ipServer")->text(), QStringLiteral("http://192.168.0.50"));
-        QCOMPARE(linha(p, "portaServer")->text(), QStringLiteral("5050"));
-        QCOMPARE(linha(p, "csc")->text(), QString()); // not in the file: the state's (absent) value
+        QCOMPARE(texto(p, "razaoSocial"), QStringLiteral("Padaria do Arquivo"));
+        QCOMPARE(texto(p, "ipServer"), QStringLiteral("http://192.168.0.50"));
+        QCOMPARE(texto(p, "portaServer"), QStringLiteral("5050"));
+        QCOMPARE(texto(p, "csc"), QString()); // not in the file: the state's (absent) value
         QVERIFY(visivel(p, "blocoA3"));
         for (const DocumentoState *s : estados(amb))
             QCOMPARE(s->portaServer, std::optional<QString>(QStringLiteral("5050")));
@@ -349,7 +298,7 @@ private slots:
         clicar(p, "recarregarConfiguracoes");
         QTRY_COMPARE(amb.snackBars(),
                      QStringList{QStringLiteral("✅ Configurações recarregadas com sucesso!")});
-        QCOMPARE(linha(p, "razaoSocial")->text(), falta);
+        QCOMPARE(texto(p, "razaoSocial"), falta);
     }
 
     void certificadoA1_data()
@@ -408,9 +357,9 @@ private slots:
         LogCapturado log;
         escolherCertificado(amb, p, caminho, digitada);
 
-        QCOMPARE(rotulo(p, "arquivoCertificado")->text(), QStringLiteral("Arquivo: ") + caminho);
+        QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: ") + caminho);
         QVERIFY(visivel(p, "caixaCertificado"));
-        const QString informacao = rotulo(p, "dadosCertificado")->text();
+        const QString informacao = rotulo(p, "dadosCertificado");
         QVERIFY2(informacao.startsWith(inicioInformacao), qPrintable(informacao));
         if (inicioInformacao.endsWith(QLatin1String(": ")))
             QVERIFY(informacao.size() > inicioInformacao.size()); // the error's own text follows
@@ -418,10 +367,10 @@ private slots:
             QCOMPARE(informacao, inicioInformacao);
         QCOMPARE(visivel(p, "linhaValidade"), !validade.isEmpty());
         if (!validade.isEmpty()) {
-            QCOMPARE(rotulo(p, "validadeCertificado")->text(), validade);
+            QCOMPARE(rotulo(p, "validadeCertificado"), validade);
             const QColor cor =
                 validade.startsWith(QStringLiteral("❌")) ? tema::cor::vermelho : tema::cor::verde;
-            QVERIFY(rotulo(p, "validadeCertificado")->styleSheet().contains(tema::css(cor)));
+            QVERIFY(filho<QLabel>(p, "validadeCertificado")->styleSheet().contains(tema::css(cor)));
         }
         // The password is stored whatever the check says, and never written to a log.
         for (const DocumentoState *s : estados(amb)) {
@@ -445,7 +394,7 @@ private slots:
         auto *p = abrirTela(amb);
         escolherCertificado(amb, p, caminho, QStringLiteral("s3nh@"));
 
-        const QStringList linhas = rotulo(p, "dadosCertificado")->text().split(QLatin1Char('\n'));
+        const QStringList linhas = rotulo(p, "dadosCertificado").split(QLatin1Char('\n'));
         QCOMPARE(linhas.size(), 5); // four lines and the final line feed
         QCOMPARE(linhas.at(0), QStringLiteral("Emissor: C=BR, O=ICP-Teste, CN=AC Teste Emissor"));
         QCOMPARE(linhas.at(1),
@@ -499,7 +448,7 @@ private slots:
             QTest::mouseClick(botaoDoDialogo(d, QStringLiteral("Confirmar")), Qt::LeftButton);
         }
         QTRY_VERIFY(amb.dialogoAberto() == nullptr);
-        QCOMPARE(rotulo(p, "arquivoCertificado")->text(), QStringLiteral("Arquivo: /certs/novo.pfx"));
+        QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: /certs/novo.pfx"));
         QCOMPARE(avisos.count(), 0);
         QCOMPARE(amb.nfe.certificadoPath, std::optional<QString>(QStringLiteral("antigo.pfx")));
         QVERIFY(!visivel(p, "caixaCertificado"));
@@ -537,7 +486,7 @@ private slots:
         teste::criarPkcs12(caminho, QStringLiteral("1234"), opcoes);
         auto *p = abrirTela(amb);
         escolherCertificado(amb, p, caminho, QStringLiteral("1234"));
-        QCOMPARE(rotulo(p, "validadeCertificado")->text(), QStringLiteral("❌ CERTIFICADO EXPIRADO"));
+        QCOMPARE(rotulo(p, "validadeCertificado"), QStringLiteral("❌ CERTIFICADO EXPIRADO"));
 
         escolher(p, "certificadoTipo", QStringLiteral("Certificado Tipo - A3 (Cartão/Token)"));
         QVERIFY(visivel(p, "blocoA3"));
@@ -546,7 +495,7 @@ private slots:
         QVERIFY(visivel(p, "blocoA1"));
         QVERIFY(!visivel(p, "caixaCertificado"));
         QVERIFY(!visivel(p, "linhaValidade"));
-        QCOMPARE(rotulo(p, "arquivoCertificado")->text(), QStringLiteral("Arquivo: ") + caminho);
+        QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: ") + caminho);
     }
 
     // Each press of the two file buttons and what the operator is told.

@@ -43,11 +43,6 @@ QStringList referencias(QWidget *pagina)
     return linhas;
 }
 
-QPushButton *botao(QWidget *pagina, const char *nome)
-{
-    return pagina->findChild<QPushButton *>(QLatin1String(nome));
-}
-
 } // namespace
 
 class TstDanfeRendererNfePage : public QObject
@@ -113,7 +108,7 @@ private slots:
         QCOMPARE(
             rotulo(tela, "dadosAdicionais"),
             QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."));
-        QVERIFY(botao(tela, "imprimirNfe")->isEnabled());
+        QVERIFY(teste::botao(tela, "imprimirNfe")->isEnabled());
 
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("copiarChave")), Qt::LeftButton);
         QCOMPARE(amb.plataforma.areaDeTransferencia,
@@ -136,8 +131,8 @@ private slots:
         QCOMPARE(rotulo(tela, "textoTransportadora"), QStringLiteral(" \nDoc: "));
         QCOMPARE(rotulo(tela, "semItens"), QStringLiteral("Selecione um XML de NF-e"));
         QCOMPARE(rotulo(tela, "totalNota"), QStringLiteral("R$ 0,00"));
-        QVERIFY(!botao(tela, "imprimirNfe")->isEnabled());
-        QVERIFY(botao(tela, "carregarXml")->isEnabled());
+        QVERIFY(!teste::botao(tela, "imprimirNfe")->isEnabled());
+        QVERIFY(teste::botao(tela, "carregarXml")->isEnabled());
     }
 
     void documentoIncompleto()
@@ -214,7 +209,7 @@ private slots:
         const QString arquivo = teste::dados(QStringLiteral("danfe_nfe_lote.xml"));
         amb.plataforma.proximoArquivo = arquivo;
         QSignalSpy avisos(&amb.nfe, &NfeState::changed);
-        QTest::mouseClick(botao(tela, "carregarXml"), Qt::LeftButton);
+        QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars(), QStringList{"NF-e Modelo 55 carregada com sucesso!"});
         QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});
         QCOMPARE(*amb.nfe.xmlAssinado, QString::fromUtf8(teste::ler(arquivo)));
@@ -248,7 +243,7 @@ private slots:
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("outro.xml"));
         teste::escrever(arquivo, conteudo);
         amb.plataforma.proximoArquivo = arquivo;
-        QTest::mouseClick(botao(tela, "carregarXml"), Qt::LeftButton);
+        QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars().size(), 1);
         QVERIFY2(amb.snackBars().constFirst().startsWith(mensagem), qPrintable(amb.snackBars().constFirst()));
         QCOMPARE(*amb.nfe.xmlAssinado, anterior);
@@ -260,7 +255,7 @@ private slots:
     {
         Ambiente amb;
         auto *tela = amb.abrir<DanfeRendererNfePage>();
-        QTest::mouseClick(botao(tela, "carregarXml"), Qt::LeftButton);
+        QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
         QTest::qWait(20);
         QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});
         QVERIFY(amb.snackBars().isEmpty());

@@ -98,10 +98,10 @@ private slots:
         QCOMPARE(a.paginaAtual(), validacao);
         a.plataforma.proximoArquivo = documento;
         clicar(validacao, "selecionarXml");
-        QTRY_COMPARE(textoRotulo(validacao, "bannerResultado"),
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
                      QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QVERIFY(!visivel(validacao, "listaErros"));
-        QCOMPARE(textoRotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
+        QCOMPARE(rotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
         QCOMPARE(ler(documento), salvo);
 
         // Signed and transmitted, it becomes an authorised file.

@@ -131,12 +131,12 @@ private slots:
         QVERIFY(validacao);
         a.plataforma.proximoArquivo = documento;
         clicar(validacao, "selecionarXml");
-        QTRY_COMPARE(textoRotulo(validacao, "bannerResultado"),
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
                      QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QCOMPARE(a.plataforma.extensoesPedidas.last(), QStringLiteral("xml"));
         QVERIFY(!visivel(validacao, "listaErros"));
-        QCOMPARE(textoRotulo(validacao, "resumoNumero"), QStringLiteral("Número: 123 | Série: 1"));
-        QCOMPARE(textoRotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
+        QCOMPARE(rotulo(validacao, "resumoNumero"), QStringLiteral("Número: 123 | Série: 1"));
+        QCOMPARE(rotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
         QVERIFY(filho<QPushButton>(validacao, "prosseguirAssinatura")->isEnabled());
         QCOMPARE(ler(documento), semAssinatura);
 
@@ -145,7 +145,7 @@ private slots:
         auto *assinatura = qobject_cast<XmlSignerPage *>(a.paginaAtual());
         QVERIFY(assinatura);
         PASSO(esperarAssinatura(a, assinatura));
-        QCOMPARE(textoRotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ 51.00"));
+        QCOMPARE(rotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ 51.00"));
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
         const QByteArray assinado = ler(documento);
         QCOMPARE(QString::fromUtf8(assinado), a.nfce().xmlAssinado.value_or(QString()));
@@ -170,7 +170,7 @@ private slots:
         QString protocolo;
         QByteArray autorizado;
         PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
-        QCOMPARE(textoRotulo(transmissao, "statusLinha2"), QStringLiteral("NFC-e Autorizada!"));
+        QCOMPARE(rotulo(transmissao, "statusLinha2"), QStringLiteral("NFC-e Autorizada!"));
         // The document inside is the one that was signed.
         QCOMPARE(XmlConsulta(QString::fromUtf8(autorizado))
                      .texto("/nfeProc/NFe/Signature/SignedInfo/Reference/DigestValue"),
@@ -186,7 +186,7 @@ private slots:
         clicar(transmissao, "imprimirPdf");
         auto *danfe = qobject_cast<DanfeRendererPage *>(a.paginaAtual());
         QVERIFY(danfe);
-        QTRY_VERIFY(textoRotulo(danfe, "protocolo").contains(protocolo));
+        QTRY_VERIFY(rotulo(danfe, "protocolo").contains(protocolo));
         PASSO(imprimirDanfe(a, danfe, QStringLiteral("imprimirNfce"), protocolo));
         QCOMPARE(ler(documento), autorizado);
 
@@ -237,7 +237,7 @@ private slots:
         clicar(cancelamento, "gerarCancelamento");
         QTRY_VERIFY_WITH_TIMEOUT(a.dialogoAberto(), esperaServicoMs);
         DialogoMaterial *resultado = a.dialogoAberto();
-        const QString mensagem = textoRotulo(resultado, "mensagemDialogo");
+        const QString mensagem = rotulo(resultado, "mensagemDialogo");
         QVERIFY2(resultado->objectName() == QLatin1String("dialogoSucesso"), qPrintable(mensagem));
         const QString evento = QStringLiteral("NFe") + chave + QStringLiteral("-procEventoNFe.xml");
         QCOMPARE(a.arquivosNotas(), QStringList({evento, nome}));

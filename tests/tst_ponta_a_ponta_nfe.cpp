@@ -41,7 +41,7 @@ private slots:
         QVERIFY(validacao);
         a.plataforma.proximoArquivo = txt;
         clicar(validacao, "importarTxtValidarXml");
-        QTRY_COMPARE(textoRotulo(validacao, "bannerResultado"),
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
                      QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QCOMPARE(a.plataforma.extensoesPedidas.last(), QStringLiteral("txt"));
         QVERIFY(a.nfe().chaveAcesso);
@@ -53,7 +53,7 @@ private slots:
         // The key holds the export's emitter, model, series 1, number 456 and emission type.
         QCOMPARE(chave.mid(6, 29),
                  QStringLiteral("11222333000181") + QStringLiteral("55001000000456") + QStringLiteral("1"));
-        QCOMPARE(textoRotulo(validacao, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 64.00"));
+        QCOMPARE(rotulo(validacao, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 64.00"));
         QVERIFY(filho<QPushButton>(validacao, "prosseguirAssinatura")->isEnabled());
 
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
@@ -82,7 +82,7 @@ private slots:
         auto *assinatura = qobject_cast<XmlSignerNfePage *>(a.paginaAtual());
         QVERIFY(assinatura);
         PASSO(esperarAssinatura(a, assinatura));
-        QCOMPARE(textoRotulo(assinatura, "numeroSerie"), QStringLiteral("NFe: 456 | Série: 1"));
+        QCOMPARE(rotulo(assinatura, "numeroSerie"), QStringLiteral("NFe: 456 | Série: 1"));
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
         const QByteArray assinado = ler(documento);
         QCOMPARE(QString::fromUtf8(assinado), a.nfe().xmlAssinado.value_or(QString()));
@@ -104,7 +104,7 @@ private slots:
         QString protocolo;
         QByteArray autorizado;
         PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
-        QCOMPARE(textoRotulo(transmissao, "statusLinha2"), QStringLiteral("NFe Autorizada!"));
+        QCOMPARE(rotulo(transmissao, "statusLinha2"), QStringLiteral("NFe Autorizada!"));
         const ResultadoFerramenta verificacaoAutorizado =
             verificarAssinatura(QString::fromUtf8(autorizado), a.certificado().pem, QStringLiteral("infNFe"));
         QVERIFY2(verificacaoAutorizado.ok, qPrintable(verificacaoAutorizado.saida));
@@ -114,9 +114,9 @@ private slots:
         clicar(transmissao, "imprimirPdf");
         auto *danfe = qobject_cast<DanfeRendererNfePage *>(a.paginaAtual());
         QVERIFY(danfe);
-        QTRY_COMPARE(textoRotulo(danfe, "numeroNfe"), QStringLiteral("NF-e Nº 456"));
-        QCOMPARE(textoRotulo(danfe, "chaveAcesso").remove(QLatin1Char(' ')), chave);
-        QCOMPARE(textoRotulo(danfe, "totalNota"), QStringLiteral("R$ 64.00"));
+        QTRY_COMPARE(rotulo(danfe, "numeroNfe"), QStringLiteral("NF-e Nº 456"));
+        QCOMPARE(rotulo(danfe, "chaveAcesso").remove(QLatin1Char(' ')), chave);
+        QCOMPARE(rotulo(danfe, "totalNota"), QStringLiteral("R$ 64.00"));
         QVERIFY(visivel(danfe, "semValorFiscal"));
         PASSO(imprimirDanfe(a, danfe, QStringLiteral("imprimirNfe"), protocolo));
         QCOMPARE(ler(documento), autorizado);

@@ -31,7 +31,7 @@
 
 using teste::estadoDe;
 using teste::TelaAbaixo;
-using teste::texto;
+using teste::rotulo;
 using teste::visivel;
 
 namespace {
@@ -52,7 +52,7 @@ bool comResultado(TelaTransmissao *t)
 
 QString corDoCabecalho(QWidget *pagina)
 {
-    const QString estilo = teste::rotulo(pagina, QStringLiteral("statusLinha1"))->styleSheet();
+    const QString estilo = teste::filho<QLabel>(pagina, QStringLiteral("statusLinha1"))->styleSheet();
     if (estilo.contains(tema::css(tema::cor::verde)))
         return QStringLiteral("verde");
     if (estilo.contains(tema::css(tema::cor::laranja)))
@@ -126,13 +126,13 @@ private slots:
                                                  : QStringLiteral("Transmissão NFC-e para SEFAZ-SP"));
         QTRY_VERIFY_WITH_TIMEOUT(comResultado(pagina), esperaServico);
 
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha2")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha2")),
                  nfe ? QStringLiteral("NFe Autorizada!") : QStringLiteral("NFC-e Autorizada!"));
         QCOMPARE(corDoCabecalho(pagina), QStringLiteral("verde"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorStatus")), QStringLiteral("100"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorMotivo")), QStringLiteral("Autorizado o uso da NF-e"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorChave")), chave);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorStatus")), QStringLiteral("100"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorMotivo")), QStringLiteral("Autorizado o uso da NF-e"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")), chave);
         // The protocol shown is the one the service wrote into the document file.
         const QByteArray gravado = teste::ler(arquivo);
         pugi::xml_document doc;
@@ -140,11 +140,11 @@ private slots:
         const QString nProt =
             QString::fromUtf8(doc.child("nfeProc").child("protNFe").child("infProt").child_value("nProt"));
         QVERIFY(!nProt.isEmpty());
-        QCOMPARE(texto(pagina, QStringLiteral("valorProtocolo")), nProt);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorProtocolo")), nProt);
         QVERIFY(visivel(pagina, QStringLiteral("valorArquivo")));
-        QCOMPARE(texto(pagina, QStringLiteral("valorArquivo")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorArquivo")),
                  QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorIdToken")), QStringLiteral("000002"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorIdToken")), QStringLiteral("000002"));
         QVERIFY(visivel(pagina, QStringLiteral("reenviar")));
         // Diagnostics, the protocol, and for the NFC-e its authorised XML; one heavy haptic impact.
         QCOMPARE(avisos.count(), 3);
@@ -166,7 +166,7 @@ private slots:
         QVERIFY(amb.dialogoAberto());
         QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoXmlBloqueado"));
         QVERIFY(!pagina->transmitindo());
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
         QPointer<TelaTransmissao> aberta(pagina);
         teste::clicar(amb.dialogoAberto(), QStringLiteral("retornarXmlBloqueado"));
         QTRY_VERIFY(aberta.isNull());
@@ -255,14 +255,14 @@ private slots:
         QSignalSpy sinais(&e, &DocumentoState::changed);
         TelaTransmissao *pagina = abrirTransmissao(amb, nfe);
         QTRY_VERIFY(comResultado(pagina));
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha1")), linha1);
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha1")), linha1);
         const bool ok = linha1 == QLatin1String("SUCESSO");
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha2")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha2")),
                  ok ? (nfe ? QStringLiteral("NFe Autorizada!") : QStringLiteral("NFC-e Autorizada!"))
                     : QStringLiteral("Nota não transmitida"));
         QCOMPARE(corDoCabecalho(pagina), cor);
-        QCOMPARE(texto(pagina, QStringLiteral("valorStatus")), status);
-        QCOMPARE(texto(pagina, QStringLiteral("valorMotivo")), motivo);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorStatus")), status);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorMotivo")), motivo);
         QCOMPARE(visivel(pagina, QStringLiteral("valorArquivo")), ok);
         QCOMPARE(visivel(pagina, QStringLiteral("imprimirPdf")), ok);
         QCOMPARE(sinais.count(), avisos);
@@ -273,7 +273,7 @@ private slots:
         // Only a result without "chaveNFe" (the screen's own, the server error) shows the state's key;
         // a SEFAZ answer without one has it empty.
         const bool semChave = !assinado || http == 500;
-        QCOMPARE(texto(pagina, QStringLiteral("valorChave")), semChave ? *e.chaveAcesso : QString());
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")), semChave ? *e.chaveAcesso : QString());
     }
 
     void placeholdersSemResultadoDoServico()
@@ -283,17 +283,17 @@ private slots:
         amb.nfce.setXmlAssinado(std::nullopt);
         TelaTransmissao *pagina = abrirTransmissao(amb, false);
         QTRY_VERIFY(comResultado(pagina));
-        QCOMPARE(texto(pagina, QStringLiteral("valorProtocolo")), QStringLiteral("Pendente"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorDataRecebimento")), QStringLiteral("---"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorCsc")), QStringLiteral("Aguardando retorno técnico..."));
-        QCOMPARE(texto(pagina, QStringLiteral("valorIdToken")), QStringLiteral("Em Branco"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorProtocolo")), QStringLiteral("Pendente"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorDataRecebimento")), QStringLiteral("---"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorCsc")), QStringLiteral("Aguardando retorno técnico..."));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorIdToken")), QStringLiteral("Em Branco"));
         QVERIFY(!visivel(pagina, QStringLiteral("conteudoDebug")));
         teste::clicar(pagina, QStringLiteral("alternarDebug"));
         QVERIFY(visivel(pagina, QStringLiteral("conteudoDebug")));
-        QCOMPARE(texto(pagina, QStringLiteral("debugHash")), QStringLiteral("Log de tripa não disponível."));
-        QCOMPARE(texto(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: N/A"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugEndpoint")), QStringLiteral("Endpoint: N/A"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugXmlAutorizado")), QStringLiteral("Sem dados."));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugHash")), QStringLiteral("Log de tripa não disponível."));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: N/A"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugEndpoint")), QStringLiteral("Endpoint: N/A"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugXmlAutorizado")), QStringLiteral("Sem dados."));
         // No authorised XML to copy: the empty text, and the message all the same.
         amb.plataforma.areaDeTransferencia = QStringLiteral("antes");
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
@@ -316,22 +316,22 @@ private slots:
         preparar(amb, true, servidor.porta());
         TelaTransmissao *pagina = abrirTransmissao(amb, true);
         QTRY_VERIFY(comResultado(pagina));
-        QCOMPARE(texto(pagina, QStringLiteral("valorChave")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")),
                  QStringLiteral("35260111222333000181550010000004571102030405"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorDataRecebimento")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorDataRecebimento")),
                  QStringLiteral("2026-01-05T10:00:00-03:00"));
         // A path without a backslash is shown whole.
-        QCOMPARE(texto(pagina, QStringLiteral("valorArquivo")), QStringLiteral("NFe35.xml"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorCsc")), QStringLiteral("•••••"));
-        QVERIFY(teste::rotulo(pagina, QStringLiteral("valorCsc"))
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorArquivo")), QStringLiteral("NFe35.xml"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorCsc")), QStringLiteral("•••••"));
+        QVERIFY(teste::filho<QLabel>(pagina, QStringLiteral("valorCsc"))
                     ->styleSheet()
                     .contains(tema::css(tema::cor::verde)));
         teste::clicar(pagina, QStringLiteral("alternarDebug"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugHash")), QStringLiteral("tripa"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: 200"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugEndpoint")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugHash")), QStringLiteral("tripa"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: 200"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugEndpoint")),
                  QStringLiteral("Endpoint: https://homologacao.sefaz"));
-        QCOMPARE(texto(pagina, QStringLiteral("debugXmlAutorizado")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("debugXmlAutorizado")),
                  QStringLiteral("<nfeProc>ok</nfeProc>"));
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
         QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("<nfeProc>ok</nfeProc>"));
@@ -375,9 +375,9 @@ private slots:
         preparar(amb, false, servidor.porta());
         TelaTransmissao *pagina = abrirTransmissao(amb, false);
         QTRY_VERIFY(comResultado(pagina));
-        QCOMPARE(texto(pagina, QStringLiteral("valorArquivo")), arquivo);
-        QCOMPARE(texto(pagina, QStringLiteral("valorCsc")), mascara);
-        QCOMPARE(teste::rotulo(pagina, QStringLiteral("valorCsc"))
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorArquivo")), arquivo);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorCsc")), mascara);
+        QCOMPARE(teste::filho<QLabel>(pagina, QStringLiteral("valorCsc"))
                      ->styleSheet()
                      .contains(tema::css(tema::cor::verde)),
                  verde);
@@ -493,9 +493,9 @@ private slots:
         // Over the red idle view, without a result; nothing was sent.
         QVERIFY(!pagina->resultado());
         QVERIFY(!pagina->transmitindo());
-        QCOMPARE(texto(pagina, QStringLiteral("statusLinha1")), QStringLiteral("REJEIÇÃO"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorStatus")), QStringLiteral("---"));
-        QCOMPARE(texto(pagina, QStringLiteral("valorMotivo")), QStringLiteral("Nenhum motivo retornado."));
+        QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha1")), QStringLiteral("REJEIÇÃO"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorStatus")), QStringLiteral("---"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorMotivo")), QStringLiteral("Nenhum motivo retornado."));
         QVERIFY(servidor.requisicoes.isEmpty());
         teste::clicar(amb.dialogoAberto(), QStringLiteral("retornarXmlBloqueado"));
         QTRY_VERIFY(pagina.isNull());
@@ -512,9 +512,9 @@ private slots:
         TelaTransmissao *pagina = abrirTransmissao(amb, false);
         QTRY_VERIFY(pagina->transmitindo());
         QVERIFY(visivel(pagina, QStringLiteral("vistaEspera")));
-        QCOMPARE(texto(pagina, QStringLiteral("textoTransmitindo")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoTransmitindo")),
                  QStringLiteral("Transmitindo para SEFAZ..."));
-        QCOMPARE(texto(pagina, QStringLiteral("textoAguardando")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoAguardando")),
                  QStringLiteral("Aguardando resposta do ambiente de HOMOLOGAÇÃO"));
         QVERIFY(!visivel(pagina->appBar(), QStringLiteral("reenviar")));
         pagina->_transmitir(); // a second start while one runs does nothing

@@ -30,7 +30,7 @@
 #include <pugixml.hpp>
 
 using teste::estadoDe;
-using teste::texto;
+using teste::rotulo;
 using teste::visivel;
 
 namespace {
@@ -45,14 +45,6 @@ TelaCancelamento *abrirCancelamento(Ambiente &amb, bool nfe)
     return t;
 }
 
-QLineEdit *campo(QWidget *pagina, const char *nome)
-{
-    auto *l = pagina->findChild<QLineEdit *>(QLatin1String(nome));
-    if (!l)
-        qFatal("campo %s não encontrado", nome);
-    return l;
-}
-
 QPlainTextEdit *campoJustificativa(QWidget *pagina)
 {
     return pagina->findChild<QPlainTextEdit *>(QStringLiteral("excJustificativa"));
@@ -64,7 +56,7 @@ QPair<QString, QString> dialogo(Ambiente &amb)
     DialogoMaterial *d = amb.dialogoAberto();
     if (!d)
         return {};
-    return {d->rotuloTitulo()->text(), texto(d, QStringLiteral("mensagemDialogo"))};
+    return {d->rotuloTitulo()->text(), rotulo(d, QStringLiteral("mensagemDialogo"))};
 }
 
 ServidorHttpTeste::Roteiro resposta(int status, const QByteArray &corpo, int atrasoMs = 0)
@@ -165,8 +157,8 @@ private slots:
         const auto [chave, protocolo] = autorizar(amb, nfe, servico, notas);
 
         TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
-        QTest::keyClicks(campo(pagina, "excChave"), chave);
-        QTest::keyClicks(campo(pagina, "excProtocolo"), protocolo);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chave);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excProtocolo"), protocolo);
         DocumentoState &e = estadoDe(amb, nfe);
         QCOMPARE(e.excChave, chave);
         QCOMPARE(e.excProtocolo, protocolo);
@@ -230,7 +222,7 @@ private slots:
         TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
         QCOMPARE(pagina->appBar()->titulo(), nfe ? QStringLiteral("Solicitação de Cancelamento NF-e")
                                                  : QStringLiteral("Solicitação de Cancelamento NFC-e"));
-        QCOMPARE(texto(pagina, QStringLiteral("textoAmbiente")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoAmbiente")),
                  tpAmb == 1 ? QStringLiteral("Ambiente SEFAZ: PRODUÇÃO")
                             : QStringLiteral("Ambiente SEFAZ: HOMOLOGAÇÃO"));
         const QString secoes = [&] {
@@ -252,12 +244,12 @@ private slots:
             {"idEvento", QStringLiteral("1")},
             {"sequenciaEvento", QStringLiteral("1")}};
         for (const auto &[nome, valor] : fixos) {
-            QCOMPARE(campo(pagina, nome)->text(), valor);
-            QVERIFY(!campo(pagina, nome)->isEnabled());
+            QCOMPARE(teste::filho<QLineEdit>(pagina, nome)->text(), valor);
+            QVERIFY(!teste::filho<QLineEdit>(pagina, nome)->isEnabled());
         }
         // The key keeps what was typed in this run; the justification is the model's default.
-        QCOMPARE(campo(pagina, "excChave")->text(), QStringLiteral("digitada antes"));
-        QCOMPARE(campo(pagina, "excProtocolo")->text(), QString());
+        QCOMPARE(teste::filho<QLineEdit>(pagina, "excChave")->text(), QStringLiteral("digitada antes"));
+        QCOMPARE(teste::filho<QLineEdit>(pagina, "excProtocolo")->text(), QString());
         const QString padrao =
             nfe ? QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFe (NOTA FISCAL)")
                 : QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFC-e (NOTA FISCAL)");
@@ -268,7 +260,7 @@ private slots:
         QCOMPARE(e.excJustificativa, padrao + QLatin1Char('!'));
         // Switching the environment redraws the banner.
         e.setTpAmb(tpAmb == 1 ? 2 : 1);
-        QCOMPARE(texto(pagina, QStringLiteral("textoAmbiente")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoAmbiente")),
                  tpAmb == 1 ? QStringLiteral("Ambiente SEFAZ: HOMOLOGAÇÃO")
                             : QStringLiteral("Ambiente SEFAZ: PRODUÇÃO"));
     }
@@ -302,7 +294,7 @@ private slots:
             QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
         } else {
             QVERIFY(visivel(pagina, QStringLiteral("erroJustificativa")));
-            QCOMPARE(teste::texto(pagina, QStringLiteral("erroJustificativa")),
+            QCOMPARE(teste::rotulo(pagina, QStringLiteral("erroJustificativa")),
                      QStringLiteral("Justificativa muito curta"));
             QVERIFY(!pagina->ocupado());
             QTest::qWait(50);
@@ -372,7 +364,7 @@ private slots:
         Ambiente amb;
         const QString notas = preparar(amb, nfe, servidor.porta());
         TelaCancelamento *pagina = abrirCancelamento(amb, nfe);
-        QTest::keyClicks(campo(pagina, "excChave"),
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"),
                          QStringLiteral("35260111222333000181650010000012341000043214"));
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
@@ -407,7 +399,7 @@ private slots:
         DialogoMaterial *pergunta = amb.dialogoAberto();
         QCOMPARE(pergunta->objectName(), QStringLiteral("dialogoForaDoPrazo"));
         QCOMPARE(pergunta->rotuloTitulo()->text(), QStringLiteral("Fora do Prazo"));
-        QCOMPARE(texto(pergunta, QStringLiteral("mensagemDialogo")),
+        QCOMPARE(rotulo(pergunta, QStringLiteral("mensagemDialogo")),
                  QStringLiteral(
                      "A SEFAZ rejeitou o cancelamento (Erro 501) pois o prazo de 30 minutos expirou.\n\n"
                      "O cancelamento fora do prazo em SP pode estar sujeito a penalidades fiscais "
@@ -415,7 +407,7 @@ private slots:
                      "prefere emitir uma Nota de Estorno?"));
         QVERIFY(!pagina->ocupado());
         // The whole question shows: the card is as tall as its wrapped text needs in the real look.
-        QLabel *mensagem = teste::rotulo(pergunta, QStringLiteral("mensagemDialogo"));
+        QLabel *mensagem = teste::filho<QLabel>(pergunta, QStringLiteral("mensagemDialogo"));
         QVERIFY(mensagem->height() >= mensagem->heightForWidth(mensagem->width()));
         QTest::mouseClick(pergunta, Qt::LeftButton, {}, QPoint(2, 2)); // a tap outside does not close it
         QCOMPARE(amb.dialogoAberto(), pergunta);
@@ -448,7 +440,7 @@ private slots:
         preparar(amb, false, servidor.porta());
         amb.nfce.setnotasFiscaisPath(QString());
         TelaCancelamento *pagina = abrirCancelamento(amb, false);
-        QTest::keyClicks(campo(pagina, "excChave"), QStringLiteral("3526"));
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), QStringLiteral("3526"));
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(teste::ler(arquivoEvento(amb.plataforma.documentos, QStringLiteral("3526"))),
@@ -470,7 +462,7 @@ private slots:
         Ambiente amb;
         const QString notas = preparar(amb, false, servidor.porta());
         TelaCancelamento *pagina = abrirCancelamento(amb, false);
-        QTest::keyClicks(campo(pagina, "excChave"), chave);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chave);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(dialogo(amb).first, QStringLiteral("Erro"));
@@ -491,7 +483,7 @@ private slots:
         const QString notas = preparar(amb, false, servidor.porta());
         amb.abrir<SolCancNfePage>(); // any screen below
         QPointer<TelaCancelamento> pagina = abrirCancelamento(amb, false);
-        QTest::keyClicks(campo(pagina, "excChave"), QStringLiteral("3526"));
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), QStringLiteral("3526"));
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         // Busy: the progress indicator alone.
         QVERIFY(visivel(pagina, QStringLiteral("vistaOcupada")));

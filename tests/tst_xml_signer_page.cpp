@@ -30,7 +30,7 @@
 
 using teste::estadoDe;
 using teste::TelaAbaixo;
-using teste::texto;
+using teste::rotulo;
 using teste::visivel;
 
 namespace {
@@ -107,8 +107,8 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(terminou(pagina), esperaServico);
 
         QVERIFY2(visivel(pagina, QStringLiteral("cabecalhoSucesso")),
-                 qPrintable(texto(pagina, QStringLiteral("textoErro"))));
-        QCOMPARE(texto(pagina, QStringLiteral("textoSucesso")),
+                 qPrintable(rotulo(pagina, QStringLiteral("textoErro"))));
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoSucesso")),
                  QStringLiteral("XML assinado com sucesso e pronto para envio!"));
         QVERIFY(!visivel(pagina, QStringLiteral("cartaoErro")));
         QVERIFY(estado.chaveAcesso && estado.chaveAcesso->size() == 44);
@@ -122,12 +122,12 @@ private slots:
             teste::verificarAssinatura(*estado.xmlAssinado, m_cert.pem, QStringLiteral("infNFe"));
         QVERIFY2(assinatura.ok, qPrintable(assinatura.saida));
 
-        QCOMPARE(texto(pagina, QStringLiteral("emitente")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("emitente")),
                  QStringLiteral("Emitente: MERCADO BOA VISTA LTDA"));
-        QCOMPARE(texto(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11.222.333/0001-81"));
-        QCOMPARE(texto(pagina, QStringLiteral("numeroSerie")), numero);
-        QCOMPARE(texto(pagina, QStringLiteral("valorTotal")), total);
-        QCOMPARE(texto(pagina, QStringLiteral("chaveAcesso")), chave);
+        QCOMPARE(rotulo(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11.222.333/0001-81"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("numeroSerie")), numero);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")), total);
+        QCOMPARE(rotulo(pagina, QStringLiteral("chaveAcesso")), chave);
         QVERIFY(teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
         QVERIFY(teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
 
@@ -139,7 +139,7 @@ private slots:
             QVERIFY(qr.startsWith(amb.instalacao.urlConsultaQrCodeNfceHomologacao));
             QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qr));
             QVERIFY(visivel(pagina, QStringLiteral("qrCode")));
-            QCOMPARE(texto(pagina, QStringLiteral("qrCode")), qr);
+            QCOMPARE(rotulo(pagina, QStringLiteral("qrCode")), qr);
         }
         QVERIFY(!log.tudo().contains(m_cert.senha));
     }
@@ -236,10 +236,10 @@ private slots:
         QTRY_VERIFY(terminou(pagina));
         QVERIFY(visivel(pagina, QStringLiteral("cartaoErro")));
         QVERIFY(!visivel(pagina, QStringLiteral("cabecalhoSucesso")));
-        QCOMPARE(texto(pagina, QStringLiteral("tituloErro")), QStringLiteral("❌ Erro no Processo:"));
-        QCOMPARE(texto(pagina, QStringLiteral("textoErro")), mensagem);
+        QCOMPARE(rotulo(pagina, QStringLiteral("tituloErro")), QStringLiteral("❌ Erro no Processo:"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoErro")), mensagem);
         // The total was taken before the checks.
-        QCOMPARE(texto(pagina, QStringLiteral("valorTotal")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")),
                  nfe ? QStringLiteral("Valor Total: R$ 664.80") : QStringLiteral("Valor Total: R$ 65.30"));
         QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
         QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
@@ -290,7 +290,7 @@ private slots:
         TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
         QTRY_VERIFY(terminou(pagina));
         QVERIFY2(visivel(pagina, QStringLiteral("cabecalhoSucesso")),
-                 qPrintable(texto(pagina, QStringLiteral("textoErro"))));
+                 qPrintable(rotulo(pagina, QStringLiteral("textoErro"))));
         QCOMPARE(servidor.requisicoes.size(), 1);
         QVERIFY2(servidor.requisicoes.first().corpo.contains(enviado),
                  servidor.requisicoes.first().corpo.constData());
@@ -322,7 +322,7 @@ private slots:
         const QString notas = preparar(amb, false, servidor.porta());
         TelaAssinatura *pagina = abrirAssinatura(amb, false);
         QTRY_VERIFY(terminou(pagina));
-        QVERIFY(texto(pagina, QStringLiteral("textoErro")).startsWith(mensagem));
+        QVERIFY(rotulo(pagina, QStringLiteral("textoErro")).startsWith(mensagem));
         QVERIFY(log.tudo().contains(QStringLiteral("Falha na assinatura: ") + mensagem));
         QVERIFY(!log.tudo().contains(m_cert.senha));
         QVERIFY(!amb.nfce.xmlAssinado);
@@ -340,7 +340,7 @@ private slots:
         preparar(amb, true, porta);
         TelaAssinatura *pagina = abrirAssinatura(amb, true);
         QTRY_VERIFY(terminou(pagina));
-        QVERIFY(texto(pagina, QStringLiteral("textoErro"))
+        QVERIFY(rotulo(pagina, QStringLiteral("textoErro"))
                     .startsWith(QStringLiteral("Exception: Falha na conexão com o assinador: ")));
     }
 
@@ -372,7 +372,7 @@ private slots:
         QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoXmlBloqueado"));
         QVERIFY(pagina->bloqueado());
         QVERIFY(visivel(pagina, QStringLiteral("cartaoErro")));
-        QCOMPARE(texto(pagina, QStringLiteral("textoErro")),
+        QCOMPARE(rotulo(pagina, QStringLiteral("textoErro")),
                  QStringLiteral("Este documento já foi autorizado pela SEFAZ."));
         QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
         QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
@@ -508,7 +508,7 @@ private slots:
         TelaAssinatura *pagina = abrirAssinatura(amb, false);
         QTRY_VERIFY(terminou(pagina));
         QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qrCode));
-        QCOMPARE(texto(pagina, QStringLiteral("qrCode")), qrCode);
+        QCOMPARE(rotulo(pagina, QStringLiteral("qrCode")), qrCode);
         QCOMPARE(log.tudo().contains(QLatin1String("Erro ao extrair QRCode do XML: ")), logErro);
         // The key and the signed XML notify; the QR-code text does not.
         QCOMPARE(avisos.count(), 2);

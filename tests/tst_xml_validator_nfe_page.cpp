@@ -284,8 +284,8 @@ private slots:
         QCOMPARE(*amb.nfe.infCplMensagem, QStringLiteral(" Pedido 7788"));
         auto *formulario = qobject_cast<EntradaDadosNfePage *>(amb.paginaAtual());
         QVERIFY(formulario);
-        QTRY_COMPARE(campo(formulario, "destXNome"), QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"));
-        QCOMPARE(campo(formulario, "nNF"), QStringLiteral("456"));
+        QTRY_COMPARE(texto(formulario, "destXNome"), QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"));
+        QCOMPARE(texto(formulario, "nNF"), QStringLiteral("456"));
         QCOMPARE(formulario->produtos(), *amb.nfe.produtos);
         formulario->fechar();
         QTRY_COMPARE(amb.paginaAtual(), tela);

@@ -340,9 +340,9 @@ private slots:
         // The entry form opens over the screen, filled with the import.
         auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
         QVERIFY(formulario);
-        QTRY_COMPARE(campo(formulario, "destXNome"), QStringLiteral("MARIA DA CONCEIÇÃO"));
-        QCOMPARE(campo(formulario, "emitXNome"), QStringLiteral("LOJA EXEMPLO LTDA"));
-        QCOMPARE(campo(formulario, "nNF"), QStringLiteral("123"));
+        QTRY_COMPARE(texto(formulario, "destXNome"), QStringLiteral("MARIA DA CONCEIÇÃO"));
+        QCOMPARE(texto(formulario, "emitXNome"), QStringLiteral("LOJA EXEMPLO LTDA"));
+        QCOMPARE(texto(formulario, "nNF"), QStringLiteral("123"));
         QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
         QCOMPARE(formulario->pagamentos(), amb.nfce.pagamentos);
         formulario->fechar();
@@ -467,7 +467,7 @@ private slots:
         if (acao == QLatin1String("importarCFeSatEditar")) {
             auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
             QVERIFY(formulario);
-            QTRY_COMPARE(campo(formulario, "emitXNome"), QStringLiteral("EMITENTE SAT"));
+            QTRY_COMPARE(texto(formulario, "emitXNome"), QStringLiteral("EMITENTE SAT"));
             QCOMPARE(formulario->produtos(), *amb.nfce.produtos);
             QCOMPARE(*amb.nfce.vNF, 3 * 12.9);
             QCOMPARE(QDir(pasta.path()).entryList(QDir::Files),

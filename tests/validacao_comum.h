@@ -7,6 +7,7 @@
 #include "modules/validacao_xml_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
+#include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 
 #include <QLabel>
@@ -46,32 +47,6 @@ inline QString chaveDoMes(const QString &modelo, const QString &serie, const QSt
 inline QString fixture(const QString &nome)
 {
     return dados(QStringLiteral("importacao/") + nome);
-}
-
-inline QPushButton *botao(QWidget *tela, const char *nome)
-{
-    auto *b = tela->findChild<QPushButton *>(QString::fromLatin1(nome));
-    if (!b)
-        qFatal("sem botão %s", nome);
-    return b;
-}
-
-inline void clicar(QWidget *tela, const char *nome)
-{
-    QTest::mouseClick(botao(tela, nome), Qt::LeftButton);
-}
-
-inline QString rotulo(QWidget *tela, const char *nome)
-{
-    auto *r = tela->findChild<QLabel *>(QString::fromLatin1(nome));
-    return r ? r->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
-}
-
-// The text of a form's line edit.
-inline QString campo(QWidget *tela, const char *nome)
-{
-    auto *linha = tela->findChild<QLineEdit *>(QString::fromLatin1(nome));
-    return linha ? linha->text() : QStringLiteral("<sem %1>").arg(QString::fromLatin1(nome));
 }
 
 // What the result area shows: the hint, or the banner.

@@ -247,14 +247,6 @@ void AplicacaoComServico::voltarAoMenu()
     }
 }
 
-QString textoRotulo(QWidget *raiz, const QString &nome)
-{
-    const QLabel *l = raiz ? raiz->findChild<QLabel *>(nome) : nullptr;
-    if (!l)
-        return {};
-    return l->toolTip().isEmpty() ? l->text() : l->toolTip();
-}
-
 PdfLido lerPdf(const QByteArray &bytes)
 {
     QTemporaryDir pasta;
@@ -280,8 +272,8 @@ void esperarAssinatura(AplicacaoComServico &a, QWidget *assinatura)
                                  visivel(assinatura, QStringLiteral("cartaoErro")),
                              esperaServicoMs);
     QVERIFY2(visivel(assinatura, QStringLiteral("cabecalhoSucesso")),
-             qPrintable(textoRotulo(assinatura, QStringLiteral("textoErro"))));
-    QCOMPARE(textoRotulo(assinatura, QStringLiteral("textoSucesso")),
+             qPrintable(rotulo(assinatura, QStringLiteral("textoErro"))));
+    QCOMPARE(rotulo(assinatura, QStringLiteral("textoSucesso")),
              QStringLiteral("XML assinado com sucesso e pronto para envio!"));
 }
 
@@ -291,18 +283,18 @@ void esperarAutorizacao(AplicacaoComServico &a, QWidget *transmissao, const QStr
     QVERIFY2(transmissao && transmissao == a.paginaAtual(),
              qPrintable(a.snackBars().join(QLatin1Char('\n'))));
     // "---" until a result arrives.
-    QTRY_VERIFY_WITH_TIMEOUT(textoRotulo(transmissao, QStringLiteral("valorStatus")) != QLatin1String("---"),
+    QTRY_VERIFY_WITH_TIMEOUT(rotulo(transmissao, QStringLiteral("valorStatus")) != QLatin1String("---"),
                              esperaServicoMs);
-    QVERIFY2(textoRotulo(transmissao, QStringLiteral("valorStatus")) == QLatin1String("100"),
-             qPrintable(textoRotulo(transmissao, QStringLiteral("valorMotivo"))));
-    QCOMPARE(textoRotulo(transmissao, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
-    *protocolo = textoRotulo(transmissao, QStringLiteral("valorProtocolo"));
+    QVERIFY2(rotulo(transmissao, QStringLiteral("valorStatus")) == QLatin1String("100"),
+             qPrintable(rotulo(transmissao, QStringLiteral("valorMotivo"))));
+    QCOMPARE(rotulo(transmissao, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
+    *protocolo = rotulo(transmissao, QStringLiteral("valorProtocolo"));
     // 1, the state's code, the year, a sequence of ten digits.
     QVERIFY2(QRegularExpression(QStringLiteral("^135\\d{12}$")).match(*protocolo).hasMatch(),
              qPrintable(*protocolo));
 
     const QString nome = QFileInfo(documento).fileName();
-    QCOMPARE(textoRotulo(transmissao, QStringLiteral("valorArquivo")), nome);
+    QCOMPARE(rotulo(transmissao, QStringLiteral("valorArquivo")), nome);
     QCOMPARE(a.arquivosNotas(), QStringList{nome});
     *autorizado = ler(documento);
     const XmlConsulta x(QString::fromUtf8(*autorizado));

@@ -4,6 +4,7 @@
 #include "plataforma/processos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/plataforma_falsa.h"
+#include "suporte/widgets_teste.h"
 
 #include <QByteArray>
 #include <QProcess>
@@ -101,10 +102,6 @@ private:
     // (a crash, an abort, a time-out's kill): the service itself is no child of ours.
     QProcess m_vigia;
 };
-
-// The text a label shows (for a value cut with an ellipsis, the whole value it holds); empty when
-// there is no such label.
-QString textoRotulo(QWidget *raiz, const QString &nome);
 
 // A PDF read back as a viewer opens it: its page count (0 when it does not load) and its text.
 struct PdfLido

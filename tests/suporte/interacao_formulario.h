@@ -3,6 +3,7 @@
 #include "menu/menu_principal.h"
 #include "modules/documento_state.h"
 #include "suporte/ambiente.h"
+#include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 
 #include <QAbstractButton>
@@ -15,19 +16,6 @@
 // Driving a form the way an operator does: typing into its fields, choosing drop-down entries with
 // the keyboard, pressing its buttons, and reading back what it shows.
 namespace teste {
-
-template <class T = QWidget> T *filho(QObject *raiz, const QString &nome)
-{
-    T *w = raiz->findChild<T *>(nome);
-    if (!w)
-        qFatal("widget %s não encontrado", qPrintable(nome));
-    return w;
-}
-
-inline QString texto(QObject *raiz, const QString &nome)
-{
-    return filho<QLineEdit>(raiz, nome)->text();
-}
 
 inline void digitar(QObject *raiz, const QString &nome, const QString &valor)
 {
@@ -42,14 +30,6 @@ inline void digitar(QObject *raiz, const QString &nome, const QString &valor)
         else
             QTest::sendKeyEvent(QTest::Click, linha, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
-}
-
-inline void clicar(QObject *raiz, const QString &nome)
-{
-    QAbstractButton *b = filho<QAbstractButton>(raiz, nome);
-    // A widget added to a form on screen shows itself, and gets its size, once the event loop runs.
-    QTRY_VERIFY2(b->isVisible() && !b->rect().isEmpty(), qPrintable(nome));
-    QTest::mouseClick(b, Qt::LeftButton);
 }
 
 // The entry's text shown by the drop-down (empty when none is shown).
@@ -68,11 +48,6 @@ inline void escolher(QObject *raiz, const QString &nome, const QString &entrada)
     for (int i = 0; i <= combo->count() && combo->currentIndex() != alvo; ++i)
         QTest::keyClick(combo, combo->currentIndex() < alvo ? Qt::Key_Down : Qt::Key_Up);
     QCOMPARE(combo->currentIndex(), alvo);
-}
-
-inline bool visivel(QWidget *raiz, const QString &nome)
-{
-    return filho<QWidget>(raiz, nome)->isVisibleTo(raiz);
 }
 
 // Texts of the labels of a list line (title, lines, highlighted line), in order.

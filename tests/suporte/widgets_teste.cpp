@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -9,42 +10,48 @@ namespace teste {
 
 namespace {
 
-template <class T> T *achar(QWidget *raiz, const QString &nome)
+QString marcador(const QString &nome)
 {
-    T *w = raiz->findChild<T *>(nome);
-    if (!w)
-        qFatal("widget %s não encontrado", qPrintable(nome));
-    return w;
+    return QStringLiteral("<sem %1>").arg(nome);
 }
 
 } // namespace
 
-QLabel *rotulo(QWidget *raiz, const QString &nome)
+bool existe(QObject *raiz, const QString &nome)
 {
-    return achar<QLabel>(raiz, nome);
+    return raiz->findChild<QWidget *>(nome) != nullptr;
 }
 
-QString texto(QWidget *raiz, const QString &nome)
+QString rotulo(QObject *raiz, const QString &nome)
 {
-    QLabel *l = rotulo(raiz, nome);
+    const QLabel *l = raiz ? raiz->findChild<QLabel *>(nome) : nullptr;
+    if (!l)
+        return marcador(nome);
     return l->toolTip().isEmpty() ? l->text() : l->toolTip();
 }
 
-QPushButton *botao(QWidget *raiz, const QString &nome)
+QString texto(QObject *raiz, const QString &nome)
 {
-    return achar<QPushButton>(raiz, nome);
+    const QLineEdit *l = raiz ? raiz->findChild<QLineEdit *>(nome) : nullptr;
+    return l ? l->text() : marcador(nome);
 }
 
-void clicar(QWidget *raiz, const QString &nome)
+QPushButton *botao(QObject *raiz, const QString &nome)
 {
-    auto *b = achar<QAbstractButton>(raiz, nome);
-    QVERIFY2(b->isVisible() && b->isEnabled(), qPrintable(nome));
+    return filho<QPushButton>(raiz, nome);
+}
+
+void clicar(QObject *raiz, const QString &nome)
+{
+    auto *b = filho<QAbstractButton>(raiz, nome);
+    QTRY_VERIFY2(b->isVisible() && !b->rect().isEmpty(), qPrintable(nome));
+    QVERIFY2(b->isEnabled(), qPrintable(nome + QStringLiteral(" está desabilitado")));
     QTest::mouseClick(b, Qt::LeftButton);
 }
 
 bool visivel(QWidget *raiz, const QString &nome)
 {
-    return achar<QWidget>(raiz, nome)->isVisibleTo(raiz);
+    return filho<QWidget>(raiz, nome)->isVisibleTo(raiz);
 }
 
 } // namespace teste

@@ -1,20 +1,35 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 
-class QLabel;
 class QPushButton;
 class QWidget;
 
-// Finding what a screen shows by the objectName of its widgets; a widget that is missing fails the
-// test at once.
+// Finding what a screen shows by the objectName of its widgets, and pressing its buttons.
 namespace teste {
 
-QLabel *rotulo(QWidget *raiz, const QString &nome);
-// The text a label shows (for a value cut with an ellipsis, the whole value it holds).
-QString texto(QWidget *raiz, const QString &nome);
-QPushButton *botao(QWidget *raiz, const QString &nome);
-void clicar(QWidget *raiz, const QString &nome);
+// The widget of that objectName below `raiz`; a missing one fails the test at once.
+template <class T = QWidget> T *filho(QObject *raiz, const QString &nome)
+{
+    T *w = raiz->findChild<T *>(nome);
+    if (!w)
+        qFatal("widget %s não encontrado", qPrintable(nome));
+    return w;
+}
+
+bool existe(QObject *raiz, const QString &nome);
+
+// The text a label shows (for a value cut with an ellipsis, the whole value it holds); a marker
+// text "<sem nome>" when there is no such label, so that a check that waits for it can go on waiting.
+QString rotulo(QObject *raiz, const QString &nome);
+// The text of a line edit, with the same marker when there is none.
+QString texto(QObject *raiz, const QString &nome);
+
+QPushButton *botao(QObject *raiz, const QString &nome);
+// Presses the button as soon as it is on screen with a size (a widget added to a form on screen
+// shows itself once the event loop runs); a disabled button fails the test.
+void clicar(QObject *raiz, const QString &nome);
 // Shown on screen, as far as its ancestors up to `raiz` go.
 bool visivel(QWidget *raiz, const QString &nome);
 
