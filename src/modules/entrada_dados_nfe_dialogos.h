@@ -41,7 +41,6 @@ public:
     void adicionarCartao(const QString &chave = QString(), const QString &item = QString());
     // Removes the card at `posicao` (0 is the one numbered 2); the later ones are numbered again.
     void removerCartao(int posicao);
-    int quantidadeCartoes() const { return int(m_cartoes.size()); }
 
     // The references of the state: the first BA02 into Reference 1 and each further one into a
     // card, the first BA03 into its six fields (kept when there is none), the first BA19's key.

@@ -55,7 +55,6 @@ public:
 
     // What the screen holds (for its twins and tests).
     bool bloqueado() const { return m_bloqueado; }
-    const std::optional<QString> &xmlAssinadoTela() const { return m_xmlAssinado; }
 
 protected:
     TelaAssinatura(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent);

@@ -18,7 +18,6 @@ public:
     static std::optional<QString> _extrairQrCodeDoXml(const QString &xml, QString *erro = nullptr);
 
     void _transmitirParaSefaz() override;
-    bool pagamentosConferem() const { return m_pagamentosConferem; }
 
 protected:
     void redesenhar() override;

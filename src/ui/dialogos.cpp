@@ -222,12 +222,3 @@ QLabel *linhaDialogo(const QString &texto, bool negrito)
     return rotulo;
 }
 
-QCoro::Task<int> mostrarAviso(QWidget *sobre, const QString &titulo, const QString &mensagem, const QString &botao,
-                              const QIcon &iconeTitulo)
-{
-    auto *dialogo = new DialogoMaterial(sobre);
-    dialogo->definirTitulo(titulo, iconeTitulo);
-    dialogo->conteudo()->addWidget(linhaDialogo(mensagem));
-    dialogo->adicionarBotao(botao, 0);
-    co_return co_await abrirDialogo(dialogo);
-}

@@ -65,9 +65,5 @@ private:
 // later, so the caller may still read its fields right after the wait (through a QPointer).
 QCoro::Task<int> abrirDialogo(DialogoMaterial *dialogo);
 
-// A dialog with a title, a message and one "OK"-style button; waits until it is closed.
-QCoro::Task<int> mostrarAviso(QWidget *sobre, const QString &titulo, const QString &mensagem,
-                              const QString &botao = QStringLiteral("OK"), const QIcon &iconeTitulo = QIcon());
-
 // A bold or plain line of text for a dialog's content.
 QLabel *linhaDialogo(const QString &texto, bool negrito = false);

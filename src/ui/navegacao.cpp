@@ -10,7 +10,6 @@ void Navegacao::abrir(QWidget *pagina)
     addWidget(pagina);
     setCurrentWidget(pagina);
     pagina->setFocus();
-    emit paginaAberta(pagina);
 }
 
 void Navegacao::fechar(QWidget *pagina)
@@ -26,5 +25,4 @@ void Navegacao::fechar(QWidget *pagina)
     }
     if (count() > 0)
         setCurrentIndex(count() - 1);
-    emit paginaFechada();
 }

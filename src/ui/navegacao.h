@@ -17,8 +17,4 @@ public:
     // The page on top.
     QWidget *atual() const { return currentWidget(); }
     int profundidade() const { return count(); }
-
-signals:
-    void paginaAberta(QWidget *pagina);
-    void paginaFechada();
 };

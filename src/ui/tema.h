@@ -18,7 +18,6 @@ struct Esquema {
 // Colours the screens name in their messages and cards.
 namespace cor {
 inline const QColor azul(0x21, 0x96, 0xF3);
-inline const QColor azulClaro(0x03, 0xA9, 0xF4);
 inline const QColor azulEscuro(0x0D, 0x47, 0xA1);
 inline const QColor azulAcinzentado(0x60, 0x7D, 0x8B);
 inline const QColor azulAcinzentadoEscuro(0x37, 0x47, 0x4F);
@@ -29,7 +28,6 @@ inline const QColor vermelhoEscuro(0xB7, 0x1C, 0x1C);
 inline const QColor laranja(0xFF, 0x98, 0x00);
 inline const QColor laranjaProfundo(0xFF, 0x57, 0x22);
 inline const QColor cinza(0x9E, 0x9E, 0x9E);
-inline const QColor ambar(0xFF, 0xC1, 0x07);
 } // namespace cor
 
 // Whether the operating system asks applications for a dark look.
