@@ -3,7 +3,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/instalacao.h"
-#include "ui/contexto.h"
+#include "modules/contexto.h"
 #include "ui/janela_principal.h"
 
 #include <QNetworkAccessManager>

@@ -1,7 +1,7 @@
 #include "suporte/ambiente.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/dialogos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -13,10 +13,10 @@ Q_DECLARE_METATYPE(RetornoXmlBloqueado)
 
 namespace {
 
-class TelaTeste : public Pagina
+class TelaTeste : public Tela
 {
 public:
-    explicit TelaTeste(Contexto &ctx) : Pagina(ctx, QStringLiteral("Tela")) {}
+    explicit TelaTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Tela")) {}
 };
 
 // The lines of the dialog's content, in order; a divider reads "—".

@@ -11,9 +11,9 @@
 namespace {
 
 // A screen with a field, to see that every opening starts afresh.
-class TelaDeTeste : public Pagina {
+class TelaDeTeste : public Tela {
 public:
-    explicit TelaDeTeste(Contexto &ctx) : Pagina(ctx, QStringLiteral("Tela")), campo(new QLineEdit)
+    explicit TelaDeTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Tela")), campo(new QLineEdit)
     {
         campo->setObjectName(QStringLiteral("campo"));
         colunaRolavel()->addWidget(campo);

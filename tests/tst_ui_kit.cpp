@@ -1,7 +1,7 @@
 #include "suporte/ambiente.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -16,9 +16,9 @@
 namespace {
 
 // A page with one button and a counter, to see whether input reaches it.
-class PaginaTeste : public Pagina {
+class PaginaTeste : public Tela {
 public:
-    explicit PaginaTeste(Contexto &ctx) : Pagina(ctx, QStringLiteral("Página de teste"))
+    explicit PaginaTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Página de teste"))
     {
         auto *coluna = colunaRolavel();
         botao = new QPushButton(QStringLiteral("Clique"));

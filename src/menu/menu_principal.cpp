@@ -79,7 +79,7 @@ private:
 } // namespace
 
 MenuPrincipal::MenuPrincipal(Contexto &ctx, QList<EntradaMenu> entradas, QWidget *parent)
-    : Pagina(ctx, titulo, parent, false)
+    : Tela(ctx, titulo, parent, false)
 {
     setObjectName(QStringLiteral("menuPrincipal"));
     QVBoxLayout *coluna = colunaRolavel(16);

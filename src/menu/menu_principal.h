@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QList>
 #include <functional>
@@ -14,7 +14,7 @@ struct EntradaMenu {
 };
 
 // The home screen: the fifteen functions of the program, each opening its screen as a new page.
-class MenuPrincipal : public Pagina {
+class MenuPrincipal : public Tela {
     Q_OBJECT
 public:
     explicit MenuPrincipal(Contexto &ctx, QList<EntradaMenu> entradas = entradasPadrao(), QWidget *parent = nullptr);

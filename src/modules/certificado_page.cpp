@@ -8,7 +8,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 #include "ui/icones.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
@@ -174,7 +174,7 @@ QLabel *CertificadoPage::_sectionTitle(const QString &text)
 }
 
 CertificadoPage::CertificadoPage(Contexto &ctx, QWidget *parent)
-    : Pagina(ctx, QStringLiteral("Parâmetros Módulo"), parent)
+    : Tela(ctx, QStringLiteral("Parâmetros Módulo"), parent)
 {
     setObjectName(QStringLiteral("certificadoPage"));
     QVBoxLayout *coluna = colunaRolavel(16);

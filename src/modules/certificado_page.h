@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -14,7 +14,7 @@ class QLabel;
 // A3 identifier), the notes folder, the local service's address and port, the environment and
 // the CSC and token values. Saving copies the values into both document states, in memory only.
 // The screen shows the NF-e state's copy of the settings.
-class CertificadoPage : public Pagina
+class CertificadoPage : public Tela
 {
     Q_OBJECT
 public:

@@ -2,7 +2,7 @@
 
 #include "fiscal/erros.h"
 #include "plataforma/plataforma.h"
-#include "ui/contexto.h"
+#include "modules/contexto.h"
 #include "ui/dialogos.h"
 #include "ui/progresso.h"
 

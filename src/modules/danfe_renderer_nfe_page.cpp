@@ -42,7 +42,7 @@ QFrame *divisorCartao()
 } // namespace
 
 DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
-    : Pagina(ctx, QStringLiteral("Visualização NF-e (Resumo)"), parent)
+    : Tela(ctx, QStringLiteral("Visualização NF-e (Resumo)"), parent)
 {
     setObjectName(QStringLiteral("danfeRendererNfePage"));
     if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/danfe_leitura.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -14,7 +14,7 @@ class QVBoxLayout;
 // "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` and
 // nothing else of the state; loads any model-55 file for display and prints the PDF that the
 // local service renders.
-class DanfeRendererNfePage : public Pagina
+class DanfeRendererNfePage : public Tela
 {
     Q_OBJECT
 public:

@@ -53,7 +53,7 @@ QString enderecoConsulta(const QString &qrCode)
 } // namespace
 
 DanfeRendererPage::DanfeRendererPage(Contexto &ctx, QWidget *parent)
-    : Pagina(ctx, QStringLiteral("Visualização NFC-e (Resumo)"), parent)
+    : Tela(ctx, QStringLiteral("Visualização NFC-e (Resumo)"), parent)
 {
     setObjectName(QStringLiteral("danfeRendererPage"));
     if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))

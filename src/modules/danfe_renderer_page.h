@@ -2,7 +2,7 @@
 
 #include "fiscal/danfe_leitura.h"
 #include "fiscal/tipos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <qcoro/qcorotask.h>
 #include <utility>
@@ -14,7 +14,7 @@ class QVBoxLayout;
 // "Visualização NFC-e (Resumo)": the DANFE of the current NFC-e, worked out from the signed XML of
 // `NfceState` with the state's own fields as fallbacks and the protocol of the authorised XML;
 // loads any model-65 file for display and prints the PDF that the local service renders.
-class DanfeRendererPage : public Pagina
+class DanfeRendererPage : public Tela
 {
     Q_OBJECT
 public:

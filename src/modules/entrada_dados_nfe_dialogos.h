@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/tipos.h"
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 
 #include <QList>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "modules/entrada_dados_nfe_dialogos.h"
 #include "modules/nfe_state.h"
 #include "ui/campos.h"
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 #include "ui/tema.h"
 
 #include <QEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/formulario.h"
-#include "ui/formulario_documento.h"
+#include "modules/formulario.h"
+#include "modules/formulario_documento.h"
 
 #include <QString>
 #include <optional>

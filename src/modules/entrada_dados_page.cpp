@@ -4,7 +4,7 @@
 #include "fiscal/xml_nfce.h"
 #include "modules/nfce_state.h"
 #include "ui/campos.h"
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 #include "ui/tema.h"
 
 #include <QFrame>

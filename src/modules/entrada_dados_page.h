@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/formulario_documento.h"
+#include "modules/formulario_documento.h"
 
 #include <qcoro/qcorotask.h>
 

@@ -9,7 +9,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/icones.h"
 #include "ui/progresso.h"
 #include "ui/snack_bar.h"
@@ -44,7 +44,7 @@ QScrollArea *rolagem(QWidget *conteudo, const QString &objectName)
 } // namespace
 
 TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
-    : Pagina(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
+    : Tela(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
 {}
 
 void TelaAssinatura::montar(QWidget *cartaoInfo)

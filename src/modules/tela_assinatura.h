@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/tipos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -18,7 +18,7 @@ class QVBoxLayout;
 // the local service, the signed XML into the state and into the document file), the working view,
 // the success header or the error card, the information card and the two buttons. The twins
 // differ in what `Variante` says and in the checks made before transmission.
-class TelaAssinatura : public Pagina
+class TelaAssinatura : public Tela
 {
     Q_OBJECT
 public:

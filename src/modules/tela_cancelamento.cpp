@@ -6,7 +6,7 @@
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 #include "ui/icones.h"
 #include "ui/progresso.h"
 #include "ui/tema.h"
@@ -31,7 +31,7 @@ enum Resposta { Cancelar = 0, Prosseguir = 1 };
 } // namespace
 
 TelaCancelamento::TelaCancelamento(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
-    : Pagina(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
+    : Tela(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
 {
     // App bar in dark red with white text.
     appBar()->setStyleSheet(

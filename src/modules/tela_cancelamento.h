@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/evento_cancelamento.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QCoroTask>
 #include <QPointer>
@@ -17,7 +17,7 @@ class QStackedWidget;
 // signed and sent and writes it into the event file, and the result dialogs. The twins differ in
 // what `Variante` says: their state, their texts and whether SEFAZ's "out of time" rejection 501
 // leads to a question.
-class TelaCancelamento : public Pagina
+class TelaCancelamento : public Tela
 {
     Q_OBJECT
 public:

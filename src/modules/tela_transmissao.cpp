@@ -7,7 +7,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/progresso.h"
@@ -98,7 +98,7 @@ void registrarTokenUtilizado(DocumentoState &estado, int tpAmb, const RetornoTra
 } // namespace
 
 TelaTransmissao::TelaTransmissao(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
-    : Pagina(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
+    : Tela(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
 {
     if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
         titulo->setAlignment(Qt::AlignCenter);

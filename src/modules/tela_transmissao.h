@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/tipos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QCoroTask>
 #include <optional>
@@ -34,7 +34,7 @@ struct DadosTransmissao
 // from "Reenviar" (one at a time, the already-transmitted guard first), the waiting view, the status
 // header, the result card, the technical section and the buttons. The twins differ in what
 // `Variante` says and in what an authorisation keeps in the state.
-class TelaTransmissao : public Pagina
+class TelaTransmissao : public Tela
 {
     Q_OBJECT
 public:

@@ -9,7 +9,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/dialogo_ncm.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/fluxo_layout.h"
 #include "ui/navegacao.h"
 #include "ui/snack_bar.h"
@@ -49,7 +49,7 @@ QLabel *rotulo(const QString &nome, const QString &estilo = QString())
 
 ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado,
                                    QWidget *parent)
-    : Pagina(ctx, titulo, parent), m_estado(estado)
+    : Tela(ctx, titulo, parent), m_estado(estado)
 {
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);

@@ -3,7 +3,7 @@
 #include "fiscal/importacao_comum.h"
 #include "fiscal/importacao_txt.h"
 #include "ui/icones.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QStringList>
 #include <functional>
@@ -23,7 +23,7 @@ class QToolButton;
 // normalised XML, the way on to signing), the selection of an XML file, the validation of the
 // state's generated XML and the two TXT imports. Each screen says which state, validator, builder
 // and texts it uses.
-class ValidacaoXmlPage : public Pagina
+class ValidacaoXmlPage : public Tela
 {
     Q_OBJECT
 public:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/gerador_xml.h"
+#include "modules/gerador_xml.h"
 
 // "Gerador de XML NFe": builds the NF-e of whatever the NF-e state holds when the screen opens,
 // puts it into the state as the generated XML (for the signing screen), shows it, and saves it as

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/gerador_xml.h"
+#include "modules/gerador_xml.h"
 
 // "Gerador de XML NFC-e": builds the NFC-e of whatever the NFC-e state holds when the screen
 // opens, as the entry form writes it, shows it and saves it as the document file on request. The

@@ -11,7 +11,7 @@
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
 #include "ui/dialogo_ncm.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 

@@ -10,7 +10,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
-#include "ui/espera.h"
+#include "plataforma/espera.h"
 
 QCoro::Task<std::optional<QString>> PlataformaQt::escolherArquivo(QWidget *pai, const QString &extensao)
 {

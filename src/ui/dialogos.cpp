@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include "ui/espera.h"
+#include "plataforma/espera.h"
 
 DialogoMaterial::DialogoMaterial(QWidget *sobre, bool fecharAoTocarFora)
     : QWidget(sobre->window()), m_janela(sobre->window()), m_fecharAoTocarFora(fecharAoTocarFora)

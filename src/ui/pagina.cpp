@@ -53,8 +53,8 @@ void AppBar::adicionarAcao(QWidget *acao)
     m_linha->addWidget(acao);
 }
 
-Pagina::Pagina(Contexto &ctx, const QString &titulo, QWidget *parent, bool comVoltar)
-    : QWidget(parent), m_ctx(ctx)
+Pagina::Pagina(Navegacao &navegacao, const QString &titulo, QWidget *parent, bool comVoltar)
+    : QWidget(parent), m_navegacao(navegacao)
 {
     setObjectName(QStringLiteral("pagina"));
     setAttribute(Qt::WA_StyledBackground);
@@ -90,7 +90,7 @@ QVBoxLayout *Pagina::colunaRolavel(int margem)
 
 void Pagina::fechar()
 {
-    m_ctx.navegacao.fechar(this);
+    m_navegacao.fechar(this);
 }
 
 void Pagina::showEvent(QShowEvent *event)

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ui/contexto.h"
-
 #include <QWidget>
 
+class Navegacao;
 class QLabel;
 class QToolButton;
 class QVBoxLayout;
 class QScrollArea;
 
 // The bar on top of every page: the back arrow (when the page can be closed) and the title.
-class AppBar : public QWidget {
+class AppBar : public QWidget
+{
     Q_OBJECT
 public:
     AppBar(const QString &titulo, bool comVoltar, QWidget *parent = nullptr);
@@ -31,10 +31,11 @@ private:
 
 // Base of every screen: an app bar with the title and the back arrow over the screen's body.
 // A page is created when it is opened and deleted when it is closed.
-class Pagina : public QWidget {
+class Pagina : public QWidget
+{
     Q_OBJECT
 public:
-    Pagina(Contexto &ctx, const QString &titulo, QWidget *parent = nullptr, bool comVoltar = true);
+    Pagina(Navegacao &navegacao, const QString &titulo, QWidget *parent = nullptr, bool comVoltar = true);
 
     AppBar *appBar() const { return m_appBar; }
     // The area below the app bar; screens lay out their content in it.
@@ -51,9 +52,8 @@ protected:
     virtual void primeiroQuadro() {}
     void showEvent(QShowEvent *event) override;
 
-    Contexto &m_ctx;
-
 private:
+    Navegacao &m_navegacao;
     AppBar *m_appBar = nullptr;
     QWidget *m_corpo = nullptr;
     bool m_primeiroQuadroAgendado = false;

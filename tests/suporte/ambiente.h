@@ -6,7 +6,7 @@
 #include "suporte/instalacao_teste.h"
 #include "suporte/plataforma_falsa.h"
 #include "suporte/processos_falsos.h"
-#include "ui/contexto.h"
+#include "modules/contexto.h"
 #include "ui/janela_principal.h"
 #include "ui/navegacao.h"
 

@@ -10,7 +10,7 @@
 #include "suporte/xml_consulta.h"
 #include "ui/dialogos.h"
 #include "ui/navegacao.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QDir>
 #include <QFile>

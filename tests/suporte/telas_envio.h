@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QString>
 
@@ -12,10 +12,10 @@ namespace teste {
 struct CertificadoTeste;
 
 // A screen that stands below the one under test, as the menu does.
-class TelaAbaixo : public Pagina
+class TelaAbaixo : public Tela
 {
 public:
-    explicit TelaAbaixo(Contexto &ctx) : Pagina(ctx, QStringLiteral("Abaixo")) {}
+    explicit TelaAbaixo(Contexto &ctx) : Tela(ctx, QStringLiteral("Abaixo")) {}
 };
 
 // The NF-e state for `nfe`, else the NFC-e one.

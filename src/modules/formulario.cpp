@@ -1,4 +1,4 @@
-#include "ui/formulario.h"
+#include "modules/formulario.h"
 
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"

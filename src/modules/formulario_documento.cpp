@@ -1,12 +1,12 @@
-#include "ui/formulario_documento.h"
+#include "modules/formulario_documento.h"
 
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
-#include "ui/formulario.h"
-#include "ui/gravacao_documento.h"
+#include "modules/formulario.h"
+#include "modules/gravacao_documento.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -50,7 +50,7 @@ QVBoxLayout *colunaDeLinhas(QVBoxLayout *coluna, const QString &nome)
 
 FormularioDocumento::FormularioDocumento(Contexto &ctx, DocumentoState &estado, const Modelo &modelo,
                                          QWidget *parent)
-    : Pagina(ctx, modelo.titulo, parent), m_estado(estado), m_modelo(modelo)
+    : Tela(ctx, modelo.titulo, parent), m_estado(estado), m_modelo(modelo)
 {}
 
 FormularioDocumento::~FormularioDocumento()

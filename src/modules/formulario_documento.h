@@ -1,7 +1,7 @@
 #pragma once
 
 #include "fiscal/tipos.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QList>
 #include <functional>
@@ -21,7 +21,7 @@ class CamposEndereco;
 // environment, technician, rates and note sections, the item and payment lists, the fill of
 // those parts from the state, their save into it, and "SALVAR XML". Each form lays the sections
 // out in its own order and adds its own.
-class FormularioDocumento : public Pagina
+class FormularioDocumento : public Tela
 {
     Q_OBJECT
 public:

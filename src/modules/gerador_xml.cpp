@@ -1,4 +1,4 @@
-#include "ui/gerador_xml.h"
+#include "modules/gerador_xml.h"
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
@@ -6,8 +6,8 @@
 #include "plataforma/caminhos.h"
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
-#include "ui/dialogo_xml_bloqueado.h"
-#include "ui/gravacao_documento.h"
+#include "modules/dialogo_xml_bloqueado.h"
+#include "modules/gravacao_documento.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -19,7 +19,7 @@
 #include <QVBoxLayout>
 
 TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent)
-    : Pagina(ctx, titulo, parent), m_estado(estado)
+    : Tela(ctx, titulo, parent), m_estado(estado)
 {
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);

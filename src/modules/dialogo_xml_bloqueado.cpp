@@ -1,10 +1,10 @@
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 
 #include "fiscal/guarda_transmitido.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
 #include "ui/icones.h"
-#include "ui/pagina.h"
+#include "modules/tela.h"
 #include "ui/tema.h"
 
 #include <QLabel>

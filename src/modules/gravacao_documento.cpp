@@ -1,11 +1,11 @@
-#include "ui/gravacao_documento.h"
+#include "modules/gravacao_documento.h"
 
 #include "fiscal/guarda_transmitido.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/gravacao.h"
 #include "plataforma/plataforma.h"
-#include "ui/dialogo_xml_bloqueado.h"
+#include "modules/dialogo_xml_bloqueado.h"
 
 
 GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/pagina.h"
+#include "modules/tela.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -11,7 +11,7 @@ class QPlainTextEdit;
 // What the two XML generator screens share: the document built when the screen opens, shown as
 // selectable text, the check of the notes folder's file for that key after the first frame,
 // "Salvar XML" and "Copiar". The screen reads its state without following it.
-class TelaGeradorXml : public Pagina
+class TelaGeradorXml : public Tela
 {
     Q_OBJECT
 public:
