@@ -110,7 +110,61 @@ const QByteArray &pdfDe(const QString &arquivo)
 QString semBrancos(QString texto)
 {
     static const QRegularExpression brancos(QStringLiteral("\\s+"));
-    return texto.remove(brancos);
+    // Compatibility forms too: the "fi" a font draws as one glyph reads back as U+FB01.
+    return texto.normalized(QString::NormalizationForm_KC).remove(brancos);
+}
+
+// Whether the text reads down a column of the sheet: from a word where it starts, along its
+// line while the next words go on with it, then from the word of a line below that starts at
+// the same left edge (a left-aligned text wrapped in a table cell, beside other cells).
+bool textoEmColuna(const std::vector<teste::Palavra> &palavras, const QString &texto)
+{
+    const QString alvo = semBrancos(texto);
+    const auto continua = [&](const QString &lido, const teste::Palavra *p) {
+        return p && alvo.mid(lido.size()).startsWith(semBrancos(p->texto));
+    };
+    for (const teste::Palavra &inicio : palavras) {
+        if (!continua(QString(), &inicio))
+            continue;
+        QString lido = semBrancos(inicio.texto);
+        const teste::Palavra *atual = &inicio, *inicioDaLinha = &inicio;
+        while (lido.size() < alvo.size()) {
+            const teste::Palavra *aoLado = nullptr, *abaixo = nullptr;
+            const qreal h = inicioDaLinha->caixa.height();
+            for (const teste::Palavra &p : palavras) {
+                if (p.pagina != inicio.pagina)
+                    continue;
+                if (qAbs(p.caixa.top() - atual->caixa.top()) < h / 2 &&
+                    p.caixa.left() > atual->caixa.right() - 0.5 &&
+                    (!aoLado || p.caixa.left() < aoLado->caixa.left()))
+                    aoLado = &p;
+                if (qAbs(p.caixa.left() - inicio.caixa.left()) < 2 &&
+                    p.caixa.top() > inicioDaLinha->caixa.top() + h / 2 &&
+                    p.caixa.top() < inicioDaLinha->caixa.top() + 3 * h &&
+                    (!abaixo || p.caixa.top() < abaixo->caixa.top()))
+                    abaixo = &p;
+            }
+            if (continua(lido, aoLado)) {
+                atual = aoLado;
+            } else if (continua(lido, abaixo)) {
+                atual = inicioDaLinha = abaixo;
+            } else {
+                break;
+            }
+            lido += semBrancos(atual->texto);
+        }
+        if (lido == alvo)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text is on the sheet whole, wrapped or not: read in one run (a centred text, or
+// one of a single column) or down a column of a table.
+bool textoNaFolha(const QByteArray &pdf, const QString &texto)
+{
+    return semBrancos(teste::linhasDoPdf(pdf).join(QString())).contains(semBrancos(texto)) ||
+           textoEmColuna(teste::palavrasDoPdf(pdf), texto);
 }
 
 QString comAmbiente(QString xml, int tpAmb)
@@ -434,8 +488,8 @@ private slots:
     {
         QFETCH(QString, arquivo);
         QFETCH(QString, texto);
-        const QString folha = semBrancos(teste::linhasDoPdf(pdfDe(arquivo)).join(QString()));
-        QVERIFY2(folha.contains(semBrancos(texto)), qPrintable(folha));
+        QVERIFY2(textoNaFolha(pdfDe(arquivo), texto),
+                 qPrintable(teste::linhasDoPdf(pdfDe(arquivo), true).join(QLatin1Char('\n'))));
     }
 
     // Complementary information as long as the XML allows is drawn smaller, never cut short.
@@ -761,6 +815,27 @@ private slots:
         QTest::newRow("unitário com 4 casas") << "unitario"
                                               << "0.3163"
                                               << "0,3163";
+        QTest::newRow("unitário de 21 dígitos, sem perder nenhum") << "unitario"
+                                                                   << "8888888888.8888888881"
+                                                                   << "8.888.888.888,8888888881";
+        QTest::newRow("moeda de 15 dígitos") << "moeda"
+                                             << "9494949494949.94"
+                                             << "9.494.949.494.949,94";
+        QTest::newRow("moeda: meio centavo arredonda para cima") << "moeda"
+                                                                 << "0.125"
+                                                                 << "0,13";
+        QTest::newRow("moeda: o arredondamento sobe a casa do milhar") << "moeda"
+                                                                       << "999.995"
+                                                                       << "1.000,00";
+        QTest::newRow("moeda negativa arredondada") << "moeda"
+                                                    << "-2.675"
+                                                    << "-2,68";
+        QTest::newRow("moeda sem parte inteira") << "moeda"
+                                                 << ".5"
+                                                 << "0,50";
+        QTest::newRow("moeda com zeros à esquerda") << "moeda"
+                                                    << "0001234.5"
+                                                    << "1.234,50";
         QTest::newRow("unitário com 10 casas") << "unitario"
                                                << "0.1234567891"
                                                << "0,1234567891";

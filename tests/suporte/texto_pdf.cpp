@@ -46,6 +46,35 @@ QStringList linhasDoPdf(const QByteArray &pdf, bool layout)
     return texto.split(QLatin1Char('\n'));
 }
 
+std::vector<Palavra> palavrasDoPdf(const QByteArray &pdf)
+{
+    static const QRegularExpression palavra(QStringLiteral(
+        "<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">(.*)</word>"));
+    const QString html =
+        saidaDaFerramenta(QStringLiteral("pdftotext"),
+                          {QStringLiteral("-bbox"), QStringLiteral("-enc"), QStringLiteral("UTF-8")}, pdf,
+                          {QStringLiteral("-")});
+    std::vector<Palavra> palavras;
+    int pagina = -1;
+    for (const QString &linha : html.split(QLatin1Char('\n'))) {
+        if (linha.trimmed().startsWith(QLatin1String("<page ")))
+            ++pagina;
+        const QRegularExpressionMatch m = palavra.match(linha);
+        if (!m.hasMatch())
+            continue;
+        QString texto = m.captured(5);
+        texto.replace(QLatin1String("&lt;"), QLatin1String("<"))
+            .replace(QLatin1String("&gt;"), QLatin1String(">"))
+            .replace(QLatin1String("&quot;"), QLatin1String("\""))
+            .replace(QLatin1String("&apos;"), QLatin1String("'"))
+            .replace(QLatin1String("&amp;"), QLatin1String("&"));
+        const QPointF de(m.captured(1).toDouble(), m.captured(2).toDouble());
+        const QPointF ate(m.captured(3).toDouble(), m.captured(4).toDouble());
+        palavras.push_back({pagina, QRectF(de, ate), texto});
+    }
+    return palavras;
+}
+
 QStringList fontesDoPdf(const QByteArray &pdf)
 {
     const QStringList linhas =
