@@ -18,6 +18,7 @@
 #include <QtTest>
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -94,17 +95,28 @@ servico::ResultadoDanfe gerar(const QString &xml, int tpImp = 1, int tpAmb = 1)
     return servico::gerarDanfePdf(xml, tpImp, tpAmb);
 }
 
-// The PDF of a fixture, drawn once per run.
-const QByteArray &pdfDe(const QString &arquivo)
+// The PDF of a fixture and what poppler reads in it, drawn and read once per run.
+struct Lido
 {
-    static QHash<QString, QByteArray> desenhados;
-    if (!desenhados.contains(arquivo)) {
+    QByteArray pdf;
+    QStringList linhas, linhasLayout; // pdftotext, and pdftotext -layout
+    std::vector<teste::Palavra> palavras;
+};
+
+const Lido &lidoDe(const QString &arquivo)
+{
+    static std::map<QString, Lido> lidos;
+    auto achado = lidos.find(arquivo);
+    if (achado == lidos.end()) {
         const servico::ResultadoDanfe r = gerar(fixture(arquivo));
         if (!r.erro.isEmpty())
             qFatal("%s: %s", qPrintable(arquivo), qPrintable(r.erro));
-        desenhados.insert(arquivo, r.pdf);
+        achado = lidos
+                     .emplace(arquivo, Lido{r.pdf, teste::linhasDoPdf(r.pdf), teste::linhasDoPdf(r.pdf, true),
+                                            teste::palavrasDoPdf(r.pdf)})
+                     .first;
     }
-    return desenhados[arquivo];
+    return achado->second;
 }
 
 QString semBrancos(QString texto)
@@ -161,10 +173,10 @@ bool textoEmColuna(const std::vector<teste::Palavra> &palavras, const QString &t
 
 // Whether the text is on the sheet whole, wrapped or not: read in one run (a centred text, or
 // one of a single column) or down a column of a table.
-bool textoNaFolha(const QByteArray &pdf, const QString &texto)
+bool textoNaFolha(const Lido &lido, const QString &texto)
 {
-    return semBrancos(teste::linhasDoPdf(pdf).join(QString())).contains(semBrancos(texto)) ||
-           textoEmColuna(teste::palavrasDoPdf(pdf), texto);
+    return semBrancos(lido.linhas.join(QString())).contains(semBrancos(texto)) ||
+           textoEmColuna(lido.palavras, texto);
 }
 
 QString comAmbiente(QString xml, int tpAmb)
@@ -315,7 +327,7 @@ private slots:
         const QString familia = teste::familiaDaExecucao();
         if (familia.isEmpty())
             QSKIP("EMISSOR_FONTE_DANFE não definida: a execução não escolheu as fontes");
-        const QStringList outras = teste::fontesDeOutraFamilia(pdfDe(arquivo), familia);
+        const QStringList outras = teste::fontesDeOutraFamilia(lidoDe(arquivo).pdf, familia);
         QVERIFY2(outras.isEmpty(), qPrintable(outras.join(QLatin1Char(' '))));
     }
 
@@ -449,7 +461,7 @@ private slots:
     {
         QFETCH(QString, arquivo);
         QFETCH(QString, valor);
-        const QStringList linhas = teste::linhasDoPdf(pdfDe(arquivo));
+        const QStringList &linhas = lidoDe(arquivo).linhas;
         QVERIFY2(teste::algumaLinhaTem(linhas, valor), qPrintable(linhas.join(QLatin1Char('\n'))));
     }
 
@@ -488,8 +500,8 @@ private slots:
     {
         QFETCH(QString, arquivo);
         QFETCH(QString, texto);
-        QVERIFY2(textoNaFolha(pdfDe(arquivo), texto),
-                 qPrintable(teste::linhasDoPdf(pdfDe(arquivo), true).join(QLatin1Char('\n'))));
+        QVERIFY2(textoNaFolha(lidoDe(arquivo), texto),
+                 qPrintable(lidoDe(arquivo).linhasLayout.join(QLatin1Char('\n'))));
     }
 
     // Complementary information as long as the XML allows is drawn smaller, never cut short.
@@ -523,8 +535,7 @@ private slots:
     {
         QFETCH(QString, codigo);
         QFETCH(QString, descricao);
-        const QStringList linhas =
-            teste::linhasDoPdf(pdfDe(QStringLiteral("danfe_nfce_valores_largos.xml")), true);
+        const QStringList linhas = lidoDe(QStringLiteral("danfe_nfce_valores_largos.xml")).linhasLayout;
         const QRegularExpression linha(
             QStringLiteral("^\\s*%1\\s+%2").arg(codigo, QRegularExpression::escape(descricao)));
         const bool numaLinha = std::any_of(linhas.cbegin(), linhas.cend(),
