@@ -3,6 +3,7 @@
 #include "danfe_itens.h"
 #include "danfe_pdf.h"
 #include "formatos_danfe.h"
+#include "suporte/texto_pdf.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,7 +16,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 
 namespace {
@@ -90,6 +93,90 @@ QStringList decodificar(const QString &png)
 servico::ResultadoDanfe gerar(const QString &xml, int tpImp = 1, int tpAmb = 1)
 {
     return servico::gerarDanfePdf(xml, tpImp, tpAmb);
+}
+
+// The PDF of a fixture and what poppler reads in it, drawn and read once per run.
+struct Lido
+{
+    QByteArray pdf;
+    QStringList linhas, linhasLayout; // pdftotext, and pdftotext -layout
+    std::vector<teste::Palavra> palavras;
+};
+
+const Lido &lidoDe(const QString &arquivo)
+{
+    static std::map<QString, Lido> lidos;
+    auto achado = lidos.find(arquivo);
+    if (achado == lidos.end()) {
+        const servico::ResultadoDanfe r = gerar(fixture(arquivo));
+        if (!r.erro.isEmpty())
+            qFatal("%s: %s", qPrintable(arquivo), qPrintable(r.erro));
+        achado = lidos
+                     .emplace(arquivo, Lido{r.pdf, teste::linhasDoPdf(r.pdf), teste::linhasDoPdf(r.pdf, true),
+                                            teste::palavrasDoPdf(r.pdf)})
+                     .first;
+    }
+    return achado->second;
+}
+
+QString semBrancos(QString texto)
+{
+    static const QRegularExpression brancos(QStringLiteral("\\s+"));
+    // Compatibility forms too: the "fi" a font draws as one glyph reads back as U+FB01.
+    return texto.normalized(QString::NormalizationForm_KC).remove(brancos);
+}
+
+// Whether the text reads down a column of the sheet: from a word where it starts, along its
+// line while the next words go on with it, then from the word of a line below that starts at
+// the same left edge (a left-aligned text wrapped in a table cell, beside other cells).
+bool textoEmColuna(const std::vector<teste::Palavra> &palavras, const QString &texto)
+{
+    const QString alvo = semBrancos(texto);
+    const auto continua = [&](const QString &lido, const teste::Palavra *p) {
+        return p && alvo.mid(lido.size()).startsWith(semBrancos(p->texto));
+    };
+    for (const teste::Palavra &inicio : palavras) {
+        if (!continua(QString(), &inicio))
+            continue;
+        QString lido = semBrancos(inicio.texto);
+        const teste::Palavra *atual = &inicio, *inicioDaLinha = &inicio;
+        while (lido.size() < alvo.size()) {
+            const teste::Palavra *aoLado = nullptr, *abaixo = nullptr;
+            const qreal h = inicioDaLinha->caixa.height();
+            for (const teste::Palavra &p : palavras) {
+                if (p.pagina != inicio.pagina)
+                    continue;
+                if (qAbs(p.caixa.top() - atual->caixa.top()) < h / 2 &&
+                    p.caixa.left() > atual->caixa.right() - 0.5 &&
+                    (!aoLado || p.caixa.left() < aoLado->caixa.left()))
+                    aoLado = &p;
+                if (qAbs(p.caixa.left() - inicio.caixa.left()) < 2 &&
+                    p.caixa.top() > inicioDaLinha->caixa.top() + h / 2 &&
+                    p.caixa.top() < inicioDaLinha->caixa.top() + 3 * h &&
+                    (!abaixo || p.caixa.top() < abaixo->caixa.top()))
+                    abaixo = &p;
+            }
+            if (continua(lido, aoLado)) {
+                atual = aoLado;
+            } else if (continua(lido, abaixo)) {
+                atual = inicioDaLinha = abaixo;
+            } else {
+                break;
+            }
+            lido += semBrancos(atual->texto);
+        }
+        if (lido == alvo)
+            return true;
+    }
+    return false;
+}
+
+// Whether the text is on the sheet whole, wrapped or not: read in one run (a centred text, or
+// one of a single column) or down a column of a table.
+bool textoNaFolha(const Lido &lido, const QString &texto)
+{
+    return semBrancos(lido.linhas.join(QString())).contains(semBrancos(texto)) ||
+           textoEmColuna(lido.palavras, texto);
 }
 
 QString comAmbiente(QString xml, int tpAmb)
@@ -224,6 +311,236 @@ private slots:
         QVERIFY2(r.erro.isEmpty(), qPrintable(r.erro));
         const QString texto = PdfLido(r.pdf).todoTexto();
         QVERIFY2(texto.contains(esperado), qPrintable(texto));
+    }
+
+    // The DANFE is drawn with the fonts this run offers: setup's metric-compatible Arial, or
+    // DejaVu alone as on a bare machine (CTest runs the class once with each fontconfig).
+    void fonteDaExecucao_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        QTest::newRow("NF-e") << "danfe_nfe_autorizada.xml";
+        QTest::newRow("NFC-e") << "danfe_nfce_autorizada.xml";
+    }
+    void fonteDaExecucao()
+    {
+        QFETCH(QString, arquivo);
+        const QString familia = teste::familiaDaExecucao();
+        if (familia.isEmpty())
+            QSKIP("EMISSOR_FONTE_DANFE não definida: a execução não escolheu as fontes");
+        const QStringList outras = teste::fontesDeOutraFamilia(lidoDe(arquivo).pdf, familia);
+        QVERIFY2(outras.isEmpty(), qPrintable(outras.join(QLatin1Char(' '))));
+    }
+
+    // Values that identify or total the document are never cut: each stands whole on one line
+    // of the sheet, whatever the width of the font.
+    void valoresInteiros_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("valor");
+        const auto linhas = [](const char *arquivo, const QStringList &valores) {
+            for (const QString &v : valores)
+                QTest::addRow("%s: %s", arquivo, qPrintable(v)) << QString::fromLatin1(arquivo) << v;
+        };
+        linhas("danfe_nfe_autorizada.xml", {"3524 0511 2223 3300 0181 5500 1000 0045 6711 2345 6780",
+                                            "135240000067890 - 02/05/2024 14:20:05",
+                                            "11.222.333/0001-81",
+                                            "123456789012",
+                                            "33.444.555/0001-66",
+                                            "987654321098",
+                                            "44.555.666/0001-77",
+                                            "111222333444",
+                                            "Nº 000.004.567",
+                                            "SÉRIE 001",
+                                            "FOLHA 1/1",
+                                            "02/05/2024",
+                                            "16:45:00",
+                                            "01310-100",
+                                            "(11) 3333-4444",
+                                            "1.234,56",
+                                            "379,56",
+                                            "68,32",
+                                            "455,00",
+                                            "45,50",
+                                            "10,0000",
+                                            "1.200,0000",
+                                            "0,3163",
+                                            "400,00",
+                                            "100,00",
+                                            "13,250",
+                                            "12,500"});
+        linhas("danfe_nfe_valores_largos.xml", {"3524 0599 8887 7700 0166 5599 9999 9999 9911 2345 6780",
+                                                "135249999999999 - 28/12/2024 23:59:59",
+                                                "99.888.777/0001-66",
+                                                "99888777666555",
+                                                "88777666555444",
+                                                "88.777.666/0001-55",
+                                                "77666555444333",
+                                                "77.666.555/0001-44",
+                                                "66555444333222",
+                                                "Nº 999.999.999",
+                                                "SÉRIE 999",
+                                                "28/12/2024",
+                                                "29/12/2024",
+                                                "23:59:58",
+                                                "09999-888",
+                                                "08888-777",
+                                                "(11) 98888-7777",
+                                                "(11) 97777-6666",
+                                                "WMW9M99",
+                                                "99999999999999999999",
+                                                "4 - Próprio Destinatário",
+                                                "999999999999999",
+                                                "WMW-9999999999-MMW",
+                                                "999.999.999.999,999",
+                                                "888.888.888.888,888",
+                                                "84682000",
+                                                "MWMWMW",
+                                                "88.888.888.888,8888",
+                                                "8.888.888.888,8888888888",
+                                                "8.888.888.888.888,88",
+                                                "7.777.777.777.777,77",
+                                                "6.666.666.666.666,66",
+                                                "18,89",
+                                                "15,89",
+                                                "2.222.222.222.222,22",
+                                                "1.111.111.111.111,11",
+                                                "9.696.969.696.969,96",
+                                                "3.333.333.333.333,33",
+                                                "5.555.555.555.555,55",
+                                                "9.999.999.999.999,99",
+                                                "9.898.989.898.989,98",
+                                                "9.797.979.797.979,97",
+                                                "9.595.959.595.959,95",
+                                                "4.444.444.444.444,44",
+                                                "9.393.939.393.939,93",
+                                                "9.494.949.494.949,94"});
+        linhas("danfe_nfce_autorizada.xml", {"3524 0511 2223 3300 0181 6500 1000 0001 2311 2345 6788",
+                                             "11.222.333/0001-81",
+                                             "123456789012",
+                                             "123.456.789-09",
+                                             "000.000.123",
+                                             "01/05/2024 10:15:30",
+                                             "135240000012345",
+                                             "01/05/2024 10:15:31",
+                                             "01001-000",
+                                             "96,02",
+                                             "46,02",
+                                             "60,00",
+                                             "10,00",
+                                             "51,80",
+                                             "25,90",
+                                             "2,0000",
+                                             "25,47",
+                                             "8,49",
+                                             "18,75",
+                                             "https://www.homologacao.nfce.fazenda.sp.gov.br/consulta"});
+        linhas("danfe_nfce_valores_largos.xml", {"3524 0599 8887 7700 0166 6599 9999 9999 9911 2345 6780",
+                                                 "99.888.777/0001-66",
+                                                 "99888777666555",
+                                                 "88.777.666/0001-55",
+                                                 "999.999.999",
+                                                 "28/12/2024 23:58:59",
+                                                 "135249999999999",
+                                                 "28/12/2024 23:59:59",
+                                                 "09999-888",
+                                                 "08888-777",
+                                                 "78910001001034",
+                                                 "7891000100103",
+                                                 "MWMWMW",
+                                                 "88.888.888.888,8888",
+                                                 "8.888.888.888,8888888888",
+                                                 "8.888.888.888.888,88",
+                                                 "8.888.888.888.913,35",
+                                                 "9.999.999.999.999,99",
+                                                 "9.898.989.898.989,98",
+                                                 "9.797.979.797.979,97",
+                                                 "9.595.959.595.959,95",
+                                                 "9.494.949.494.949,94"});
+    }
+    void valoresInteiros()
+    {
+        QFETCH(QString, arquivo);
+        QFETCH(QString, valor);
+        const QStringList &linhas = lidoDe(arquivo).linhas;
+        QVERIFY2(teste::algumaLinhaTem(linhas, valor), qPrintable(linhas.join(QLatin1Char('\n'))));
+    }
+
+    // Free texts (names, addresses, descriptions) may wrap or be drawn smaller, but the whole text
+    // is on the sheet.
+    void textosLivresInteiros_data()
+    {
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<QString>("texto");
+        const auto linhas = [](const char *arquivo, const QStringList &textos) {
+            for (const QString &t : textos)
+                QTest::addRow("%s: %s", arquivo, qPrintable(t.left(30))) << QString::fromLatin1(arquivo) << t;
+        };
+        linhas("danfe_nfe_valores_largos.xml",
+               {"VENDA DE MERCADORIA ADQUIRIDA OU RECEBIDA DE TERCEIROS MW LTDA",
+                "WMW DISTRIBUIDORA DE MAQUINAS E MATERIAIS DE CONSTRUCAO LTDA",
+                "AVENIDA MARGINAL DO RIO WMW SENTIDO MUNICIPIO DE OSASCO LADO B, 99999, GALPAO W 88 MODULO M "
+                "77 BLOCO WMW",
+                "JARDIM WMW MEMORIAL DA AMERICA MMW", "SAO JOSE DO RIO WMW MWM DAS MONTANHAS",
+                "MMW COMERCIO ATACADISTA DE FERRAGENS E FERRAMENTAS WMW LTDA",
+                "RODOVIA MMW PREFEITO WALDEMAR MARTINS MOURA KM 99 SENTIDO WMW, 88888, ARMAZEM WMW 99",
+                "DISTRITO INDUSTRIAL MMW WMW", "SANTANA DO MMW WMW DE MOGI",
+                "WMW TRANSPORTES E LOGISTICA RODOVIARIA INTERESTADUAL MMW LTDA",
+                "RUA DOS CAMINHOES PESADOS WMW MMW, 99999 - GALPAO W", "SAO BERNARDO DO CAMPO WMW",
+                "CAIXAS DE MADEIRA WMW", "MARCA WMW MMW", "WMW-99887766554433-MM",
+                "MAQUINA WMW DE SOLDA MIG MAG 500 A TRIFASICA COM CARRINHO"});
+        linhas("danfe_nfce_valores_largos.xml",
+               {"WMW SUPERMERCADOS E COMERCIO DE ALIMENTOS MMW WMW MMW LTDA",
+                "AVENIDA MARGINAL DO RIO WMW SENTIDO MUNICIPIO DE OSASCO LADO B, 99999",
+                "MMW COMERCIO ATACADISTA DE FERRAGENS E FERRAMENTAS WMW LTDA",
+                "RODOVIA MMW PREFEITO WALDEMAR MARTINS MOURA KM 99 SENTIDO WMW, 88888",
+                "VALE WMW DA REDE DE SUPERMERCADOS MMW PARCELADO EM VEZES WMW",
+                "Programa de fidelidade, Cashback, Crédito Virtual"});
+    }
+    void textosLivresInteiros()
+    {
+        QFETCH(QString, arquivo);
+        QFETCH(QString, texto);
+        QVERIFY2(textoNaFolha(lidoDe(arquivo), texto),
+                 qPrintable(lidoDe(arquivo).linhasLayout.join(QLatin1Char('\n'))));
+    }
+
+    // Complementary information as long as the XML allows is drawn smaller, never cut short.
+    void informacoesComplementaresLongasInteiras()
+    {
+        QString texto;
+        for (int i = 1; texto.size() < 4900; ++i)
+            texto += QStringLiteral("TRECHO %1 DAS INFORMAÇÕES COMPLEMENTARES DO DOCUMENTO. ").arg(i);
+        texto = texto.trimmed();
+        QString xml = fixture(QStringLiteral("danfe_nfe_autorizada.xml"));
+        xml.replace(QRegularExpression(QStringLiteral("<infCpl>.*</infCpl>")),
+                    QStringLiteral("<infCpl>%1</infCpl>").arg(texto));
+        const servico::ResultadoDanfe r = gerar(xml);
+        QVERIFY2(r.erro.isEmpty(), qPrintable(r.erro));
+        const QString folha = semBrancos(teste::linhasDoPdf(r.pdf).join(QString()));
+        QVERIFY2(folha.contains(semBrancos(texto)), qPrintable(folha.right(300)));
+    }
+
+    // The receipt's code column holds a GTIN of 13 or 14 digits on one line, beside the start of
+    // the description.
+    void codigoGtinNumaLinha_data()
+    {
+        QTest::addColumn<QString>("codigo");
+        QTest::addColumn<QString>("descricao");
+        QTest::newRow("GTIN-14") << "78910001001034"
+                                 << "ARROZ TIPO 1 5KG";
+        QTest::newRow("GTIN-13") << "7891000100103"
+                                 << "FEIJÃO CARIOCA 1KG";
+    }
+    void codigoGtinNumaLinha()
+    {
+        QFETCH(QString, codigo);
+        QFETCH(QString, descricao);
+        const QStringList linhas = lidoDe(QStringLiteral("danfe_nfce_valores_largos.xml")).linhasLayout;
+        const QRegularExpression linha(
+            QStringLiteral("^\\s*%1\\s+%2").arg(codigo, QRegularExpression::escape(descricao)));
+        const bool numaLinha = std::any_of(linhas.cbegin(), linhas.cend(),
+                                           [&](const QString &l) { return linha.match(l).hasMatch(); });
+        QVERIFY2(numaLinha, qPrintable(linhas.join(QLatin1Char('\n'))));
     }
 
     void marcaDeHomologacao_data()
@@ -509,6 +826,27 @@ private slots:
         QTest::newRow("unitário com 4 casas") << "unitario"
                                               << "0.3163"
                                               << "0,3163";
+        QTest::newRow("unitário de 21 dígitos, sem perder nenhum") << "unitario"
+                                                                   << "8888888888.8888888881"
+                                                                   << "8.888.888.888,8888888881";
+        QTest::newRow("moeda de 15 dígitos") << "moeda"
+                                             << "9494949494949.94"
+                                             << "9.494.949.494.949,94";
+        QTest::newRow("moeda: meio centavo arredonda para cima") << "moeda"
+                                                                 << "0.125"
+                                                                 << "0,13";
+        QTest::newRow("moeda: o arredondamento sobe a casa do milhar") << "moeda"
+                                                                       << "999.995"
+                                                                       << "1.000,00";
+        QTest::newRow("moeda negativa arredondada") << "moeda"
+                                                    << "-2.675"
+                                                    << "-2,68";
+        QTest::newRow("moeda sem parte inteira") << "moeda"
+                                                 << ".5"
+                                                 << "0,50";
+        QTest::newRow("moeda com zeros à esquerda") << "moeda"
+                                                    << "0001234.5"
+                                                    << "1.234,50";
         QTest::newRow("unitário com 10 casas") << "unitario"
                                                << "0.1234567891"
                                                << "0,1234567891";

@@ -11,6 +11,7 @@
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/servico_processo.h"
+#include "suporte/texto_pdf.h"
 #include "ui/codigo_qr.h"
 
 #include <QBuffer>
@@ -49,6 +50,23 @@ QString textoDoPdf(const QByteArray &pdf, int *paginas)
     for (int i = 0; i < *paginas; ++i)
         texto += documento.getAllText(i).text() + QLatin1Char('\n');
     return texto;
+}
+
+// What the stand-in's PDF must hold whatever fonts it found: the key in groups of four and the
+// protocol, each whole on one line, drawn with the fonts this run offers (EMISSOR_FONTE_DANFE).
+void verificarPdfDoServico(const QByteArray &pdf, const QString &chave, const QString &protocolo)
+{
+    QString grupos = chave;
+    grupos.replace(QRegularExpression(QStringLiteral("(\\d{4})(?=\\d)")), QStringLiteral("\\1 "));
+    const QStringList linhas = teste::linhasDoPdf(pdf);
+    for (const QString &valor : {grupos, protocolo})
+        QVERIFY2(teste::algumaLinhaTem(linhas, valor),
+                 qPrintable(valor + QLatin1Char('\n') + linhas.join(QLatin1Char('\n'))));
+    const QString familia = teste::familiaDaExecucao();
+    if (familia.isEmpty())
+        return;
+    const QStringList outras = teste::fontesDeOutraFamilia(pdf, familia);
+    QVERIFY2(outras.isEmpty(), qPrintable(outras.join(QLatin1Char(' '))));
 }
 
 } // namespace
@@ -140,6 +158,9 @@ private slots:
         QVERIFY(paginas >= 1);
         // The signed XML on screen has no protocol: the PDF has it because the file went.
         QVERIFY2(texto.contains(protocolo), qPrintable(texto.left(400)));
+        const QString chave =
+            QRegularExpression(QStringLiteral("Id=\"NFe([0-9]{44})\"")).match(assinado).captured(1);
+        verificarPdfDoServico(pdf, chave, protocolo);
     }
 
     void nfeAutorizadaImprimeOPdfDoServico()
@@ -166,9 +187,11 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(amb.plataforma.impressoes.size(), 1, 20000);
         QVERIFY(amb.snackBars().isEmpty());
         int paginas = 0;
-        const QString texto = textoDoPdf(amb.plataforma.impressoes.constFirst().pdf, &paginas);
+        const QByteArray pdf = amb.plataforma.impressoes.constFirst().pdf;
+        const QString texto = textoDoPdf(pdf, &paginas);
         QVERIFY(paginas >= 1);
         QVERIFY2(texto.contains(envio.value("protocolo")), qPrintable(texto.left(400)));
+        verificarPdfDoServico(pdf, *amb.nfe.chaveAcesso, envio.value("protocolo"));
     }
 };
 

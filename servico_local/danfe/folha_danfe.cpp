@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QPainterPath>
 #include <QTextLayout>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <zint.h>
@@ -26,12 +27,28 @@ QString textoParaLayout(QString texto)
     return texto;
 }
 
+QString emUmaLinha(QString texto)
+{
+    return texto.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+}
+
+// The smallest size a fitted text is drawn at. Only a text far longer than any field of the
+// layout allows gets there; what still does not fit then is left out.
+constexpr qreal menorPontos = 1;
+
+QFont comTamanho(const QFont &f, qreal pontos)
+{
+    QFont r(f);
+    r.setPointSizeF(qMax(menorPontos, pontos));
+    return r;
+}
+
 } // namespace
 
 QFont fonte(qreal pontos, bool negrito)
 {
     QFont f;
-    f.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans"), QStringLiteral("Nimbus Sans"),
+    f.setFamilies({QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Nimbus Sans"),
                    QStringLiteral("Helvetica"), QStringLiteral("DejaVu Sans")});
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(pontos);
@@ -93,18 +110,45 @@ qreal Folha::alturaLinha(const QFont &f) const
     return QFontMetricsF(f, &m_escritor).height() / u(1);
 }
 
+qreal Folha::larguraLinha(const QString &texto, const QFont &f) const
+{
+    return QFontMetricsF(f, &m_escritor).horizontalAdvance(emUmaLinha(texto)) / u(1);
+}
+
+QFont Folha::naLargura(const QString &texto, const QFont &f, qreal larguraMm) const
+{
+    const QString umaLinha = emUmaLinha(texto);
+    // A little room for rounding, so the last glyph never touches the box's edge.
+    const qreal largura = u(larguraMm) * 0.995;
+    QFont r = f;
+    qreal ocupada = QFontMetricsF(r, &m_escritor).horizontalAdvance(umaLinha);
+    // The width grows with the size in proportion (no hinting), so this settles in a step or two.
+    for (int i = 0; i < 8 && ocupada > largura && r.pointSizeF() > menorPontos; ++i) {
+        r = comTamanho(r, r.pointSizeF() * largura / ocupada);
+        ocupada = QFontMetricsF(r, &m_escritor).horizontalAdvance(umaLinha);
+    }
+    return r;
+}
+
 void Folha::linha(const QRectF &caixaMm, const QString &texto, const QFont &f, Qt::Alignment alinhamento,
                   const QColor &cor)
 {
     if (!desenhando() || texto.isEmpty())
         return;
-    QString umaLinha = texto;
-    umaLinha.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
-    const QRectF caixa = u(caixaMm);
-    const QString cortado = QFontMetricsF(f, &m_escritor).elidedText(umaLinha, Qt::ElideRight, caixa.width());
-    m_pintor.setFont(f);
+    m_pintor.setFont(naLargura(texto, f, caixaMm.width()));
     m_pintor.setPen(cor);
-    m_pintor.drawText(caixa, int(alinhamento) | Qt::TextSingleLine, cortado);
+    m_pintor.drawText(u(caixaMm), int(alinhamento) | Qt::TextSingleLine | Qt::TextDontClip,
+                      emUmaLinha(texto));
+}
+
+void Folha::textoLivre(const QRectF &caixaMm, const QString &texto, const QFont &f, Qt::Alignment alinhamento)
+{
+    if (!desenhando() || texto.isEmpty())
+        return;
+    const QFont ajuste = ajustada(texto, f, u(caixaMm.width()), u(caixaMm.height()));
+    const qreal altura = alturaDisposta(texto, ajuste, u(caixaMm.width())) / u(1);
+    dispor(caixaMm.x(), caixaMm.y() + qMax(0.0, (caixaMm.height() - altura) / 2), caixaMm.width(), texto,
+           ajuste, alinhamento, caixaMm.height(), Qt::black, true);
 }
 
 qreal Folha::paragrafo(qreal xMm, qreal yMm, qreal larguraMm, const QString &texto, const QFont &f,
@@ -118,16 +162,72 @@ qreal Folha::alturaParagrafo(qreal larguraMm, const QString &texto, const QFont 
     return dispor(0, 0, larguraMm, texto, f, Qt::AlignLeft, 0, Qt::black, false);
 }
 
+qreal Folha::alturaDisposta(const QString &texto, const QFont &f, qreal largura)
+{
+    QTextLayout layout(textoParaLayout(texto), f, &m_escritor);
+    QTextOption opcao;
+    opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(opcao);
+    qreal altura = 0;
+    layout.beginLayout();
+    for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
+        l.setLineWidth(largura);
+        altura += l.height();
+    }
+    layout.endLayout();
+    return altura;
+}
+
+QFont Folha::ajustada(const QString &texto, const QFont &f, qreal largura, qreal alturaMaxima)
+{
+    if (alturaMaxima <= 0)
+        return f;
+    qreal altura = alturaDisposta(texto, f, largura);
+    if (altura <= alturaMaxima)
+        return f;
+    const auto cabeCom = [&](qreal pontos) {
+        altura = alturaDisposta(texto, comTamanho(f, pontos), largura);
+        return altura <= alturaMaxima;
+    };
+    qreal cabe = 0;                 // the largest size known to fit
+    qreal naoCabe = f.pointSizeF(); // the smallest size known not to
+    // On one line, when the box is tall enough for one: the size follows from the width.
+    if (!texto.contains(QLatin1Char('\n'))) {
+        const qreal umaLinha = naLargura(texto, f, largura / u(1)).pointSizeF();
+        if (cabeCom(umaLinha))
+            cabe = umaLinha;
+    }
+    // Wrapped, the height grows about as the square of the size: step down until a size fits...
+    qreal tamanho = naoCabe * qMin(0.97, std::sqrt(alturaMaxima / altura));
+    for (int i = 0; i < 40 && tamanho > cabe; ++i) {
+        if (cabeCom(tamanho)) {
+            cabe = tamanho;
+            break;
+        }
+        naoCabe = tamanho;
+        if (tamanho <= menorPontos)
+            break;
+        tamanho = qMax(menorPontos, tamanho * qMin(0.97, std::sqrt(alturaMaxima / altura)));
+    }
+    // ...then close in on the largest size between it and the smallest that did not fit.
+    for (int i = 0; i < 5 && cabe > 0; ++i) {
+        const qreal meio = (cabe + naoCabe) / 2;
+        (cabeCom(meio) ? cabe : naoCabe) = meio;
+    }
+    return comTamanho(f, cabe > 0 ? cabe : menorPontos);
+}
+
 qreal Folha::dispor(qreal xMm, qreal yMm, qreal larguraMm, const QString &texto, const QFont &f,
                     Qt::Alignment alinhamento, qreal alturaMaximaMm, const QColor &cor, bool desenhar)
 {
     if (texto.isEmpty())
         return 0;
-    QTextLayout layout(textoParaLayout(texto), f, &m_escritor);
+    const qreal limite = alturaMaximaMm > 0 ? u(alturaMaximaMm) : std::numeric_limits<qreal>::max();
+    const QFont ajuste = ajustada(texto, f, u(larguraMm), alturaMaximaMm > 0 ? limite : 0);
+    QTextLayout layout(textoParaLayout(texto), ajuste, &m_escritor);
     QTextOption opcao(alinhamento);
     opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opcao);
-    const qreal limite = alturaMaximaMm > 0 ? u(alturaMaximaMm) : std::numeric_limits<qreal>::max();
     qreal altura = 0;
     int cabem = 0;
     layout.beginLayout();

@@ -11,9 +11,14 @@
 
 // Drawing of a DANFE in millimetres into a PDF held in memory. Until `iniciar()` nothing is
 // drawn and the same calls only measure, so a layout is measured and then drawn by one code path.
+//
+// Text is fitted by shrinking, never cut: a text wider (or, wrapped, taller) than the room it
+// is given at the font's size is drawn at the largest smaller size at which it fits, whatever
+// the font the machine has.
 namespace servico::danfe {
 
-// A sans-serif face that exists on Windows and on Linux, with fall-backs.
+// The sans-serif face the layouts are drawn for: Arial or its metric-compatible Liberation Sans
+// (scripts/setup.sh installs it), with fall-backs down to the DejaVu Sans of a bare machine.
 QFont fonte(qreal pontos, bool negrito = false);
 
 enum class Simbolo { QrCode, Codigo128 };
@@ -37,17 +42,27 @@ public:
     QByteArray terminar();
     bool desenhando() const { return m_pintor.isActive(); }
 
-    // One line in the box, cut with "..." when it does not fit its width.
+    // One line in the box, drawn smaller when it is wider than the box: the values that identify
+    // or total the document, and fixed texts.
     void linha(const QRectF &caixaMm, const QString &texto, const QFont &f,
                Qt::Alignment alinhamento = Qt::AlignLeft | Qt::AlignVCenter, const QColor &cor = Qt::black);
-    // Text wrapped to the box's width, from its top; lines past `alturaMaximaMm` (when above 0)
-    // are left out. Returns the height the text takes, in millimetres.
+    // A free text (a name, an address, a description) in the box, vertically centred: one line
+    // when it fits, otherwise drawn smaller, on one line or wrapped over the box's height,
+    // whichever keeps it larger.
+    void textoLivre(const QRectF &caixaMm, const QString &texto, const QFont &f,
+                    Qt::Alignment alinhamento = Qt::AlignLeft);
+    // Text wrapped to the box's width, from its top; when `alturaMaximaMm` is above 0 and the text
+    // would be taller, it is drawn smaller until it fits. Returns the height the text takes, in
+    // millimetres.
     qreal paragrafo(qreal xMm, qreal yMm, qreal larguraMm, const QString &texto, const QFont &f,
                     Qt::Alignment alinhamento = Qt::AlignLeft, qreal alturaMaximaMm = 0,
                     const QColor &cor = Qt::black);
     // The height `paragrafo` would take, drawing nothing.
     qreal alturaParagrafo(qreal larguraMm, const QString &texto, const QFont &f);
     qreal alturaLinha(const QFont &f) const;
+    // The width of the text on one line, and the font `linha` draws it with in that width.
+    qreal larguraLinha(const QString &texto, const QFont &f) const;
+    QFont naLargura(const QString &texto, const QFont &f, qreal larguraMm) const;
 
     void caixa(const QRectF &mm, qreal espessuraMm = 0.2);
     void tracar(const QPointF &deMm, const QPointF &ateMm, qreal espessuraMm = 0.2,
@@ -58,6 +73,10 @@ public:
     bool simbolo(Simbolo tipo, const QByteArray &dados, const QRectF &mm);
 
 private:
+    // The largest font no larger than `f` at which the text, wrapped to the width, is no taller
+    // than `alturaMaxima` (device units); `f` itself when there is no limit.
+    QFont ajustada(const QString &texto, const QFont &f, qreal largura, qreal alturaMaxima);
+    qreal alturaDisposta(const QString &texto, const QFont &f, qreal largura);
     qreal dispor(qreal xMm, qreal yMm, qreal larguraMm, const QString &texto, const QFont &f,
                  Qt::Alignment alinhamento, qreal alturaMaximaMm, const QColor &cor, bool desenhar);
     qreal u(qreal mm) const;

@@ -1,7 +1,6 @@
 #include "formatos_danfe.h"
 
 #include <QDate>
-#include <QLocale>
 #include <QMap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -11,17 +10,47 @@
 namespace servico::danfe {
 namespace {
 
-// A plain decimal of the XML: optional sign, digits, optional point and digits.
-bool lerDecimal(const QString &texto, double &valor)
+// A plain decimal of the XML (optional sign, digits, optional point and digits) as its sign,
+// integer digits and decimal digits. The digits are kept as text: a unit price of 21 digits
+// is more than a double holds.
+struct Decimal
 {
-    static const QRegularExpression padrao(
-        QStringLiteral("^([+-]?)(\\d+)(?:\\.(\\d*))?$|^([+-]?)\\.(\\d+)$"));
+    bool negativo = false;
+    QString inteiro, decimais;
+};
+
+std::optional<Decimal> lerDecimal(const QString &texto)
+{
+    static const QRegularExpression padrao(QStringLiteral("^([+-]?)(?:(\\d+)(?:\\.(\\d*))?|\\.(\\d+))$"));
     const QRegularExpressionMatch m = padrao.match(texto);
     if (!m.hasMatch())
-        return false;
-    bool ok = false;
-    valor = texto.toDouble(&ok);
-    return ok;
+        return std::nullopt;
+    return Decimal{.negativo = m.captured(1) == QLatin1String("-"),
+                   .inteiro = m.captured(2),
+                   .decimais = m.capturedLength(4) > 0 ? m.captured(4) : m.captured(3)};
+}
+
+// The decimal rounded half away from zero to `casas` decimals.
+Decimal arredondar(Decimal d, int casas)
+{
+    if (d.decimais.size() <= casas) {
+        d.decimais = d.decimais.leftJustified(casas, QLatin1Char('0'));
+        return d;
+    }
+    const bool sobe = d.decimais.at(casas) >= QLatin1Char('5');
+    QString digitos = d.inteiro + d.decimais.left(casas);
+    if (sobe) {
+        qsizetype i = digitos.size() - 1;
+        for (; i >= 0 && digitos.at(i) == QLatin1Char('9'); --i)
+            digitos[i] = QLatin1Char('0');
+        if (i < 0)
+            digitos.prepend(QLatin1Char('1'));
+        else
+            digitos[i] = QChar(digitos.at(i).unicode() + 1);
+    }
+    d.inteiro = digitos.left(digitos.size() - casas);
+    d.decimais = digitos.right(casas);
+    return d;
 }
 
 // The decimals of a number text that are not trailing zeros.
@@ -87,14 +116,26 @@ QString mascarar(const QString &digitos, const QString &mascara)
 QString formatarNumero(const QString &texto, int casas)
 {
     const QString t = texto.trimmed();
-    double valor = 0;
-    if (!lerDecimal(t, valor))
+    const auto lido = lerDecimal(t);
+    if (!lido)
         return t;
-    QString escrito = QLocale(QLocale::Portuguese, QLocale::Brazil).toString(valor, 'f', casas);
+    const Decimal d = arredondar(*lido, casas);
+    qsizetype zeros = 0;
+    while (zeros < d.inteiro.size() - 1 && d.inteiro.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    const QString inteiro = d.inteiro.isEmpty() ? QStringLiteral("0") : d.inteiro.mid(zeros);
+    QString escrito;
+    for (qsizetype i = 0; i < inteiro.size(); ++i) {
+        if (i > 0 && (inteiro.size() - i) % 3 == 0)
+            escrito += QLatin1Char('.');
+        escrito += inteiro.at(i);
+    }
+    if (casas > 0)
+        escrito += QLatin1Char(',') + d.decimais;
     // A negative value that rounds to zero is shown as zero, without its sign.
     static const QRegularExpression algumDigito(QStringLiteral("[1-9]"));
-    if (escrito.startsWith(QLatin1Char('-')) && !escrito.contains(algumDigito))
-        escrito.remove(0, 1);
+    if (d.negativo && escrito.contains(algumDigito))
+        escrito.prepend(QLatin1Char('-'));
     return escrito;
 }
 

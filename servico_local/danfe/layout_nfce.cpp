@@ -43,26 +43,48 @@ Bloco separador()
     };
 }
 
-// Centred paragraphs, one under the other.
-Bloco centralizado(std::vector<std::pair<QString, QFont>> linhas)
+// A free text (a name, an address, a message) wraps over as many lines as it needs; a value
+// that identifies or totals the document stays on one line, drawn smaller when it is wider.
+enum class Forma { Livre, Valor };
+
+struct Texto
 {
-    return [linhas = std::move(linhas)](Folha &folha, qreal y) {
+    QString texto;
+    QFont fonte;
+    Forma forma = Forma::Livre;
+};
+
+// Centred texts, one under the other.
+Bloco centralizado(std::vector<Texto> textos)
+{
+    return [textos = std::move(textos)](Folha &folha, qreal y) {
         qreal altura = 0;
-        for (const auto &[texto, f] : linhas)
-            altura += folha.paragrafo(margem, y + altura, largura, texto, f, Qt::AlignHCenter);
+        for (const Texto &t : textos) {
+            if (t.texto.isEmpty())
+                continue;
+            if (t.forma == Forma::Livre) {
+                altura += folha.paragrafo(margem, y + altura, largura, t.texto, t.fonte, Qt::AlignHCenter);
+            } else {
+                const qreal h = folha.alturaLinha(t.fonte);
+                folha.linha(QRectF(margem, y + altura, largura, h), t.texto, t.fonte, Qt::AlignCenter);
+                altura += h;
+            }
+        }
         return altura;
     };
 }
 
-// Label on the left, value on the right, on one line.
+// Label on the left, wrapping when long, and the value on the right on one line, level with the
+// label's last line.
 Bloco rotuloValor(const QString &rotulo, const QString &valor, const QFont &f)
 {
     return [rotulo, valor, f](Folha &folha, qreal y) {
         const qreal h = folha.alturaLinha(f);
-        folha.linha(QRectF(margem, y, largura * 0.65, h), rotulo, f);
-        folha.linha(QRectF(margem + largura * 0.4, y, largura * 0.6, h), valor, f,
+        const qreal larguraValor = qMin(largura * 0.6, folha.larguraLinha(valor, f));
+        const qreal altura = qMax(h, folha.paragrafo(margem, y, largura - larguraValor - 1.5, rotulo, f));
+        folha.linha(QRectF(margem + largura * 0.4, y + altura - h, largura * 0.6, h), valor, f,
                     Qt::AlignRight | Qt::AlignVCenter);
-        return h;
+        return altura;
     };
 }
 
@@ -91,8 +113,11 @@ QString enderecoEmUmaLinha(const Endereco &e)
     return texto;
 }
 
-// Columns of an item: code and description on the first line, figures on the second.
-constexpr qreal colCodigo = 14;
+// Columns of an item: code and description on the first line, figures on the second. The code
+// column holds a GTIN of 14 digits.
+constexpr qreal colCodigo = 21;
+// A code is drawn smaller, down to this share of the size, to stay on one line; a longer one wraps.
+constexpr qreal menorCodigo = 0.8;
 constexpr qreal xQtde = 14, wQtde = 17, xUn = 32, wUn = 8, xUnit = 40, wUnit = 17, xTotal = 57, wTotal = 17;
 
 Bloco cabecalhoItens()
@@ -119,7 +144,13 @@ Bloco item(const Item &it)
         const qreal h = folha.alturaLinha(f);
         // Each text is kept within a quarter of a page, so that an item always fits one.
         const qreal maxima = alturaMaximaPagina / 4;
-        const qreal hCodigo = folha.paragrafo(margem, y, colCodigo - 1, it.cProd, f, Qt::AlignLeft, maxima);
+        const bool codigoNumaLinha =
+            folha.naLargura(it.cProd, f, colCodigo - 1).pointSizeF() >= menorCodigo * f.pointSizeF();
+        if (codigoNumaLinha)
+            folha.linha(QRectF(margem, y, colCodigo - 1, h), it.cProd, f);
+        const qreal hCodigo =
+            codigoNumaLinha ? h
+                            : folha.paragrafo(margem, y, colCodigo - 1, it.cProd, f, Qt::AlignLeft, maxima);
         const qreal hDescricao =
             folha.paragrafo(margem + colCodigo, y, largura - colCodigo, it.xProd, f, Qt::AlignLeft, maxima);
         const qreal y2 = y + qMax(h, qMax(hCodigo, hDescricao));
@@ -156,8 +187,8 @@ std::vector<Bloco> montarBlocos(const DocumentoDanfe &d, bool homologacao)
     QString endereco = enderecoEmUmaLinha(e.endereco);
     if (!e.endereco.fone.isEmpty())
         endereco += QStringLiteral(" - Fone: ") + formatarFone(e.endereco.fone);
-    blocos.push_back(
-        centralizado({{e.nome, fonte(8, true)}, {documentoEmitente, normal()}, {endereco, normal()}}));
+    blocos.push_back(centralizado(
+        {{e.nome, fonte(8, true)}, {documentoEmitente, normal(), Forma::Valor}, {endereco, normal()}}));
     blocos.push_back(separador());
     blocos.push_back(centralizado(
         {{QStringLiteral("DANFE NFC-e - Documento Auxiliar da Nota Fiscal de Consumidor Eletrônica"),
@@ -196,18 +227,18 @@ std::vector<Bloco> montarBlocos(const DocumentoDanfe &d, bool homologacao)
     blocos.push_back(separador());
 
     // Fiscal message: environment, where to consult, the key.
-    std::vector<std::pair<QString, QFont>> mensagem;
+    std::vector<Texto> mensagem;
     if (homologacao)
-        mensagem.emplace_back(QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"),
-                              fonte(7.5, true));
-    mensagem.emplace_back(QStringLiteral("Consulte pela Chave de Acesso em"), negrito());
-    mensagem.emplace_back(d.urlChave, normal());
-    mensagem.emplace_back(agruparChave(d.chave), fonte(7, true));
+        mensagem.push_back(
+            {QStringLiteral("EMITIDA EM AMBIENTE DE HOMOLOGAÇÃO - SEM VALOR FISCAL"), fonte(7.5, true)});
+    mensagem.push_back({QStringLiteral("Consulte pela Chave de Acesso em"), negrito()});
+    mensagem.push_back({d.urlChave, normal(), Forma::Valor});
+    mensagem.push_back({agruparChave(d.chave), fonte(7, true), Forma::Valor});
     blocos.push_back(centralizado(std::move(mensagem)));
     blocos.push_back(separador());
 
     // Consumer.
-    std::vector<std::pair<QString, QFont>> consumidor;
+    std::vector<Texto> consumidor;
     const auto &dest = d.destinatario;
     const QString documento =
         dest ? (!dest->cnpj.isEmpty()            ? QStringLiteral("CNPJ ") + formatarCnpjCpf(dest->cnpj)
@@ -216,28 +247,29 @@ std::vector<Bloco> montarBlocos(const DocumentoDanfe &d, bool homologacao)
                                                  : QString())
              : QString();
     if (!dest || (documento.isEmpty() && dest->nome.isEmpty())) {
-        consumidor.emplace_back(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), negrito());
+        consumidor.push_back({QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"), negrito()});
     } else {
         QStringList partes{QStringLiteral("CONSUMIDOR")};
         if (!documento.isEmpty())
             partes << documento;
         if (!dest->nome.isEmpty())
             partes << dest->nome;
-        consumidor.emplace_back(partes.join(QStringLiteral(" - ")), negrito());
-        consumidor.emplace_back(enderecoEmUmaLinha(dest->endereco), normal());
+        consumidor.push_back({partes.join(QStringLiteral(" - ")), negrito()});
+        consumidor.push_back({enderecoEmUmaLinha(dest->endereco), normal()});
     }
     blocos.push_back(centralizado(std::move(consumidor)));
     blocos.push_back(separador());
 
     // Identification and authorisation.
-    std::vector<std::pair<QString, QFont>> identificacao{
+    std::vector<Texto> identificacao{
         {QStringLiteral("NFC-e nº %1  Série %2  %3")
              .arg(formatarNumeroNota(d.nNF), formatarSerie(d.serie), formatarDataHora(d.dhEmi)),
-         negrito()}};
+         negrito(), Forma::Valor}};
     if (!d.nProt.isEmpty()) {
-        identificacao.emplace_back(QStringLiteral("Protocolo de Autorização: ") + d.nProt, normal());
-        identificacao.emplace_back(QStringLiteral("Data de Autorização: ") + formatarDataHora(d.dhRecbto),
-                                   normal());
+        identificacao.push_back(
+            {QStringLiteral("Protocolo de Autorização: ") + d.nProt, normal(), Forma::Valor});
+        identificacao.push_back(
+            {QStringLiteral("Data de Autorização: ") + formatarDataHora(d.dhRecbto), normal(), Forma::Valor});
     }
     blocos.push_back(centralizado(std::move(identificacao)));
 

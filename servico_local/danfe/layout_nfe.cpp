@@ -33,16 +33,22 @@ const QFont &itemFonte()
     return f;
 }
 
+const Qt::Alignment esquerda = Qt::AlignLeft;
+const Qt::Alignment direita = Qt::AlignRight;
+const Qt::Alignment centro = Qt::AlignHCenter;
+
+// A field's value: a free text (a name, an address) may wrap inside its box; any other value
+// stays on one line. Either is drawn smaller when it does not fit.
+enum class Forma { Valor, Livre };
+
 // One labelled field of a row.
 struct Campo
 {
     qreal largura;
     QString rotulo, valor;
-    Qt::Alignment alinhamento = Qt::AlignLeft;
+    Qt::Alignment alinhamento = esquerda;
+    Forma forma = Forma::Valor;
 };
-
-const Qt::Alignment direita = Qt::AlignRight;
-const Qt::Alignment centro = Qt::AlignHCenter;
 
 // A column of the items table: its width, heading and alignment.
 struct Coluna
@@ -187,7 +193,7 @@ private:
         }
         cabecalho(y, pagina);
         y += alturaCabecalho;
-        y = linhaCampos(y, {{112, QStringLiteral("NATUREZA DA OPERAÇÃO"), m_d.natOp},
+        y = linhaCampos(y, {{112, QStringLiteral("NATUREZA DA OPERAÇÃO"), m_d.natOp, esquerda, Forma::Livre},
                             {88, QStringLiteral("PROTOCOLO DE AUTORIZAÇÃO DE USO"), protocolo(), centro}});
         const Participante &e = m_d.emitente;
         y = linhaCampos(y, {{67, QStringLiteral("INSCRIÇÃO ESTADUAL"), e.ie},
@@ -222,8 +228,11 @@ private:
             const QRectF r(x, y, c.largura, altura);
             m_folha.caixa(r);
             m_folha.linha(QRectF(x + 0.6, y + 0.3, c.largura - 1.2, 2.2), c.rotulo, rotuloFonte());
-            m_folha.linha(QRectF(x + 0.8, y + 2.6, c.largura - 1.6, altura - 2.8), c.valor, fonteValor,
-                          c.alinhamento | Qt::AlignVCenter);
+            const QRectF caixaValor(x + 0.8, y + 2.6, c.largura - 1.6, altura - 2.8);
+            if (c.forma == Forma::Livre)
+                m_folha.textoLivre(caixaValor, c.valor, fonteValor, c.alinhamento);
+            else
+                m_folha.linha(caixaValor, c.valor, fonteValor, c.alinhamento | Qt::AlignVCenter);
             x += c.largura;
         }
         return y + altura;
@@ -330,16 +339,16 @@ private:
         const Participante &p = m_d.destinatario ? *m_d.destinatario : vazio;
         const Endereco &e = p.endereco;
         y = linhaCampos(
-            y, {{118, QStringLiteral("NOME / RAZÃO SOCIAL"), p.nome},
+            y, {{118, QStringLiteral("NOME / RAZÃO SOCIAL"), p.nome, esquerda, Forma::Livre},
                 {47, QStringLiteral("CNPJ / CPF"), documentoDe(p.cnpj, p.cpf, p.idEstrangeiro), centro},
                 {35, QStringLiteral("DATA DA EMISSÃO"), formatarData(m_d.dhEmi), centro}});
         y = linhaCampos(y,
-                        {{93, QStringLiteral("ENDEREÇO"), enderecoRua(e)},
-                         {47, QStringLiteral("BAIRRO / DISTRITO"), e.xBairro},
+                        {{93, QStringLiteral("ENDEREÇO"), enderecoRua(e), esquerda, Forma::Livre},
+                         {47, QStringLiteral("BAIRRO / DISTRITO"), e.xBairro, esquerda, Forma::Livre},
                          {25, QStringLiteral("CEP"), formatarCep(e.CEP), centro},
                          {35, QStringLiteral("DATA DA SAÍDA/ENTRADA"), formatarData(m_d.dhSaiEnt), centro}});
         return linhaCampos(
-            y, {{73, QStringLiteral("MUNICÍPIO"), e.xMun},
+            y, {{73, QStringLiteral("MUNICÍPIO"), e.xMun, esquerda, Forma::Livre},
                 {35, QStringLiteral("FONE / FAX"), formatarFone(e.fone), centro},
                 {10, QStringLiteral("UF"), e.UF, centro},
                 {47, QStringLiteral("INSCRIÇÃO ESTADUAL"), p.ie, centro},
@@ -374,26 +383,27 @@ private:
     {
         y = secao(y, QStringLiteral("TRANSPORTADOR / VOLUMES TRANSPORTADOS"));
         const Transporte &t = m_d.transporte;
-        y = linhaCampos(y, {{68, QStringLiteral("NOME / RAZÃO SOCIAL"), t.nome},
+        y = linhaCampos(y, {{68, QStringLiteral("NOME / RAZÃO SOCIAL"), t.nome, esquerda, Forma::Livre},
                             {32, QStringLiteral("FRETE POR CONTA"), descricaoModalidadeFrete(t.modFrete)},
                             {20, QStringLiteral("CÓDIGO ANTT"), t.rntc, centro},
                             {22, QStringLiteral("PLACA DO VEÍCULO"), t.placa, centro},
                             {10, QStringLiteral("UF"), t.ufVeiculo, centro},
                             {48, QStringLiteral("CNPJ / CPF"), documentoDe(t.cnpj, t.cpf), centro}});
-        y = linhaCampos(y, {{92, QStringLiteral("ENDEREÇO"), t.endereco},
-                            {50, QStringLiteral("MUNICÍPIO"), t.municipio},
+        y = linhaCampos(y, {{92, QStringLiteral("ENDEREÇO"), t.endereco, esquerda, Forma::Livre},
+                            {50, QStringLiteral("MUNICÍPIO"), t.municipio, esquerda, Forma::Livre},
                             {10, QStringLiteral("UF"), t.UF, centro},
                             {48, QStringLiteral("INSCRIÇÃO ESTADUAL"), t.ie, centro}});
         const Volumes &v = t.volumes;
         return linhaCampos(y, {{25, QStringLiteral("QUANTIDADE"), v.qVol, direita},
-                               {35, QStringLiteral("ESPÉCIE"), v.esp},
-                               {35, QStringLiteral("MARCA"), v.marca},
+                               {35, QStringLiteral("ESPÉCIE"), v.esp, esquerda, Forma::Livre},
+                               {35, QStringLiteral("MARCA"), v.marca, esquerda, Forma::Livre},
                                {35, QStringLiteral("NUMERAÇÃO"), v.nVol},
                                {35, QStringLiteral("PESO BRUTO"), formatarNumero(v.pesoB, 3), direita},
                                {35, QStringLiteral("PESO LÍQUIDO"), formatarNumero(v.pesoL, 3), direita}});
     }
 
-    // One item row at y: the code and the description wrap, the figures stay on one line.
+    // One item row at y: the code and the description wrap, the figures stay on one line (drawn
+    // smaller when they are wider than their column).
     // Returns its height; draws only while the sheet paints.
     qreal linhaItem(qreal y, const QStringList &valores)
     {
