@@ -431,14 +431,17 @@ private slots:
         clicar(p, "salvarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
         if (grupo.isEmpty()) {
-            QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("❌ Erro ao salvar XML: Exception: CSOSN")),
+            QVERIFY2(
+                amb.snackBars().last().startsWith(QStringLiteral("❌ Erro ao salvar XML: Exception: CSOSN")),
+                qPrintable(amb.snackBars().last()));
+            QVERIFY2(amb.snackBars().last().contains(QStringLiteral("item 1")),
                      qPrintable(amb.snackBars().last()));
-            QVERIFY2(amb.snackBars().last().contains(QStringLiteral("item 1")), qPrintable(amb.snackBars().last()));
             QVERIFY(QDir(pasta).entryList({"*.xml"}).isEmpty());
             return;
         }
         QTRY_COMPARE(QDir(pasta).entryList({"*.xml"}).size(), 1);
-        const XmlConsulta doc(QString::fromUtf8(ler(QDir(pasta).filePath(QDir(pasta).entryList({"*.xml"}).first()))));
+        const XmlConsulta doc(
+            QString::fromUtf8(ler(QDir(pasta).filePath(QDir(pasta).entryList({"*.xml"}).first()))));
         QCOMPARE(doc.filhos("//det/imposto/ICMS"), QStringList{grupo});
         QCOMPARE(doc.texto("//det/imposto/ICMS/*/CSOSN"), grupo.mid(6));
     }

@@ -14,9 +14,9 @@
 #include <QRegularExpression>
 #include <QtTest>
 #include <functional>
-#include <limits>
 #include <libxml/parser.h>
 #include <libxml/xmlschemas.h>
+#include <limits>
 
 using fiscal::VarianteNfce;
 using fiscal::VarianteNfe;
@@ -84,10 +84,9 @@ QString nfe(const VarianteNfe &v, const std::function<void(NfeState &)> &ajuste 
     if (ajuste)
         ajuste(e);
     if (!v.calculaChave)
-        e.gerarChaveAcesso(); // what the generator screen does before it builds
+        fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does before it builds
     return comGruposDoServico(fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), v), false);
 }
-
 
 // The documents of the imports, as the validation screens build them from a file.
 template <class Estado> void configurarImportacao(Estado &s)
@@ -104,7 +103,8 @@ QString fixture(const char *nome)
 {
     const QByteArray bytes = teste::ler(teste::dados(QLatin1String(nome)));
     // The TXT export is Latin-1; the XML fixtures are UTF-8.
-    return QLatin1String(nome).endsWith(QLatin1String(".txt")) ? QString::fromLatin1(bytes) : QString::fromUtf8(bytes);
+    return QLatin1String(nome).endsWith(QLatin1String(".txt")) ? QString::fromLatin1(bytes)
+                                                               : QString::fromUtf8(bytes);
 }
 
 // The fixture with each pair replaced in turn; the fixture must hold every text replaced.
@@ -121,7 +121,8 @@ QString comTrocas(QString texto, const QList<std::pair<QString, QString>> &troca
 QString txtNfce(NfceState &e, const QString &texto)
 {
     configurarImportacao(e);
-    if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"), fiscal::FimImportacao::ValidarXml)
+    if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"),
+                             fiscal::FimImportacao::ValidarXml)
              .concluido())
         throw ErroTexto(QStringLiteral("importação não concluída"));
     return fiscal::_montarXmlNfce(e, dhEmi, teste::instalacaoDosDocumentos(), VarianteNfce::importacao());
@@ -130,7 +131,8 @@ QString txtNfce(NfceState &e, const QString &texto)
 QString txtNfe(NfeState &e, const QString &texto)
 {
     configurarImportacao(e);
-    if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"), fiscal::FimImportacao::ValidarXml)
+    if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"),
+                             fiscal::FimImportacao::ValidarXml)
              .concluido())
         throw ErroTexto(QStringLiteral("importação não concluída"));
     return fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), VarianteNfe::importacao());
@@ -280,7 +282,6 @@ QList<Caso> casos()
     };
 }
 
-
 // ---- Hostile values: what an operator may type or a file may carry, in every field ----
 
 // libxml2 as a strict, conforming parser: no network, no DTD, no entity expansion, namespaces
@@ -308,13 +309,14 @@ QString semProibidos(const QString &texto)
     QString r;
     for (qsizetype i = 0; i < texto.size(); ++i) {
         const char16_t c = texto.at(i).unicode();
-        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() && QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(c) && i + 1 < texto.size() &&
+            QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
             r += texto.mid(i, 2);
             ++i;
             continue;
         }
-        const bool permitido = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) ||
-                               (c >= 0xE000 && c <= 0xFFFD);
+        const bool permitido =
+            c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c < 0xD800) || (c >= 0xE000 && c <= 0xFFFD);
         if (permitido)
             r += QChar(c);
     }
@@ -378,8 +380,9 @@ void conferirTotais(const QString &xml, bool nfe, bool totalImportado, bool paga
     };
     const qint64 vNF = tot("vNF");
     if (!totalImportado) {
-        const qint64 esperado = nfe ? vProd + tot("vFrete") + tot("vSeg") + tot("vOutro") + tot("vST") - tot("vDesc")
-                                    : vProd + tot("vFrete") - tot("vDesc");
+        const qint64 esperado =
+            nfe ? vProd + tot("vFrete") + tot("vSeg") + tot("vOutro") + tot("vST") - tot("vDesc")
+                : vProd + tot("vFrete") - tot("vDesc");
         QCOMPARE(vNF, esperado);
     }
     if (pagamentoUnico) {
@@ -407,6 +410,20 @@ struct Esperado
     const char *caminho;
     QString texto;
 };
+
+// Each text at its path (or, for "count(path)", the number of nodes there) as expected.
+void conferirEsperados(const QString &xml, const QList<Esperado> &esperados)
+{
+    const teste::XmlConsulta x(xml);
+    for (const Esperado &e : esperados) {
+        const QByteArray caminho(e.caminho);
+        const QString lido = caminho.startsWith("count(")
+                                 ? QString::number(x.contar(caminho.mid(6).chopped(1).constData()))
+                                 : x.texto(e.caminho);
+        QVERIFY2(lido == e.texto, qPrintable(QStringLiteral("%1: \"%2\" em vez de \"%3\"\n%4")
+                                                 .arg(QLatin1String(e.caminho), lido, e.texto, xml)));
+    }
+}
 
 struct Hostil
 {
@@ -437,16 +454,23 @@ QList<Hostil> hostis()
     const QString ruido = QStringLiteral(" <&>\"' ");
     return {
         {"marcacao em todo texto e codigo", QString(), QStringLiteral(" <b>&amp;\"'</b> ]]> &"),
-         QStringLiteral("</x><y a=\"1\">&"), true, false},
-        {"marcacao onde o leiaute aceita", QString(), QStringLiteral(" & <b>\"'</b> ]]>"), ruido, false, true},
-        {"brancos e quebras", QStringLiteral(" \t\r\n"), QStringLiteral("\n\r\n "), QStringLiteral(" \r\n\t"), true,
-         false},
+         QStringLiteral("</x><y a=\"b\">&"), true, false},
+        {"marcacao onde o leiaute aceita", QString(), QStringLiteral(" & <b>\"'</b> ]]>"), ruido, false,
+         true},
+        {"brancos e quebras", QStringLiteral(" \t\r\n"), QStringLiteral("\n\r\n "), QStringLiteral(" \r\n\t"),
+         true, false},
         {"caracteres de controle", QStringLiteral("\u0001"), QStringLiteral("\u0008\uFFFE"),
          QStringLiteral("\u0002\u000B"), true, true},
-        {"centavos", QString(), QString(), QString(), false, true,
+        {"centavos",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         true,
          [](DocumentoState &e) {
-             e.setProdutos({itemDeCentavos("1", "0,125"), itemDeCentavos("1", "0,125"), itemDeCentavos("3", "0,335"),
-                            itemDeCentavos("3", "0,335"), itemDeCentavos("3", "0,335")});
+             e.setProdutos({itemDeCentavos("1", "0,125"), itemDeCentavos("1", "0,125"),
+                            itemDeCentavos("3", "0,335"), itemDeCentavos("3", "0,335"),
+                            itemDeCentavos("3", "0,335")});
              e.setPagamentos({});
              if (auto *nfe = qobject_cast<NfeState *>(&e))
                  nfe->setTotaisFiscais(
@@ -454,34 +478,63 @@ QList<Hostil> hostis()
              else
                  static_cast<NfceState &>(e).setTotaisOpcionais(0.005, 0.125);
          },
-         {{"//ICMSTot/vProd", QStringLiteral("3.29")}, {"//det[@nItem='1']/prod/vProd", QStringLiteral("0.13")},
+         {{"//ICMSTot/vProd", QStringLiteral("3.29")},
+          {"//det[@nItem='1']/prod/vProd", QStringLiteral("0.13")},
           {"//det[@nItem='3']/prod/vProd", QStringLiteral("1.01")}}},
-        {"serie e numeros com zeros", QString(), QString(), QString(), false, true,
+        {"serie e numeros com zeros",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         true,
          [](DocumentoState &e) {
              e.setNumeracao(QStringLiteral("000457"), QStringLiteral("001"));
              e.setCNF(QStringLiteral("4321"));
          },
-         {{"//ide/serie", QStringLiteral("1")}, {"//ide/nNF", QStringLiteral("457")},
+         {{"//ide/serie", QStringLiteral("1")},
+          {"//ide/nNF", QStringLiteral("457")},
           {"//ide/cNF", QStringLiteral("00004321")}}},
-        {"serie zero", QString(), QString(), QString(), false, true,
+        {"serie zero",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         true,
          [](DocumentoState &e) { e.setNumeracao(QStringLiteral("12"), QStringLiteral("000")); },
          {{"//ide/serie", QStringLiteral("0")}}},
-        {"documentos pontuados", QString(), QString(), QString(), false, true,
+        {"documentos pontuados",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         true,
          [](DocumentoState &e) {
              e.destCpfCnpj = QStringLiteral("123.456.789-09");
              if (auto *nfe = qobject_cast<NfeState *>(&e))
                  nfe->transpCNPJ = QStringLiteral(" 123.456.789-09 ");
          },
          {{"//dest/CPF", QStringLiteral("12345678909")}},
-         {{"//transporta/CPF", QStringLiteral("12345678909")}, {"count(//transporta/CNPJ)", QStringLiteral("0")}}},
-        {"transportador com 12 digitos", QString(), QString(), QString(), false, true,
+         {{"//transporta/CPF", QStringLiteral("12345678909")},
+          {"count(//transporta/CNPJ)", QStringLiteral("0")}}},
+        {"transportador com 12 digitos",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         true,
          [](DocumentoState &e) {
              if (auto *nfe = qobject_cast<NfeState *>(&e))
                  nfe->transpCNPJ = QStringLiteral("1234.5678-9012");
          },
          {},
-         {{"count(//transporta/*)", QStringLiteral("1")}, {"//transporta/xNome", QStringLiteral("TRANSPORTES RAPIDO LTDA")}}},
-        {"tPag forjado", QString(), QString(), QString(), false, false,
+         {{"count(//transporta/*)", QStringLiteral("1")},
+          {"//transporta/xNome", QStringLiteral("TRANSPORTES RAPIDO LTDA")}}},
+        {"tPag forjado",
+         QString(),
+         QString(),
+         QString(),
+         false,
+         false,
          [](DocumentoState &e) {
              e.setPagamentos({{{QStringLiteral("tPag"),
                                 QStringLiteral("01</tPag><vPag>1.00</vPag></detPag><detPag><tPag>99")},
@@ -507,17 +560,17 @@ void hostilizar(DocumentoState &e, const Hostil &h)
         if (campo)
             campo = comRuido(*campo, h.ruido);
     };
-    for (std::optional<QString> *c : {&e.emitXNome, &e.emitXLgr, &e.emitNro, &e.emitXBairro, &e.emitXMun,
-                                      &e.destXNome, &e.destXLgr, &e.destNro, &e.destXBairro, &e.destXMun,
-                                      &e.infCplMensagem, &e.respTecXContato})
+    for (std::optional<QString> *c :
+         {&e.emitXNome, &e.emitXLgr, &e.emitNro, &e.emitXBairro, &e.emitXMun, &e.destXNome, &e.destXLgr,
+          &e.destNro, &e.destXBairro, &e.destXMun, &e.infCplMensagem, &e.respTecXContato})
         texto(*c);
     if (h.textosCurtos) {
         for (std::optional<QString> *c : {&e.emitUF, &e.destUF, &e.respTecEmail})
             texto(*c);
     }
-    for (std::optional<QString> *c : {&e.emitCNPJ, &e.emitIE, &e.emitCEP, &e.emitCMun, &e.emitFone, &e.destCpfCnpj,
-                                      &e.destIE, &e.destCMun, &e.destCEP, &e.destFone, &e.cNF, &e.serie,
-                                      &e.respTecCNPJ, &e.respTecFone})
+    for (std::optional<QString> *c :
+         {&e.emitCNPJ, &e.emitIE, &e.emitCEP, &e.emitCMun, &e.emitFone, &e.destCpfCnpj, &e.destIE,
+          &e.destCMun, &e.destCEP, &e.destFone, &e.cNF, &e.serie, &e.respTecCNPJ, &e.respTecFone})
         codigo(*c);
     QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     for (ProdutoItem &item : itens) {
@@ -570,10 +623,14 @@ QList<std::pair<QByteArray, QString>> textosDoEstado(const DocumentoState &e)
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     for (qsizetype n = 0; n < itens.size(); ++n) {
         const QByteArray det = "//det[@nItem='" + QByteArray::number(n + 1) + "']/prod/";
-        const auto item = [&](const char *chave) { return semProibidos(itens.at(n).value(QLatin1String(chave))); };
-        r << std::pair{det + "cProd", item("codigo")} << std::pair{det + "xProd", item("descricao")}
-          << std::pair{det + "uCom", item("unidade")} << std::pair{det + "uTrib", item("unidade")}
-          << std::pair{det + "cEAN", item("cEAN")} << std::pair{det + "cEANTrib", item("cEANTrib")};
+        const std::pair<const char *, const char *> campos[] = {
+            {"cProd", "codigo"},  {"xProd", "descricao"}, {"uCom", "unidade"},
+            {"uTrib", "unidade"}, {"cEAN", "cEAN"},       {"cEANTrib", "cEANTrib"}};
+        // An item without the key writes the layout's fallback.
+        for (const auto &[tag, chave] : campos) {
+            if (itens.at(n).contains(QLatin1String(chave)))
+                r << std::pair{det + tag, semProibidos(itens.at(n).value(QLatin1String(chave)))};
+        }
     }
     if (const auto *nfe = qobject_cast<const NfeState *>(&e)) {
         r << std::pair{QByteArray("//ide/natOp"), v(nfe->naturezaOperacao)}
@@ -585,12 +642,33 @@ QList<std::pair<QByteArray, QString>> textosDoEstado(const DocumentoState &e)
 
 // Where the documents write codes: the hostile document must carry the same digits there as the
 // document of the clean state.
-const char *const caminhosDeCodigos[] = {
-    "//ide/cNF", "//ide/serie", "//ide/cMunFG", "//ide/cDV", "//emit/CNPJ", "//emit/IE", "//enderEmit/cMun",
-    "//enderEmit/CEP", "//enderEmit/fone", "//dest/CPF", "//dest/CNPJ", "//dest/IE", "//enderDest/cMun",
-    "//enderDest/CEP", "//enderDest/fone", "//det/prod/NCM", "//det/prod/CEST", "//det/prod/CFOP",
-    "//det/imposto/ICMS/*/CSOSN", "//det/imposto/ICMS/*/modBC", "//detPag/tPag", "//infRespTec/CNPJ",
-    "//infRespTec/fone", "//transp/modFrete", "//transporta/CNPJ", "//transporta/CPF", "//vol/qVol"};
+const char *const caminhosDeCodigos[] = {"//ide/cNF",
+                                         "//ide/serie",
+                                         "//ide/cMunFG",
+                                         "//ide/cDV",
+                                         "//emit/CNPJ",
+                                         "//emit/IE",
+                                         "//enderEmit/cMun",
+                                         "//enderEmit/CEP",
+                                         "//enderEmit/fone",
+                                         "//dest/CPF",
+                                         "//dest/CNPJ",
+                                         "//dest/IE",
+                                         "//enderDest/cMun",
+                                         "//enderDest/CEP",
+                                         "//enderDest/fone",
+                                         "//det/prod/NCM",
+                                         "//det/prod/CEST",
+                                         "//det/prod/CFOP",
+                                         "//det/imposto/ICMS/*/CSOSN",
+                                         "//det/imposto/ICMS/*/modBC",
+                                         "//detPag/tPag",
+                                         "//infRespTec/CNPJ",
+                                         "//infRespTec/fone",
+                                         "//transp/modFrete",
+                                         "//transporta/CNPJ",
+                                         "//transporta/CPF",
+                                         "//vol/qVol"};
 
 enum class Construtor { NfceEntrada, NfceImportacao, NfeEntrada, NfeImportacao, NfeGerador };
 
@@ -657,7 +735,7 @@ Montado montar(Construtor c, const Hostil &h, bool hostil)
             v = VarianteNfe::importacao();
         if (c == Construtor::NfeGerador) {
             v = VarianteNfe::gerador();
-            e.gerarChaveAcesso(); // what the generator screen does just before
+            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does just before
         }
         m.xml = fiscal::_montarXmlNfe(e, dhEmi, inst, v);
     } catch (const std::exception &erro) {
@@ -708,7 +786,8 @@ QList<ImportacaoHostil> listaImportacoesHostis()
           {"//det[@nItem='1']/prod/CFOP", QStringLiteral("5102")},
           {"//detPag[1]/tPag", QStringLiteral("01")},
           {"//ICMSTot/vNF", QStringLiteral("64.55")}},
-         true, true},
+         true,
+         true},
         {"txt nfe",
          [](QString &modelo) {
              modelo = QStringLiteral("55");
@@ -732,22 +811,25 @@ QList<ImportacaoHostil> listaImportacoesHostis()
           {"//vol/esp", QStringLiteral("CX & <caixa>")},
           {"//detPag/tPag", QStringLiteral("01")},
           {"//ICMSTot/vNF", QStringLiteral("64.00")}},
-         true, true},
+         true,
+         true},
         {"cfe",
          [](QString &modelo) {
              modelo = QStringLiteral("65");
              NfceState e;
-             return cfe(e, comTrocas(fixture("importacao/cfe_venda.xml"),
-                                     {{"<cSerie>S-7</cSerie>", "<cSerie>004</cSerie>"},
-                                      {"<xNome> Padaria São João Ltda </xNome>",
-                                       "<xNome> Padaria &lt;São&gt; João &amp; Cia </xNome>"},
-                                      {"<cProd>001</cProd>", "<cProd>0&amp;1</cProd>"},
-                                      {"<xProd>ARROZ TIPO 1 5KG</xProd>", "<xProd>ARROZ &lt;TIPO 1&gt; ]]&gt; 5KG</xProd>"},
-                                      {"<qCom>2.0000</qCom>", "<qCom>3</qCom>"},
-                                      {"<vUnCom>3.50</vUnCom>", "<vUnCom>0.335</vUnCom>"},
-                                      {"<qCom>1,5</qCom>", "<qCom>3</qCom>"},
-                                      {"<vUnCom>2.3</vUnCom>", "<vUnCom>0,335</vUnCom>"},
-                                      {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"}}));
+             return cfe(
+                 e, comTrocas(fixture("importacao/cfe_venda.xml"),
+                              {{"<cSerie>S-7</cSerie>", "<cSerie>004</cSerie>"},
+                               {"<xNome> Padaria São João Ltda </xNome>",
+                                "<xNome> Padaria &lt;São&gt; João &amp; Cia </xNome>"},
+                               {"<cProd>001</cProd>", "<cProd>0&amp;1</cProd>"},
+                               {"<xProd>ARROZ TIPO 1 5KG</xProd>",
+                                "<xProd>ARROZ &lt;TIPO 1&gt; ]]&gt; 5KG</xProd>"},
+                               {"<qCom>2.0000</qCom>", "<qCom>3</qCom>"},
+                               {"<vUnCom>3.50</vUnCom>", "<vUnCom>0.335</vUnCom>"},
+                               {"<qCom>1,5</qCom>", "<qCom>3</qCom>"},
+                               {"<vUnCom>2.3</vUnCom>", "<vUnCom>0,335</vUnCom>"},
+                               {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"}}));
          },
          {{"//ide/serie", QStringLiteral("4")},
           {"//emit/xNome", QStringLiteral("PADARIA <SÃO> JOÃO & CIA")},
@@ -756,7 +838,8 @@ QList<ImportacaoHostil> listaImportacoesHostis()
           {"//det[@nItem='2']/imposto/ICMS/ICMSSN500/CSOSN", QStringLiteral("500")},
           {"//ICMSTot/vProd", QStringLiteral("2.02")},
           {"//ICMSTot/vNF", QStringLiteral("2.02")}},
-         false, true},
+         false,
+         true},
     };
 }
 } // namespace
@@ -795,6 +878,9 @@ private slots:
         const QString xml = casos().at(caso).documento();
         const QStringList erros = validar(xml);
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join(QLatin1Char('\n')) + QLatin1Char('\n') + xml));
+        const QString malFormado = erroDeBoaFormacao(xml);
+        QVERIFY2(malFormado.isEmpty(), qPrintable(malFormado));
+        conferirChave(xml);
     }
 
     // What the schema refuses, so that passing above means something: the group names, the empty
@@ -834,7 +920,6 @@ private slots:
         QVERIFY2(!erros.contains(QStringLiteral("not well formed")), qPrintable(erros.join('\n')));
     }
 
-
     // Hostile values through every builder: the document is well formed, keeps the structure of the
     // clean state's document, reads back every value as typed (or as its digits), adds up, agrees with
     // its key and, where the values are valid, validates against the schema.
@@ -844,8 +929,9 @@ private slots:
         QTest::addColumn<int>("construtor");
         const QList<Hostil> lista = hostis();
         for (int i = 0; i < lista.size(); ++i) {
-            for (const Construtor c : {Construtor::NfceEntrada, Construtor::NfceImportacao, Construtor::NfeEntrada,
-                                       Construtor::NfeImportacao, Construtor::NfeGerador})
+            for (const Construtor c :
+                 {Construtor::NfceEntrada, Construtor::NfceImportacao, Construtor::NfeEntrada,
+                  Construtor::NfeImportacao, Construtor::NfeGerador})
                 QTest::addRow("%s: %s", lista.at(i).nome, nomeDo(c)) << i << int(c);
         }
     }
@@ -875,22 +961,14 @@ private slots:
         for (const char *caminho : caminhosDeCodigos) {
             QCOMPARE(x.textos(caminho), y.textos(caminho));
             for (const QString &t : x.textos(caminho))
-                QVERIFY2(digitos.match(t).hasMatch(), qPrintable(QLatin1String(caminho) + QLatin1String(": ") + t));
+                QVERIFY2(digitos.match(t).hasMatch(),
+                         qPrintable(QLatin1String(caminho) + QLatin1String(": ") + t));
         }
-        const auto conferir = [&](const QList<Esperado> &esperados) {
-            for (const Esperado &e : esperados) {
-                const QString lido = QByteArray(e.caminho).startsWith("count(")
-                                         ? QString::number(x.contar(QByteArray(e.caminho).mid(6).chopped(1).constData()))
-                                         : x.texto(e.caminho);
-                QVERIFY2(lido == e.texto, qPrintable(QStringLiteral("%1: \"%2\" em vez de \"%3\"")
-                                                         .arg(QLatin1String(e.caminho), lido, e.texto)));
-            }
-        };
-        conferir(h.esperados);
+        conferirEsperados(doc.xml, h.esperados);
         if (QTest::currentTestFailed())
             return;
         if (nfe)
-            conferir(h.esperadosNfe);
+            conferirEsperados(doc.xml, h.esperadosNfe);
         if (QTest::currentTestFailed())
             return;
 
@@ -902,7 +980,8 @@ private slots:
             return;
         if (h.valido) {
             const QStringList erros = validar(comGruposDoServico(doc.xml, !nfe));
-            QVERIFY2(erros.isEmpty(), qPrintable(erros.join(QLatin1Char('\n')) + QLatin1Char('\n') + doc.xml));
+            QVERIFY2(erros.isEmpty(),
+                     qPrintable(erros.join(QLatin1Char('\n')) + QLatin1Char('\n') + doc.xml));
         }
     }
 
@@ -927,15 +1006,9 @@ private slots:
         }
         const QString erro = erroDeBoaFormacao(xml);
         QVERIFY2(erro.isEmpty(), qPrintable(erro + QLatin1Char('\n') + xml));
-        const teste::XmlConsulta x(xml);
-        for (const Esperado &e : imp.esperados) {
-            const QString lido = QByteArray(e.caminho).startsWith("count(")
-                                     ? QString::number(x.contar(QByteArray(e.caminho).mid(6).chopped(1).constData()))
-                                     : x.texto(e.caminho);
-            QVERIFY2(lido == e.texto,
-                     qPrintable(QStringLiteral("%1: \"%2\" em vez de \"%3\"\n%4")
-                                    .arg(QLatin1String(e.caminho), lido, e.texto, xml)));
-        }
+        conferirEsperados(xml, imp.esperados);
+        if (QTest::currentTestFailed())
+            return;
         const bool nfe = modelo == QLatin1String("55");
         conferirTotais(xml, nfe, imp.totalImportado, false);
         if (QTest::currentTestFailed())

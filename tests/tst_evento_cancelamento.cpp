@@ -116,7 +116,8 @@ private slots:
             qunsetenv("TZ");
         tzset();
         const QStringList possiveis{fiscal::_formatDhEmiSp(antes), fiscal::_formatDhEmiSp(depois)};
-        QVERIFY2(possiveis.contains(e.dhEvento), qPrintable(e.dhEvento + QLatin1String(" / ") + possiveis.join(' ')));
+        QVERIFY2(possiveis.contains(e.dhEvento),
+                 qPrintable(e.dhEvento + QLatin1String(" / ") + possiveis.join(' ')));
         QVERIFY(e.dhEvento.endsWith(QLatin1String("-03:00")));
     }
 

@@ -191,10 +191,11 @@ private slots:
         QFETCH(int, itens);
         QFETCH(FimImportacao, fim);
         QFETCH(bool, aceito);
-        const QString det = QStringLiteral("<det nItem=\"1\"><prod><cProd>1</cProd><xProd>X</xProd>"
-                                           "<NCM>10063021</NCM><uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom>"
-                                           "</prod><imposto><ICMS><ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>"
-                                           "</ICMS></imposto></det>");
+        const QString det =
+            QStringLiteral("<det nItem=\"1\"><prod><cProd>1</cProd><xProd>X</xProd>"
+                           "<NCM>10063021</NCM><uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom>"
+                           "</prod><imposto><ICMS><ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>"
+                           "</ICMS></imposto></det>");
         const qsizetype inicio = venda().indexOf(QLatin1String("<det nItem=\"1\">"));
         const qsizetype fimDet = venda().indexOf(QLatin1String("<total>"));
         QString xml = venda();
@@ -442,8 +443,10 @@ private slots:
         QTest::newRow("vazio") << QByteArray() << "";
         // A sequence cut off at the end is no UTF-8: the whole file is Latin-1.
         QTest::newRow("UTF-8 cortado no fim") << QByteArray("<a/>\xE9") << QStringLiteral("<a/>\u00E9");
-        QTest::newRow("inicio de dois bytes no fim") << QByteArray("<a>ç</a>\xC3") << QStringLiteral("<a>Ã§</a>Ã");
-        QTest::newRow("tres bytes cortados") << QByteArray("<a/>\xE2\x82") << QStringLiteral("<a/>\u00E2\u0082");
+        QTest::newRow("inicio de dois bytes no fim")
+            << QByteArray("<a>ç</a>\xC3") << QStringLiteral("<a>Ã§</a>Ã");
+        QTest::newRow("tres bytes cortados")
+            << QByteArray("<a/>\xE2\x82") << QStringLiteral("<a/>\u00E2\u0082");
     }
     void leituraRobusta()
     {

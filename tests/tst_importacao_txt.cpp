@@ -424,8 +424,8 @@ private slots:
             }
         }
         // A line whose identifier has a blank in front is no item of the reading.
-        QTest::newRow("990 e um I com branco") << false << FimImportacao::ValidarXml << 990
-                                               << QStringList{" " + linhaItem("x")} << true;
+        QTest::newRow("990 e um I com branco")
+            << false << FimImportacao::ValidarXml << 990 << QStringList{" " + linhaItem("x")} << true;
     }
     void limiteDeItens()
     {

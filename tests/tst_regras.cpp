@@ -70,12 +70,15 @@ private slots:
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("escapado");
         QTest::newRow("U+0001 e U+001F") << QStringLiteral("A\u0001B\u001FC") << QStringLiteral("ABC");
-        QTest::newRow("nulo") << QString(QStringLiteral("A") + QChar(0) + QStringLiteral("B")) << QStringLiteral("AB");
+        QTest::newRow("nulo") << QString(QStringLiteral("A") + QChar(0) + QStringLiteral("B"))
+                              << QStringLiteral("AB");
         QTest::newRow("U+FFFE e U+FFFF") << QStringLiteral("A\uFFFEB\uFFFF") << QStringLiteral("AB");
-        QTest::newRow("substituto sozinho") << QString(QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B"))
-                                            << QStringLiteral("AB");
-        QTest::newRow("par de substitutos fica") << QStringLiteral("A\U0001F600B") << QStringLiteral("A\U0001F600B");
-        QTest::newRow("quebras e tabulacao") << QStringLiteral("A\r\nB\tC\n") << QStringLiteral("A&#13;\nB\tC\n");
+        QTest::newRow("substituto sozinho")
+            << QString(QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B")) << QStringLiteral("AB");
+        QTest::newRow("par de substitutos fica")
+            << QStringLiteral("A\U0001F600B") << QStringLiteral("A\U0001F600B");
+        QTest::newRow("quebras e tabulacao")
+            << QStringLiteral("A\r\nB\tC\n") << QStringLiteral("A&#13;\nB\tC\n");
         QTest::newRow("com marcacao") << QStringLiteral("<\u0002&>") << QStringLiteral("&lt;&amp;&gt;");
     }
     void escapeXmlDeCaracteresDeControle()

@@ -90,7 +90,7 @@ private slots:
     // same values, so that Id, cNF, serie and cDV agree and the structural check passes.
     void chaveComOsPadroesDoGerador_data()
     {
-        QTest::addColumn<QVariant>("cNF");   // an invalid QVariant: unset
+        QTest::addColumn<QVariant>("cNF"); // an invalid QVariant: unset
         QTest::addColumn<QVariant>("serie");
         QTest::addColumn<QString>("cNFEscrito");
         QTest::addColumn<QString>("serieEscrita");
@@ -100,8 +100,8 @@ private slots:
                                                   << "1";
         QTest::newRow("serie ausente") << QVariant(QStringLiteral("00000042")) << QVariant() << "00000042"
                                        << "1";
-        QTest::newRow("preenchidos") << QVariant(QStringLiteral("00000042")) << QVariant(QStringLiteral("003"))
-                                     << "00000042"
+        QTest::newRow("preenchidos") << QVariant(QStringLiteral("00000042"))
+                                     << QVariant(QStringLiteral("003")) << "00000042"
                                      << "3";
     }
     void chaveComOsPadroesDoGerador()

@@ -235,7 +235,7 @@ private slots:
         const XmlConsulta x(montar(e));
         QCOMPARE(x.filhos("//enderDest"), QStringList({"xLgr", "cMun", "CEP", "cPais", "xPais"}));
         QCOMPARE(x.texto("//enderDest/xLgr"), QStringLiteral("RUA A & B"));
-        QCOMPARE(x.texto("//enderDest/cMun"), QStringLiteral("35.50308")); // as stored
+        QCOMPARE(x.texto("//enderDest/cMun"), QStringLiteral("3550308")); // a code: its digits
         QCOMPARE(x.texto("//enderDest/CEP"), QStringLiteral("01310100"));
         QCOMPARE(x.texto("//enderDest/cPais"), QStringLiteral("1058"));
         QCOMPARE(x.texto("//enderDest/xPais"), QStringLiteral("Brasil"));

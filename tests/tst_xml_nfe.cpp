@@ -312,7 +312,8 @@ private slots:
         QCOMPARE(x.filhos("//ICMS"), QStringList(grupo));
         if (grupo != QLatin1String("ICMSSN900"))
             QCOMPARE(x.filhos("//ICMS/*"), QStringList({"orig", "CSOSN"}));
-        QCOMPARE(x.texto("//ICMS/*/CSOSN"), csosn.isEmpty() ? QStringLiteral("102") : fiscal::_digitos(csosn));
+        QCOMPARE(x.texto("//ICMS/*/CSOSN"),
+                 csosn.isEmpty() ? QStringLiteral("102") : fiscal::_digitos(csosn));
     }
 
     // A CSOSN without a digit (an empty one included) names no group: the builder stops with an error
@@ -323,7 +324,7 @@ private slots:
         QTest::addColumn<QString>("csosn");
         QTest::newRow("entrada vazio") << VarianteNfe::entradaDados() << "";
         QTest::newRow("importacao letras") << VarianteNfe::importacao() << "abc";
-        QTest::newRow("gerador marcacao") << VarianteNfe::gerador() << "<ICMSSN102>";
+        QTest::newRow("gerador marcacao") << VarianteNfe::gerador() << "<ICMSSN>";
     }
     void csosnSemDigitos()
     {
@@ -339,7 +340,8 @@ private slots:
         } catch (const ErroAplicacao &erro) {
             QVERIFY2(erro.mensagem().startsWith(QStringLiteral("CSOSN")), qPrintable(erro.mensagem()));
             QVERIFY2(erro.mensagem().contains(QStringLiteral("item 2")), qPrintable(erro.mensagem()));
-            QVERIFY2(erro.mensagem().contains(QLatin1Char('"') + csosn + QLatin1Char('"')), qPrintable(erro.mensagem()));
+            QVERIFY2(erro.mensagem().contains(QLatin1Char('"') + csosn + QLatin1Char('"')),
+                     qPrintable(erro.mensagem()));
         }
     }
 
@@ -531,12 +533,13 @@ private slots:
                                       << ""
                                       << ""
                                       << "" << QStringList{"modFrete", "transporta"} << QStringList{};
-        QTest::newRow("documento de 12 digitos") << "TRANSP"
-                                                 << "1234567890-12"
-                                                 << ""
-                                                 << ""
-                                                 << ""
-                                                 << "" << QStringList{"modFrete", "transporta"} << QStringList{};
+        QTest::newRow("documento de 12 digitos")
+            << "TRANSP"
+            << "1234567890-12"
+            << ""
+            << ""
+            << ""
+            << "" << QStringList{"modFrete", "transporta"} << QStringList{};
         QTest::newRow("qvol com marcacao") << ""
                                            << ""
                                            << " 1<2>&3 "
@@ -580,7 +583,8 @@ private slots:
             const QString tag = digitos.size() == 11   ? QStringLiteral("CPF")
                                 : digitos.size() == 14 ? QStringLiteral("CNPJ")
                                                        : QString();
-            QCOMPARE(x.filhos("//transporta"), tag.isEmpty() ? QStringList({"xNome"}) : QStringList({tag, "xNome"}));
+            QCOMPARE(x.filhos("//transporta"),
+                     tag.isEmpty() ? QStringList({"xNome"}) : QStringList({tag, "xNome"}));
             if (!tag.isEmpty())
                 QCOMPARE(x.texto(("//transporta/" + tag).toLatin1().constData()), digitos);
         }

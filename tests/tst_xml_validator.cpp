@@ -292,13 +292,14 @@ private slots:
             linha("entidade indefinida") << Trocas{{"<xNome>LOJA", "<xNome>LOJA &nbsp; CIA"}};
             linha("atributo repetido") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"1\" nItem=\"2\">"}};
             linha("prefixo nao declarado") << Trocas{{"<xNome>LOJA</xNome>", "<x:xNome>LOJA</x:xNome>"}};
-            linha("prefixo de atributo nao declarado") << Trocas{{"<det nItem=\"1\">", "<det x:nItem=\"1\">"}};
+            linha("prefixo de atributo nao declarado")
+                << Trocas{{"<det nItem=\"1\">", "<det x:nItem=\"1\">"}};
             linha("U+0001") << Trocas{{"<xNome>LOJA", QStringLiteral("<xNome>LO\u0001JA")}};
             linha("]]> no texto") << Trocas{{"<xNome>LOJA", "<xNome>LOJA ]]> CIA"}};
             linha("< no atributo") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"<1\">"}};
             linha("& solto no atributo") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"1&2\">"}};
             linha("tPag com &") << Trocas{{"<tPag>01</tPag>", "<tPag>01&02</tPag>"}};
-            linha("declaracao fora do inicio") << Trocas{{"<NFe ", "<?xml version=\"1.0\"?><NFe "}};
+            linha("declaracao fora do inicio") << Trocas{{"<NFe ", "\n<?xml version=\"1.0\"?><NFe "}};
         }
     }
     void bemFormacaoEstrita()
@@ -321,8 +322,8 @@ private slots:
             << Trocas{{"<xNome>LOJA", "<xNome>LOJA &amp; &lt;CIA&gt; &#233; &#x41; &quot;&apos;"}};
         QTest::newRow("prefixo declarado") << Trocas{
             {"<NFe ", "<NFe xmlns:x=\"urn:x\" "}, {"<xNome>LOJA</xNome>", "<xNome>LOJA</xNome><x:extra/>"}};
-        QTest::newRow("entidade do subconjunto interno")
-            << Trocas{{"<NFe ", "<!DOCTYPE NFe [<!ENTITY loja \"LOJA\">]><NFe "}, {"<xNome>LOJA", "<xNome>&loja;"}};
+        QTest::newRow("entidade do subconjunto interno") << Trocas{
+            {"<NFe ", "<!DOCTYPE NFe [<!ENTITY loja \"LOJA\">]><NFe "}, {"<xNome>LOJA", "<xNome>&loja;"}};
         QTest::newRow("CDATA") << Trocas{{"<xNome>LOJA", "<xNome><![CDATA[LOJA & <CIA>]]>"}};
     }
     void bemFormadoContinuaValido()
@@ -386,7 +387,7 @@ private slots:
             v = fiscal::VarianteNfe::importacao();
         if (variante.endsWith(QLatin1String("gerador"))) {
             v = fiscal::VarianteNfe::gerador();
-            e.gerarChaveAcesso(); // what the generator screen does just before
+            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does just before
         }
         const QString xml = fiscal::_montarXmlNfe(e, dhEmi, inst, v);
         QCOMPARE(XmlValidatorNfe::validarComErros(xml), QStringList());

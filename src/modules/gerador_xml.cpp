@@ -37,10 +37,10 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     coluna->addWidget(m_texto, 1);
 
     auto *botoes = new QHBoxLayout;
-    QPushButton *salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
-                                     EstiloBotao::Preenchido, Icone::Salvar);
-    QPushButton *copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"),
-                                     EstiloBotao::Preenchido, Icone::Copiar);
+    QPushButton *salvar = m_salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
+                                                EstiloBotao::Preenchido, Icone::Salvar);
+    QPushButton *copiar = m_copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"),
+                                                EstiloBotao::Preenchido, Icone::Copiar);
     botoes->addStretch(1);
     botoes->addWidget(salvar);
     botoes->addStretch(1);
@@ -59,11 +59,18 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     });
 }
 
-void TelaGeradorXml::exibir(const QString &xml, const QString &chave)
+void TelaGeradorXml::construir(const QString &chave, const std::function<QString()> &montar)
 {
-    m_xml = xml;
     m_chave = chave;
-    m_texto->setPlainText(xml);
+    try {
+        m_xml = montar();
+        m_texto->setPlainText(m_xml);
+    } catch (const std::exception &e) {
+        m_xml.clear();
+        m_texto->setPlainText(QStringLiteral("❌ Erro ao gerar XML: ") + textoDoErro(e));
+        m_salvar->setEnabled(false);
+        m_copiar->setEnabled(false);
+    }
 }
 
 void TelaGeradorXml::primeiroQuadro()
