@@ -140,9 +140,8 @@ void anotarQueixa(void *contexto, xmlErrorPtr erro)
         return;
     queixa->anotada = true;
     queixa->texto = QStringLiteral("%1 (linha %2, coluna %3)")
-                        .arg(QString::fromUtf8(erro->message ? erro->message : "erro de sintaxe").trimmed())
-                        .arg(erro->line)
-                        .arg(erro->int2);
+                        .arg(QString::fromUtf8(erro->message ? erro->message : "erro de sintaxe").trimmed(),
+                             QString::number(erro->line), QString::number(erro->int2));
 }
 
 } // namespace

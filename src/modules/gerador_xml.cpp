@@ -37,23 +37,23 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     coluna->addWidget(m_texto, 1);
 
     auto *botoes = new QHBoxLayout;
-    QPushButton *salvar = m_salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
-                                                EstiloBotao::Preenchido, Icone::Salvar);
-    QPushButton *copiar = m_copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"),
-                                                EstiloBotao::Preenchido, Icone::Copiar);
+    m_salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"), EstiloBotao::Preenchido,
+                          Icone::Salvar);
+    m_copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"), EstiloBotao::Preenchido,
+                          Icone::Copiar);
     botoes->addStretch(1);
-    botoes->addWidget(salvar);
+    botoes->addWidget(m_salvar);
     botoes->addStretch(1);
-    botoes->addWidget(copiar);
+    botoes->addWidget(m_copiar);
     botoes->addStretch(1);
     coluna->addLayout(botoes);
 
     // The key is the one the state holds at the press.
-    connect(salvar, &QPushButton::clicked, this, [this] {
+    connect(m_salvar, &QPushButton::clicked, this, [this] {
         const QString chaveAtual = m_estado.chaveAcesso.value_or(QString());
         _salvarXmlLocal(m_xml, chaveAtual);
     });
-    connect(copiar, &QPushButton::clicked, this, [this] {
+    connect(m_copiar, &QPushButton::clicked, this, [this] {
         m_ctx.plataforma.copiarTexto(m_xml);
         mostrarSnackBar(this, QStringLiteral("Conteúdo copiado para a área de transferência."));
     });
