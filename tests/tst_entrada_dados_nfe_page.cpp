@@ -396,6 +396,56 @@ private slots:
         QCOMPARE(doc.texto("//infRespTec/email"), amb.instalacao.respTecEmail);
     }
 
+    // A CSOSN typed without digits cannot name the item's ICMS group: the save stops with a message
+    // that names it and writes nothing. One with other characters among its digits is its digits.
+    void csosnSemDigitosNaoGrava_data()
+    {
+        QTest::addColumn<QString>("csosn");
+        QTest::addColumn<QString>("grupo"); // empty: nothing is written
+        QTest::newRow("letras") << "abc"
+                                << "";
+        QTest::newRow("marcacao") << "<x>"
+                                  << "";
+        QTest::newRow("com branco") << "10 2"
+                                    << "ICMSSN102";
+        QTest::newRow("pontuado") << "5.00"
+                                  << "ICMSSN500";
+    }
+    void csosnSemDigitosNaoGrava()
+    {
+        QFETCH(QString, csosn);
+        QFETCH(QString, grupo);
+        Ambiente amb;
+        const QString pasta = amb.pastaTemporaria.path();
+        configurar(amb.nfe, 2, pasta);
+        EntradaDadosNfePage *p = abrir(amb);
+        digitar(p, "nNF", "457");
+        digitar(p, "serie", "1");
+        adicionarProduto(amb, p,
+                         {{"dialogo_codigo", "A10"},
+                          {"dialogo_descricao", "Parafuso"},
+                          {"dialogo_ncm", "73181500"},
+                          {"dialogo_csosn", csosn},
+                          {"dialogo_quantidade", "1"},
+                          {"dialogo_valor", "10"}});
+        clicar(p, "salvarXml");
+        QTRY_VERIFY(!amb.snackBars().isEmpty());
+        if (grupo.isEmpty()) {
+            QVERIFY2(
+                amb.snackBars().last().startsWith(QStringLiteral("❌ Erro ao salvar XML: Exception: CSOSN")),
+                qPrintable(amb.snackBars().last()));
+            QVERIFY2(amb.snackBars().last().contains(QStringLiteral("item 1")),
+                     qPrintable(amb.snackBars().last()));
+            QVERIFY(QDir(pasta).entryList({"*.xml"}).isEmpty());
+            return;
+        }
+        QTRY_COMPARE(QDir(pasta).entryList({"*.xml"}).size(), 1);
+        const XmlConsulta doc(
+            QString::fromUtf8(ler(QDir(pasta).filePath(QDir(pasta).entryList({"*.xml"}).first()))));
+        QCOMPARE(doc.filhos("//det/imposto/ICMS"), QStringList{grupo});
+        QCOMPARE(doc.texto("//det/imposto/ICMS/*/CSOSN"), grupo.mid(6));
+    }
+
     void naoRegravaArquivoAutorizado()
     {
         Ambiente amb;

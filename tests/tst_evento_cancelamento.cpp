@@ -3,6 +3,7 @@
 // (signed by the stand-in local service).
 #include "fiscal/chave_acesso.h"
 #include "fiscal/evento_cancelamento.h"
+#include "fiscal/regras.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "suporte/arquivos.h"
@@ -17,6 +18,7 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <ctime>
 
 using fiscal::DesfechoCancelamento;
 Q_DECLARE_METATYPE(DesfechoCancelamento::Tipo)
@@ -85,6 +87,38 @@ private slots:
             "<xJust>PRECO &amp; QUANTIDADE "
             "&lt;ERRADOS&gt;</xJust></detEvento></infEvento></evento></envEvento>");
         QCOMPARE(fiscal::_montarXmlEvento(e, instalacaoDeTeste()), esperado);
+    }
+
+    // The event time is São Paulo's, whatever zone the machine is set to: the UTC moment minus three
+    // hours, as the emission time is written.
+    void horaDoEventoDeSaoPaulo_data()
+    {
+        QTest::addColumn<QByteArray>("fuso");
+        QTest::newRow("UTC") << QByteArray("UTC0");
+        QTest::newRow("Toquio") << QByteArray("JST-9");
+        QTest::newRow("Sao Paulo") << QByteArray("<-03>3");
+        QTest::newRow("Nova York") << QByteArray("EST5EDT,M3.2.0,M11.1.0");
+    }
+    void horaDoEventoDeSaoPaulo()
+    {
+        QFETCH(QByteArray, fuso);
+        const QByteArray anterior = qgetenv("TZ");
+        const bool tinha = qEnvironmentVariableIsSet("TZ");
+        qputenv("TZ", fuso);
+        tzset();
+        NfeState e;
+        const QDateTime antes = QDateTime::currentDateTimeUtc();
+        e.prepararDadosCancelamento();
+        const QDateTime depois = QDateTime::currentDateTimeUtc();
+        if (tinha)
+            qputenv("TZ", anterior);
+        else
+            qunsetenv("TZ");
+        tzset();
+        const QStringList possiveis{fiscal::_formatDhEmiSp(antes), fiscal::_formatDhEmiSp(depois)};
+        QVERIFY2(possiveis.contains(e.dhEvento),
+                 qPrintable(e.dhEvento + QLatin1String(" / ") + possiveis.join(' ')));
+        QVERIFY(e.dhEvento.endsWith(QLatin1String("-03:00")));
     }
 
     void xmlSemCnpjNemChave()

@@ -173,6 +173,48 @@ private slots:
         }
     }
 
+    // The layout numbers items from 1 to 990: a CF-e with more stops when it is read, before any
+    // item is built and before the state changes.
+    void limiteDeItens_data()
+    {
+        QTest::addColumn<int>("itens");
+        QTest::addColumn<FimImportacao>("fim");
+        QTest::addColumn<bool>("aceito");
+        QTest::newRow("990 editar") << 990 << FimImportacao::Editar << true;
+        QTest::newRow("990 validar") << 990 << FimImportacao::ValidarXml << true;
+        QTest::newRow("991 editar") << 991 << FimImportacao::Editar << false;
+        QTest::newRow("991 validar") << 991 << FimImportacao::ValidarXml << false;
+        QTest::newRow("20000 validar") << 20000 << FimImportacao::ValidarXml << false;
+    }
+    void limiteDeItens()
+    {
+        QFETCH(int, itens);
+        QFETCH(FimImportacao, fim);
+        QFETCH(bool, aceito);
+        const QString det =
+            QStringLiteral("<det nItem=\"1\"><prod><cProd>1</cProd><xProd>X</xProd>"
+                           "<NCM>10063021</NCM><uCom>UN</uCom><qCom>1</qCom><vUnCom>1</vUnCom>"
+                           "</prod><imposto><ICMS><ICMSSN102><CSOSN>102</CSOSN></ICMSSN102>"
+                           "</ICMS></imposto></det>");
+        const qsizetype inicio = venda().indexOf(QLatin1String("<det nItem=\"1\">"));
+        const qsizetype fimDet = venda().indexOf(QLatin1String("<total>"));
+        QString xml = venda();
+        xml.replace(inicio, fimDet - inicio, det.repeated(itens));
+        NfceState s;
+        s.nNF = QStringLiteral("anterior");
+        const QString erro = erroDe(xml, fim, s);
+        if (aceito) {
+            QCOMPARE(erro, QString());
+            QCOMPARE(s.produtos->size(), itens);
+            return;
+        }
+        QVERIFY2(erro.startsWith(QStringLiteral("Exception: ")), qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("990 itens")), qPrintable(erro));
+        QVERIFY2(erro.contains(QString::number(itens)), qPrintable(erro));
+        QCOMPARE(s.nNF, std::optional<QString>(QStringLiteral("anterior")));
+        QVERIFY(!s.produtos);
+    }
+
     // A required element that is missing stops the conversion and names the element.
     void elementosObrigatorios_data()
     {
@@ -399,6 +441,12 @@ private slots:
         QTest::newRow("Latin-1") << QByteArray("<a>\xE7\xE3o</a>") << "<a>ção</a>";
         QTest::newRow("Latin-1 com BOM") << bom + "<a>\xE7</a>" << QStringLiteral("ï»¿<a>ç</a>");
         QTest::newRow("vazio") << QByteArray() << "";
+        // A sequence cut off at the end is no UTF-8: the whole file is Latin-1.
+        QTest::newRow("UTF-8 cortado no fim") << QByteArray("<a/>\xE9") << QStringLiteral("<a/>\u00E9");
+        QTest::newRow("inicio de dois bytes no fim")
+            << QByteArray("<a>ç</a>\xC3") << QStringLiteral("<a>Ã§</a>Ã");
+        QTest::newRow("tres bytes cortados")
+            << QByteArray("<a/>\xE2\x82") << QStringLiteral("<a/>\u00E2\u0082");
     }
     void leituraRobusta()
     {

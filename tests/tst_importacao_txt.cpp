@@ -405,6 +405,60 @@ private slots:
         QVERIFY(s.pagamentos.isEmpty());
     }
 
+    // The layout numbers items from 1 to 990: an export with more stops before the state changes,
+    // with an error that names the limit. Only the lines that the reading takes as items count.
+    void limiteDeItens_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<FimImportacao>("fim");
+        QTest::addColumn<int>("itens");
+        QTest::addColumn<QStringList>("extras");
+        QTest::addColumn<bool>("aceito");
+        for (const bool nfe : {false, true}) {
+            for (const FimImportacao fim : {FimImportacao::Editar, FimImportacao::ValidarXml}) {
+                const char *modelo = nfe ? "NF-e" : "NFC-e";
+                const char *acao = fim == FimImportacao::Editar ? "Editar" : "Validar";
+                QTest::addRow("%s %s 990", modelo, acao) << nfe << fim << 990 << QStringList() << true;
+                QTest::addRow("%s %s 991", modelo, acao) << nfe << fim << 991 << QStringList() << false;
+                QTest::addRow("%s %s 20000", modelo, acao) << nfe << fim << 20000 << QStringList() << false;
+            }
+        }
+        // A line whose identifier has a blank in front is no item of the reading.
+        QTest::newRow("990 e um I com branco")
+            << false << FimImportacao::ValidarXml << 990 << QStringList{" " + linhaItem("x")} << true;
+    }
+    void limiteDeItens()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(FimImportacao, fim);
+        QFETCH(int, itens);
+        QFETCH(QStringList, extras);
+        QFETCH(bool, aceito);
+        QStringList l{QStringLiteral("C02|11222333000181|")};
+        for (int i = 0; i < itens; ++i)
+            l << linhaItem(QString::number(i));
+        l << extras;
+        NfceState nfce;
+        NfeState nfeState;
+        DocumentoState &s = nfe ? static_cast<DocumentoState &>(nfeState) : nfce;
+        configurar(s);
+        s.nNF = QStringLiteral("77");
+        QSignalSpy avisos(&s, &DocumentoState::changed);
+        const QString erro = nfe ? erroDe(nfeState, linhas(l), fim) : erroDe(nfce, linhas(l), fim);
+        if (aceito) {
+            QCOMPARE(erro, QString());
+            QCOMPARE(s.produtos->size(), itens);
+            return;
+        }
+        QVERIFY2(erro.startsWith(QStringLiteral("Exception: ")), qPrintable(erro));
+        QVERIFY2(erro.contains(QStringLiteral("990 itens")), qPrintable(erro));
+        QVERIFY2(erro.contains(QString::number(itens)), qPrintable(erro));
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(*s.nNF, QStringLiteral("77"));
+        QCOMPARE(*s.emitCNPJ, cnpjConfiguracao);
+        QVERIFY(!s.produtos);
+    }
+
     // An I line of fewer than 5 fields stops in the NCM pass, before the state changes.
     void itemCurtoNaVerificacaoDoNcm()
     {
@@ -867,8 +921,8 @@ private slots:
     }
 
     // Several megabytes are read in a moment: the reading stays linear, also when each item looks far
-    // ahead for its tax line. Two shapes: the most items a document holds with long lines between
-    // them, and many short items. Linear means that a tenth of the file takes about a tenth of the
+    // ahead for its tax line. Two shapes of the most items a document holds: many lines between
+    // them, and few long ones. Linear means that a tenth of the file takes about a tenth of the
     // time; the check compares the two readings rather than a clock limit, so a loaded machine or a
     // sanitizer build does not make it fail, while a quadratic reading (a hundred times longer) does.
     void arquivoGrande_data()
@@ -876,7 +930,7 @@ private slots:
         QTest::addColumn<int>("itens");
         QTest::addColumn<int>("linhasEntre");
         QTest::newRow("990 itens espaçados") << 990 << 40;
-        QTest::newRow("20000 itens") << 20000 << 4;
+        QTest::newRow("990 itens curtos") << 990 << 4;
     }
     void arquivoGrande()
     {

@@ -63,6 +63,32 @@ private slots:
         QCOMPARE(_xmlEscape(QStringLiteral("&amp;")), QStringLiteral("&amp;amp;"));
     }
 
+    // What XML cannot hold at all is left out; a carriage return is written as a reference, so that
+    // it reads back as typed (a parser turns a literal one into a line feed). Tabs and line feeds stay.
+    void escapeXmlDeCaracteresDeControle_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<QString>("escapado");
+        QTest::newRow("U+0001 e U+001F") << QStringLiteral("A\u0001B\u001FC") << QStringLiteral("ABC");
+        QTest::newRow("nulo") << QString(QStringLiteral("A") + QChar(0) + QStringLiteral("B"))
+                              << QStringLiteral("AB");
+        QTest::newRow("U+FFFE e U+FFFF") << QStringLiteral("A\uFFFEB\uFFFF") << QStringLiteral("AB");
+        QTest::newRow("substituto sozinho")
+            << QString(QStringLiteral("A") + QChar(0xD800) + QStringLiteral("B")) << QStringLiteral("AB");
+        QTest::newRow("par de substitutos fica")
+            << QStringLiteral("A\U0001F600B") << QStringLiteral("A\U0001F600B");
+        QTest::newRow("quebras e tabulacao")
+            << QStringLiteral("A\r\nB\tC\n") << QStringLiteral("A&#13;\nB\tC\n");
+        QTest::newRow("com marcacao") << QStringLiteral("<\u0002&>") << QStringLiteral("&lt;&amp;&gt;");
+    }
+    void escapeXmlDeCaracteresDeControle()
+    {
+        QFETCH(QString, texto);
+        QFETCH(QString, escapado);
+        QCOMPARE(_xmlEscape(texto), escapado);
+        QCOMPARE(_xmlEscapeComAspas(texto + QLatin1Char('"')), escapado + QStringLiteral("&quot;"));
+    }
+
     void duasCasas_data()
     {
         QTest::addColumn<double>("valor");
@@ -126,6 +152,14 @@ private slots:
         const auto dois = _calcularTotais({{{QStringLiteral("quantidade"), QStringLiteral("3")}},
                                            {{QStringLiteral("quantidade"), QStringLiteral("1")}, {QStringLiteral("valor"), QStringLiteral("1.000,00")}}});
         QCOMPARE(dois.first, 1000.0);
+        // Each line counts as the document writes it, rounded to the cent: 0.13 + 0.13, not 0.25.
+        const ProdutoItem centavo{{QStringLiteral("quantidade"), QStringLiteral("1")},
+                                  {QStringLiteral("valor"), QStringLiteral("0,125")}};
+        QCOMPARE(_fmt2(_calcularTotais({centavo, centavo}).first), QStringLiteral("0.26"));
+        const ProdutoItem terco{{QStringLiteral("quantidade"), QStringLiteral("3")},
+                                {QStringLiteral("valor"), QStringLiteral("0,335")}};
+        QCOMPARE(_fmt2(_calcularTotais({terco, terco, terco}).first), QStringLiteral("3.03"));
+        QCOMPARE(_fmt2(_calcularTotais({terco, terco, terco}).second), QStringLiteral("0.55"));
     }
 
     void textoDoErroExibido()

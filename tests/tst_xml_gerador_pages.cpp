@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace teste;
@@ -83,6 +84,72 @@ private slots:
         QCOMPARE(doc.contar("//det"), 2);
         // Nothing asked, nothing shown on opening without a notes folder.
         QCOMPARE(amb.dialogoAberto(), nullptr);
+    }
+
+    // The generator writes "00000001" and "1" for a missing cNF and series; its key is built from the
+    // same values, so that Id, cNF, serie and cDV agree and the structural check passes.
+    void chaveComOsPadroesDoGerador_data()
+    {
+        QTest::addColumn<QVariant>("cNF"); // an invalid QVariant: unset
+        QTest::addColumn<QVariant>("serie");
+        QTest::addColumn<QString>("cNFEscrito");
+        QTest::addColumn<QString>("serieEscrita");
+        QTest::newRow("vazios") << QVariant(QString()) << QVariant(QString()) << "00000001"
+                                << "1";
+        QTest::newRow("cNF ausente, serie vazia") << QVariant() << QVariant(QString()) << "00000001"
+                                                  << "1";
+        QTest::newRow("serie ausente") << QVariant(QStringLiteral("00000042")) << QVariant() << "00000042"
+                                       << "1";
+        QTest::newRow("preenchidos") << QVariant(QStringLiteral("00000042"))
+                                     << QVariant(QStringLiteral("003")) << "00000042"
+                                     << "3";
+    }
+    void chaveComOsPadroesDoGerador()
+    {
+        QFETCH(QVariant, cNF);
+        QFETCH(QVariant, serie);
+        QFETCH(QString, cNFEscrito);
+        QFETCH(QString, serieEscrita);
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        amb.nfe.cNF = cNF.isValid() ? std::optional<QString>(cNF.toString()) : std::nullopt;
+        amb.nfe.serie = serie.isValid() ? std::optional<QString>(serie.toString()) : std::nullopt;
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        const XmlConsulta doc(tela->xml());
+        QCOMPARE(doc.texto("//ide/cNF"), cNFEscrito);
+        QCOMPARE(doc.texto("//ide/serie"), serieEscrita);
+        const QString chave = tela->chave();
+        QCOMPARE(chave.size(), 44);
+        QCOMPARE(*amb.nfe.chaveAcesso, chave);
+        QCOMPARE(doc.texto("//infNFe/@Id"), QStringLiteral("NFe") + chave);
+        QCOMPARE(chave.mid(22, 3), serieEscrita.rightJustified(3, QLatin1Char('0')));
+        QCOMPARE(chave.mid(35, 8), cNFEscrito);
+        QCOMPARE(doc.texto("//ide/cDV"), chave.right(1));
+        QCOMPARE(XmlValidatorNfe::validarComErros(tela->xml()), QStringList());
+    }
+
+    // A CSOSN without digits names no ICMS group: the screen shows why, keeps the state's XML as it
+    // was and saves nothing.
+    void geradorComCsosnSemDigitos()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        QList<ProdutoItem> itens = *amb.nfe.produtos;
+        itens[1].insert(QStringLiteral("csosn"), QStringLiteral("<ICMS>"));
+        amb.nfe.produtos = itens;
+        amb.nfe.xmlGerado = QStringLiteral("<anterior/>");
+        const QString pasta = amb.pastaTemporaria.path();
+        amb.nfe.notasFiscaisPath = pasta;
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        QVERIFY(tela->xml().isEmpty());
+        QVERIFY2(mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: CSOSN")),
+                 qPrintable(mostrado(tela)));
+        QVERIFY2(mostrado(tela).contains(QStringLiteral("item 2")), qPrintable(mostrado(tela)));
+        QVERIFY2(mostrado(tela).contains(QStringLiteral("<ICMS>")), qPrintable(mostrado(tela)));
+        QCOMPARE(amb.nfe.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
+        QVERIFY(!filho<QPushButton>(tela, "salvarXml")->isEnabled());
+        QVERIFY(!filho<QPushButton>(tela, "copiarXml")->isEnabled());
+        QVERIFY(arquivosXml(pasta).isEmpty());
     }
 
     void geradorNfceNaoGuardaOXml()

@@ -1,3 +1,5 @@
+#include "fiscal/erros.h"
+#include "fiscal/regras.h"
 #include "fiscal/xml_nfce.h"
 #include "modules/nfce_state.h"
 #include "suporte/documentos_exemplo.h"
@@ -233,7 +235,7 @@ private slots:
         const XmlConsulta x(montar(e));
         QCOMPARE(x.filhos("//enderDest"), QStringList({"xLgr", "cMun", "CEP", "cPais", "xPais"}));
         QCOMPARE(x.texto("//enderDest/xLgr"), QStringLiteral("RUA A & B"));
-        QCOMPARE(x.texto("//enderDest/cMun"), QStringLiteral("35.50308")); // as stored
+        QCOMPARE(x.texto("//enderDest/cMun"), QStringLiteral("3550308")); // a code: its digits
         QCOMPARE(x.texto("//enderDest/CEP"), QStringLiteral("01310100"));
         QCOMPARE(x.texto("//enderDest/cPais"), QStringLiteral("1058"));
         QCOMPARE(x.texto("//enderDest/xPais"), QStringLiteral("Brasil"));
@@ -427,6 +429,11 @@ private slots:
                              << "ICMSSN202";
         QTest::newRow("900") << "900"
                              << "ICMSSN900";
+        // As a CF-e SAT hands it over, between line breaks: the digits name the group.
+        QTest::newRow("500 entre quebras") << "\n          500\n        "
+                                           << "ICMSSN500";
+        QTest::newRow("10 2") << "10 2"
+                              << "ICMSSN102";
     }
     void grupoIcmsDaImportacao()
     {
@@ -441,12 +448,24 @@ private slots:
         QCOMPARE(imp.filhos("//ICMS"), QStringList(grupo));
         // Only orig and CSOSN, also for 900; the CSOSN is the item's own.
         QCOMPARE(imp.filhos("//ICMS/*"), QStringList({"orig", "CSOSN"}));
-        QCOMPARE(imp.texto("//ICMS/*/CSOSN"), csosn);
+        QCOMPARE(imp.texto("//ICMS/*/CSOSN"), fiscal::_digitos(csosn));
 
         // The entry form writes every item as CSOSN 102.
         const XmlConsulta ent(montar(e));
         QCOMPARE(ent.filhos("//ICMS"), QStringList("ICMSSN102"));
         QCOMPARE(ent.texto("//ICMS/*/CSOSN"), QStringLiteral("102"));
+    }
+
+    // A CSOSN without a digit names no group: the import's builder stops with an error that names
+    // the item; the entry form's builder does not read the CSOSN.
+    void csosnSemDigitosNaImportacao()
+    {
+        NfceState e;
+        ProdutoItem item = itemSimples(QStringLiteral("1"), QStringLiteral("5"));
+        item.insert(QStringLiteral("csosn"), QStringLiteral("x"));
+        e.setProdutos({item});
+        QVERIFY_THROWS_EXCEPTION(ErroAplicacao, montar(e, VarianteNfce::importacao()));
+        QCOMPARE(XmlConsulta(montar(e)).texto("//ICMSSN102/CSOSN"), QStringLiteral("102"));
     }
 
     void itemSemCsosnNaImportacao()

@@ -1,3 +1,5 @@
+#include "fiscal/erros.h"
+#include "fiscal/regras.h"
 #include "fiscal/xml_nfe.h"
 #include "modules/nfe_state.h"
 #include "suporte/documentos_exemplo.h"
@@ -292,6 +294,13 @@ private slots:
                              << "ICMSSN202";
         QTest::newRow("500") << "500"
                              << "ICMSSN500";
+        // The group is named by the CSOSN's digits, never by the text as typed.
+        QTest::newRow("10 2") << "10 2"
+                              << "ICMSSN102";
+        QTest::newRow("500 entre quebras") << "\n 500\n"
+                                           << "ICMSSN500";
+        QTest::newRow("9<0>0") << "9<0>0"
+                               << "ICMSSN900";
     }
     void icmsDoSimples()
     {
@@ -301,8 +310,39 @@ private slots:
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"), csosn)});
         const XmlConsulta x(montar(e));
         QCOMPARE(x.filhos("//ICMS"), QStringList(grupo));
-        QCOMPARE(x.filhos("//ICMS/*"), QStringList({"orig", "CSOSN"}));
-        QCOMPARE(x.texto("//ICMS/*/CSOSN"), csosn.isEmpty() ? QStringLiteral("102") : csosn);
+        if (grupo != QLatin1String("ICMSSN900"))
+            QCOMPARE(x.filhos("//ICMS/*"), QStringList({"orig", "CSOSN"}));
+        QCOMPARE(x.texto("//ICMS/*/CSOSN"),
+                 csosn.isEmpty() ? QStringLiteral("102") : fiscal::_digitos(csosn));
+    }
+
+    // A CSOSN without a digit (an empty one included) names no group: the builder stops with an error
+    // that names the item and the text, in every variant.
+    void csosnSemDigitos_data()
+    {
+        QTest::addColumn<VarianteNfe>("variante");
+        QTest::addColumn<QString>("csosn");
+        QTest::newRow("entrada vazio") << VarianteNfe::entradaDados() << "";
+        QTest::newRow("importacao letras") << VarianteNfe::importacao() << "abc";
+        QTest::newRow("gerador marcacao") << VarianteNfe::gerador() << "<ICMSSN>";
+    }
+    void csosnSemDigitos()
+    {
+        QFETCH(VarianteNfe, variante);
+        QFETCH(QString, csosn);
+        NfeState e;
+        ProdutoItem ruim = itemSimples(QStringLiteral("1"), QStringLiteral("10"));
+        ruim.insert(QStringLiteral("csosn"), csosn);
+        e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("102")), ruim});
+        try {
+            montar(e, variante);
+            QFAIL("no error");
+        } catch (const ErroAplicacao &erro) {
+            QVERIFY2(erro.mensagem().startsWith(QStringLiteral("CSOSN")), qPrintable(erro.mensagem()));
+            QVERIFY2(erro.mensagem().contains(QStringLiteral("item 2")), qPrintable(erro.mensagem()));
+            QVERIFY2(erro.mensagem().contains(QLatin1Char('"') + csosn + QLatin1Char('"')),
+                     qPrintable(erro.mensagem()));
+        }
     }
 
     void csosn900EBaseDoIcms()
@@ -486,6 +526,32 @@ private slots:
                                   << "1.5"
                                   << "2" << QStringList{"modFrete", "transporta", "vol"}
                                   << QStringList{"qVol", "esp", "pesoL", "pesoB"};
+        // The carrier's document as the recipient's: digits, CPF for 11 and CNPJ for 14, else none.
+        QTest::newRow("cpf pontuado") << "TRANSP"
+                                      << "123.456.789-09"
+                                      << ""
+                                      << ""
+                                      << ""
+                                      << "" << QStringList{"modFrete", "transporta"} << QStringList{};
+        QTest::newRow("documento de 12 digitos")
+            << "TRANSP"
+            << "1234567890-12"
+            << ""
+            << ""
+            << ""
+            << "" << QStringList{"modFrete", "transporta"} << QStringList{};
+        QTest::newRow("qvol com marcacao") << ""
+                                           << ""
+                                           << " 1<2>&3 "
+                                           << ""
+                                           << ""
+                                           << "" << QStringList{"modFrete", "vol"} << QStringList{"qVol"};
+        QTest::newRow("qvol sem digitos") << ""
+                                          << ""
+                                          << "<x>"
+                                          << ""
+                                          << ""
+                                          << "" << QStringList{"modFrete"} << QStringList{};
     }
     void transporte()
     {
@@ -513,10 +579,17 @@ private slots:
         QCOMPARE(x.filhos("//vol"), vol);
         if (!transportador.isEmpty()) {
             QCOMPARE(x.texto("//transporta/xNome"), transportador);
+            const QString digitos = fiscal::_digitos(cnpj);
+            const QString tag = digitos.size() == 11   ? QStringLiteral("CPF")
+                                : digitos.size() == 14 ? QStringLiteral("CNPJ")
+                                                       : QString();
             QCOMPARE(x.filhos("//transporta"),
-                     cnpj.isEmpty() ? QStringList({"xNome"}) : QStringList({"CNPJ", "xNome"}));
-            QCOMPARE(x.texto("//transporta/CNPJ"), cnpj); // as stored
+                     tag.isEmpty() ? QStringList({"xNome"}) : QStringList({tag, "xNome"}));
+            if (!tag.isEmpty())
+                QCOMPARE(x.texto(("//transporta/" + tag).toLatin1().constData()), digitos);
         }
+        if (vol.contains(QStringLiteral("qVol")))
+            QCOMPARE(x.texto("//vol/qVol"), fiscal::_digitos(qVol));
         if (vol.contains(QStringLiteral("pesoB")))
             QCOMPARE(x.texto("//vol/pesoB"),
                      pesoB == QLatin1String("2") ? QStringLiteral("2.000") : QStringLiteral("3.200"));

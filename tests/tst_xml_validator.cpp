@@ -278,6 +278,62 @@ private slots:
         }
     }
 
+    // What a conforming parser rejects gets the parser's message alone, whatever the rules would say
+    // of the rest of the document.
+    void bemFormacaoEstrita_data()
+    {
+        QTest::addColumn<QString>("modelo");
+        QTest::addColumn<Trocas>("trocas");
+        for (const char *modelo : {"65", "55"}) {
+            const auto linha = [&](const char *nome) -> QTestData & {
+                return QTest::addRow("%s %s", modelo, nome) << QString::fromLatin1(modelo);
+            };
+            linha("& solto") << Trocas{{"<xNome>LOJA", "<xNome>LOJA & CIA"}};
+            linha("entidade indefinida") << Trocas{{"<xNome>LOJA", "<xNome>LOJA &nbsp; CIA"}};
+            linha("atributo repetido") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"1\" nItem=\"2\">"}};
+            linha("prefixo nao declarado") << Trocas{{"<xNome>LOJA</xNome>", "<x:xNome>LOJA</x:xNome>"}};
+            linha("prefixo de atributo nao declarado")
+                << Trocas{{"<det nItem=\"1\">", "<det x:nItem=\"1\">"}};
+            linha("U+0001") << Trocas{{"<xNome>LOJA", QStringLiteral("<xNome>LO\u0001JA")}};
+            linha("]]> no texto") << Trocas{{"<xNome>LOJA", "<xNome>LOJA ]]> CIA"}};
+            linha("< no atributo") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"<1\">"}};
+            linha("& solto no atributo") << Trocas{{"<det nItem=\"1\">", "<det nItem=\"1&2\">"}};
+            linha("tPag com &") << Trocas{{"<tPag>01</tPag>", "<tPag>01&02</tPag>"}};
+            linha("declaracao fora do inicio") << Trocas{{"<NFe ", "\n<?xml version=\"1.0\"?><NFe "}};
+        }
+    }
+    void bemFormacaoEstrita()
+    {
+        QFETCH(QString, modelo);
+        QFETCH(Trocas, trocas);
+        const QString xml = alterado(documento(modelo), trocas);
+        const QStringList r = validar(modelo, xml);
+        QCOMPARE(r.size(), 1);
+        QVERIFY2(r.first().startsWith(QStringLiteral("Erro crítico no parser XML: ")), qPrintable(r.first()));
+        QVERIFY(r.first().size() > QStringLiteral("Erro crítico no parser XML: ").size());
+    }
+
+    // What a conforming parser accepts stays accepted: declared prefixes, character references, the
+    // predefined entities and an entity of the document's own internal subset (never expanded).
+    void bemFormadoContinuaValido_data()
+    {
+        QTest::addColumn<Trocas>("trocas");
+        QTest::newRow("referencias e entidades predefinidas")
+            << Trocas{{"<xNome>LOJA", "<xNome>LOJA &amp; &lt;CIA&gt; &#233; &#x41; &quot;&apos;"}};
+        QTest::newRow("prefixo declarado") << Trocas{
+            {"<NFe ", "<NFe xmlns:x=\"urn:x\" "}, {"<xNome>LOJA</xNome>", "<xNome>LOJA</xNome><x:extra/>"}};
+        QTest::newRow("entidade do subconjunto interno") << Trocas{
+            {"<NFe ", "<!DOCTYPE NFe [<!ENTITY loja \"LOJA\">]><NFe "}, {"<xNome>LOJA", "<xNome>&loja;"}};
+        QTest::newRow("CDATA") << Trocas{{"<xNome>LOJA", "<xNome><![CDATA[LOJA & <CIA>]]>"}};
+    }
+    void bemFormadoContinuaValido()
+    {
+        QFETCH(Trocas, trocas);
+        const QString base = alterado(documento(QStringLiteral("65")), trocas);
+        QCOMPARE(XmlValidator::validarComErros(base), QStringList());
+        QCOMPARE(XmlValidatorNfe::validarComErros(alterado(base, {{"<mod>65", "<mod>55"}})), QStringList());
+    }
+
     void chaveComLetras()
     {
         // The check ends at the check digit: emit, items, ICMSTot and pag are not examined.
@@ -331,7 +387,7 @@ private slots:
             v = fiscal::VarianteNfe::importacao();
         if (variante.endsWith(QLatin1String("gerador"))) {
             v = fiscal::VarianteNfe::gerador();
-            e.gerarChaveAcesso(); // what the generator screen does just before
+            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does just before
         }
         const QString xml = fiscal::_montarXmlNfe(e, dhEmi, inst, v);
         QCOMPARE(XmlValidatorNfe::validarComErros(xml), QStringList());

@@ -59,6 +59,11 @@ LeituraCfe::LeituraCfe(const QString &texto) : m_utf8(texto.toUtf8())
     if (!leitura::analisar(m_documento, m_utf8, &erro))
         throw ErroAplicacao(QStringLiteral("XML inválido: ") + erro);
     m_infCFe = leitura::primeiroDescendente(m_documento, "infCFe", Nome::Exato);
+    qsizetype itens = 0;
+    for (pugi::xml_node det = leitura::primeiroFilho(m_infCFe, "det", Nome::Exato); det;
+         det = det.next_sibling("det"))
+        ++itens;
+    exigirLimiteDeItens(itens);
 }
 
 QStringList LeituraCfe::itensComNcmInvalido() const

@@ -17,7 +17,8 @@ namespace fiscal {
 class LeituraCfe
 {
 public:
-    // Parses the text as it stands. Throws ErroAplicacao with the parser's reason when it is not XML.
+    // Parses the text as it stands. Throws ErroAplicacao with the parser's reason when it is not XML,
+    // and when its infCFe holds more items than a document can (`maximoDeItens`).
     explicit LeituraCfe(const QString &texto);
     LeituraCfe(const LeituraCfe &) = delete;
     LeituraCfe &operator=(const LeituraCfe &) = delete;

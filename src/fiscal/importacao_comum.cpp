@@ -89,6 +89,14 @@ bool _isNcmValido(const QString &ncm)
     return restantes == 8;
 }
 
+void exigirLimiteDeItens(qsizetype itens)
+{
+    if (itens > maximoDeItens)
+        throw ErroAplicacao(QStringLiteral("O arquivo traz %1 itens; um documento tem no máximo %2 itens.")
+                                .arg(itens)
+                                .arg(maximoDeItens));
+}
+
 QString cNFDoNumero(const QString &numero)
 {
     return (numero.leftJustified(7, QLatin1Char('0')) + QLatin1Char('1')).left(8);
@@ -135,7 +143,9 @@ QString _readXmlTextRobust(const QString &arquivo)
 {
     const QByteArray bytes = lerArquivo(arquivo);
 
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: a sequence cut off at the end is an error, not a rest kept for more bytes.
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString texto = utf8(bytes);
     if (utf8.hasError())
         return QString::fromLatin1(bytes);

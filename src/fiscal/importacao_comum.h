@@ -28,6 +28,11 @@ QString _textoDuasCasas(double valor);
 // An NCM passes when, without its white space and control characters, it is exactly 8 characters long.
 bool _isNcmValido(const QString &ncm);
 
+// The most items a document holds: the layout numbers them from 1 to 990.
+inline constexpr qsizetype maximoDeItens = 990;
+// Stops an import whose file holds more items than a document can (ErroAplicacao naming the limit).
+void exigirLimiteDeItens(qsizetype itens);
+
 // The numeric code of a document number: the number filled on the right with "0" up to seven
 // characters, then "1", cut to its first eight characters ("123" gives "12300001").
 QString cNFDoNumero(const QString &numero);
@@ -58,7 +63,8 @@ QString pastaDaImportacao(const DocumentoState &estado, const QString &arquivoIm
 QByteArray lerArquivo(const QString &arquivo);
 
 // Reads an XML file: strict UTF-8 without one leading byte-order mark, else Latin-1 (each byte one
-// character, a mark kept). Throws ErroTexto when the file cannot be read.
+// character, a mark kept); a sequence cut off at the end is no UTF-8 either. Throws ErroTexto when
+// the file cannot be read.
 QString _readXmlTextRobust(const QString &arquivo);
 
 // Writes the text as UTF-8, replacing the file only once the whole text is on disk. With

@@ -151,6 +151,9 @@ public:
     ResultadoTxt ler()
     {
         ResultadoTxt resultado;
+        // The items as pass 2 takes them, counted before anything is read or stored.
+        exigirLimiteDeItens(std::count_if(m_linhas.cbegin(), m_linhas.cend(),
+                                          [](QStringView linha) { return identificador(linha) == u"I"; }));
         resultado.ncmInvalidos = verificarNcm();
         if (!resultado.ncmInvalidos.isEmpty())
             return resultado;

@@ -32,7 +32,8 @@ struct ResultadoTxt
 // items and payments stored at the end with the access key computed once more. `arquivoTxt` is the
 // imported file: its folder holds the document files when the state has no notes folder.
 // A line shorter than its record needs throws ErroAplicacao naming the record and the line; so
-// does a B line while the CSC pair of the environment is incomplete.
+// does a B line while the CSC pair of the environment is incomplete, and, before anything is
+// stored, a file of more items than a document holds (`maximoDeItens`).
 ResultadoTxt importarTxt(NfceState &estado, const QString &texto, const QString &arquivoTxt,
                          FimImportacao fim);
 ResultadoTxt importarTxt(NfeState &estado, const QString &texto, const QString &arquivoTxt,

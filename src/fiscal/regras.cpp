@@ -99,17 +99,63 @@ QString _safe(const std::optional<QString> &valor, const QString &padrao)
     return padrao;
 }
 
+namespace {
+
+// Below a space (the line breaks and the tab included), a surrogate, U+FFFE or U+FFFF: a character
+// that XML cannot hold as it stands.
+bool controleOuSubstituto(char16_t u)
+{
+    return u < 0x20 || (u >= 0xD800 && u < 0xE000) || u >= 0xFFFE;
+}
+
+} // namespace
+
 QString _xmlEscape(const QString &texto)
 {
+    // Anything but letters, digits and the common punctuation goes the slow way.
     const auto especial = [](QChar c) {
-        return c == QLatin1Char('&') || c == QLatin1Char('<') || c == QLatin1Char('>');
+        const char16_t u = c.unicode();
+        return controleOuSubstituto(u) || u == u'&' || u == u'<' || u == u'>';
     };
     if (std::none_of(texto.cbegin(), texto.cend(), especial))
         return texto;
-    QString r = texto;
-    r.replace(QLatin1Char('&'), QLatin1String("&amp;"));
-    r.replace(QLatin1Char('<'), QLatin1String("&lt;"));
-    r.replace(QLatin1Char('>'), QLatin1String("&gt;"));
+    QString r;
+    r.reserve(texto.size() + 16);
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t u = texto.at(i).unicode();
+        switch (u) {
+        case u'&':
+            r += QLatin1String("&amp;");
+            continue;
+        case u'<':
+            r += QLatin1String("&lt;");
+            continue;
+        case u'>':
+            r += QLatin1String("&gt;");
+            continue;
+        case u'\r':
+            // A parser turns a literal carriage return into a line feed; the reference keeps it.
+            r += QLatin1String("&#13;");
+            continue;
+        case u'\t':
+        case u'\n':
+            r += QChar(u);
+            continue;
+        default:
+            break;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() &&
+            QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
+            r += texto.at(i);
+            r += texto.at(++i);
+            continue;
+        }
+        // What XML cannot hold at all, not even as a reference, is left out: the other control
+        // characters, a lone surrogate and U+FFFE/U+FFFF.
+        if (controleOuSubstituto(u))
+            continue;
+        r += QChar(u);
+    }
     return r;
 }
 
@@ -205,6 +251,8 @@ QString _formatDhEmiSp(const QDateTime &momento)
 
 std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens)
 {
+    // Each line as the documents write it, rounded to the cent, so that the total is the sum of the
+    // items' amounts.
     double soma = 0;
     for (const ProdutoItem &item : itens) {
         const auto texto = [&](const char *chave) -> std::optional<QString> {
@@ -213,7 +261,7 @@ std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens)
                 return std::nullopt;
             return *it;
         };
-        soma += _toNum(texto("quantidade")) * _toNum(texto("valor"));
+        soma += _round2(_toNum(texto("quantidade")) * _toNum(texto("valor")));
     }
     return {soma, 0.18 * soma};
 }

@@ -22,7 +22,9 @@ QString _digitos(const std::optional<QString> &texto);
 // The value when present and not empty (blanks count as not empty), else the default.
 QString _safe(const std::optional<QString> &valor, const QString &padrao = QString());
 
-// "&", "<", ">" escaped for element content, in that order. Quotes stay.
+// "&", "<", ">" escaped for element content, in that order. Quotes stay. A carriage return is
+// written as a character reference; the characters that XML cannot hold (the other control
+// characters, lone surrogates, U+FFFE and U+FFFF) are left out.
 QString _xmlEscape(const QString &texto);
 // The NF-e generator's variant: _xmlEscape, then every double quote as "&quot;".
 QString _xmlEscapeComAspas(const QString &texto);
@@ -39,7 +41,8 @@ QString _fmt2(double x);
 // The moment in UTC minus three hours, as YYYY-MM-DDTHH:MM:SS-03:00.
 QString _formatDhEmiSp(const QDateTime &momento);
 
-// Sum of quantity x value over the items, and 18 percent of it; unrounded.
+// Sum of quantity x value over the items, each line rounded to the cent as the documents write
+// it, and 18 percent of that sum (unrounded).
 std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens);
 
 // Reads a number written with a point as decimal mark ("12.5"); anything else, a comma

@@ -1,5 +1,6 @@
 #include "fiscal/xml_escrita.h"
 
+#include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
 #include "plataforma/instalacao.h"
@@ -51,7 +52,7 @@ void Documento::campo(const char *tag, const QString &valor)
 void Documento::abrirNFe(const QString &chave)
 {
     m_texto += QLatin1String(R"(<NFe xmlns="http://www.portalfiscal.inf.br/nfe"><infNFe Id="NFe)");
-    m_texto += chave;
+    m_texto += _digitos(chave);
     m_texto += QLatin1String(R"(" versao="4.00">)");
 }
 
@@ -86,7 +87,34 @@ QString numeroNota(const std::optional<QString> &nNF)
 
 QString digitoDaChave(const QString &chave)
 {
-    return chave.isEmpty() ? QStringLiteral("0") : chave.right(1);
+    const QString digitos = _digitos(chave);
+    return digitos.isEmpty() ? QStringLiteral("0") : digitos.right(1);
+}
+
+QString serieDoDocumento(const QString &serie)
+{
+    const QString digitos = _digitos(serie);
+    if (digitos.isEmpty())
+        return digitos;
+    qsizetype zeros = 0;
+    while (zeros + 1 < digitos.size() && digitos.at(zeros) == QLatin1Char('0'))
+        ++zeros;
+    return digitos.mid(zeros);
+}
+
+QString codigoNumerico(const QString &cNF)
+{
+    const QString digitos = _digitos(cNF);
+    return digitos.isEmpty() ? digitos : digitos.rightJustified(8, QLatin1Char('0'));
+}
+
+const char *tagDoDocumento(const QString &digitos)
+{
+    if (digitos.size() == 11)
+        return "CPF";
+    if (digitos.size() == 14)
+        return "CNPJ";
+    return nullptr;
 }
 
 void emitente(Documento &doc, const DocumentoState &e, const QString &cnpjPadrao, const QString &cepPadrao,
@@ -101,7 +129,7 @@ void emitente(Documento &doc, const DocumentoState &e, const QString &cnpjPadrao
     doc.campo("xBairro", escapar(_safe(e.emitXBairro, QStringLiteral("BAIRRO"))));
     doc.campo("cMun", _digitos(_safe(e.emitCMun, QStringLiteral("3550308"))));
     doc.campo("xMun", escapar(_safe(e.emitXMun, QStringLiteral("SAO PAULO"))));
-    doc.campo("UF", _safe(e.emitUF, QStringLiteral("SP")));
+    doc.campo("UF", escapar(_safe(e.emitUF, QStringLiteral("SP"))));
     doc.campo("CEP", _digitos(_safe(e.emitCEP, cepPadrao)));
     doc.campo("cPais", QStringLiteral("1058"));
     if (preenchido(e.emitFone))
@@ -125,10 +153,8 @@ void destinatario(Documento &doc, const DocumentoState &e, TagDocumento tag, End
     doc.abrir("dest");
     if (tag == TagDocumento::AteOnzeCpf)
         doc.campo(documento.size() <= 11 ? "CPF" : "CNPJ", documento);
-    else if (documento.size() == 11)
-        doc.campo("CPF", documento);
-    else if (documento.size() == 14)
-        doc.campo("CNPJ", documento);
+    else if (const char *exata = tagDoDocumento(documento))
+        doc.campo(exata, documento);
     doc.campo("xNome", escapar(nome.isEmpty() ? QStringLiteral("A CONSUMIDOR") : nome));
     if (endereco != EnderecoDestinatario::Nenhum && preenchido(e.destXLgr)) {
         doc.abrir("enderDest");
@@ -138,11 +164,11 @@ void destinatario(Documento &doc, const DocumentoState &e, TagDocumento tag, End
         if (preenchido(e.destXBairro))
             doc.campo("xBairro", escapar(*e.destXBairro));
         if (preenchido(e.destCMun))
-            doc.campo("cMun", *e.destCMun);
+            doc.campo("cMun", _digitos(e.destCMun));
         if (preenchido(e.destXMun))
             doc.campo("xMun", escapar(*e.destXMun));
         if (preenchido(e.destUF))
-            doc.campo("UF", *e.destUF);
+            doc.campo("UF", escapar(*e.destUF));
         if (preenchido(e.destCEP))
             doc.campo("CEP", _digitos(e.destCEP));
         doc.campo("cPais", QStringLiteral("1058"));
@@ -174,16 +200,25 @@ ValoresItem valoresItem(const ProdutoItem &item)
 
 void SomasItens::somar(const ValoresItem &v)
 {
-    P += v.p;
+    P += v.b; // the amount as written
     B += v.b;
     U += v.u;
     M += v.m;
     C += v.c;
 }
 
-QString csosnDoItem(const ProdutoItem &item)
+QString csosnDoItem(const ProdutoItem &item, qsizetype nItem)
 {
-    return valor(item, QStringLiteral("csosn")).value_or(QStringLiteral("102"));
+    const std::optional<QString> csosn = valor(item, QStringLiteral("csosn"));
+    if (!csosn)
+        return QStringLiteral("102");
+    const QString digitos = _digitos(csosn);
+    if (digitos.isEmpty())
+        throw ErroAplicacao(
+            QStringLiteral("CSOSN sem dígitos no item %1: \"%2\". Informe o código do Simples "
+                           "Nacional do item (por exemplo 102).")
+                .arg(QString::number(nItem), *csosn));
+    return digitos;
 }
 
 bool csosnComCest(const QString &csosn)
@@ -200,18 +235,19 @@ void produto(Documento &doc, const ProdutoItem &item, const ValoresItem &v, bool
     const QString unitario = _fixo(v.v, 4);
     doc.abrir("prod");
     doc.campo("cProd", escapar(_safe(valor(item, QStringLiteral("codigo")))));
-    doc.campo("cEAN", _safe(valor(item, QStringLiteral("cEAN")), QStringLiteral("SEM GTIN")));
+    doc.campo("cEAN", escapar(_safe(valor(item, QStringLiteral("cEAN")), QStringLiteral("SEM GTIN"))));
     doc.campo("xProd", escapar(_safe(valor(item, QStringLiteral("descricao")))));
     doc.campo("NCM", _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true));
     const std::optional<QString> cest = valor(item, QStringLiteral("cest"));
     if (comCest && naoEmBranco(cest))
         doc.campo("CEST", _digitos(cest));
-    doc.campo("CFOP", _safe(valor(item, QStringLiteral("cfop")), QStringLiteral("5102")));
+    doc.campo("CFOP", _digitos(_safe(valor(item, QStringLiteral("cfop")), QStringLiteral("5102"))));
     doc.campo("uCom", unidade);
     doc.campo("qCom", quantidade);
     doc.campo("vUnCom", unitario);
     doc.campo("vProd", _fixo(v.p, 2));
-    doc.campo("cEANTrib", _safe(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("SEM GTIN")));
+    doc.campo("cEANTrib",
+              escapar(_safe(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("SEM GTIN"))));
     doc.campo("uTrib", unidade);
     doc.campo("qTrib", quantidade);
     doc.campo("vUnTrib", unitario);
@@ -233,9 +269,11 @@ void produto(Documento &doc, const ProdutoItem &item, const ValoresItem &v, bool
 namespace {
 
 // The schema has one group for several CSOSNs: 103, 300 and 400 go in ICMSSN102, 203 in
-// ICMSSN202; the CSOSN element still carries the item's own code.
+// ICMSSN202; the CSOSN element still carries the item's own code. The CSOSN is digits only, so the
+// name is always a plain element name.
 QByteArray grupoIcmsSn(const QString &csosn)
 {
+    Q_ASSERT(!csosn.isEmpty() && _digitos(csosn) == csosn);
     QString grupo = csosn;
     if (csosn == QLatin1String("103") || csosn == QLatin1String("300") || csosn == QLatin1String("400"))
         grupo = QStringLiteral("102");
@@ -254,7 +292,7 @@ void icmsSimples(Documento &doc, const ProdutoItem &item, const QString &csosn, 
     doc.campo("orig", QStringLiteral("0"));
     doc.campo("CSOSN", csosn);
     if (com900 && csosn == QLatin1String("900")) {
-        doc.campo("modBC", _safe(valor(item, QStringLiteral("icmsModBC")), QStringLiteral("3")));
+        doc.campo("modBC", _digitos(_safe(valor(item, QStringLiteral("icmsModBC")), QStringLiteral("3"))));
         doc.campo("vBC", _fixo(_toNum(valor(item, QStringLiteral("vBCICMS"))), 2));
         doc.campo("pICMS", _fixo(_toNum(valor(item, QStringLiteral("pICMS"))), 2));
         doc.campo("vICMS", _fixo(_toNum(valor(item, QStringLiteral("vICMS"))), 2));
@@ -286,6 +324,21 @@ void ibsCbsItem(Documento &doc, const ValoresItem &v)
     doc.fixo("<gCBS><pCBS>0.9000</pCBS>");
     doc.campo("vCBS", _fixo(v.c, 2));
     doc.fixo("</gCBS></gIBSCBS></IBSCBS>");
+}
+
+double totalEscrito(const std::optional<double> &total)
+{
+    return _round2(total.value_or(0));
+}
+
+void pagamento(Documento &doc, const QString &tPag, double vPag, bool comIndPag)
+{
+    doc.abrir("detPag");
+    if (comIndPag)
+        doc.campo("indPag", QStringLiteral("0"));
+    doc.campo("tPag", _digitos(tPag));
+    doc.campo("vPag", _fixo(vPag, 2));
+    doc.fechar("detPag");
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)

@@ -1,6 +1,8 @@
 #include "fiscal/xml_leitura.h"
 
 #include <cstring>
+#include <libxml/parser.h>
+#include <libxml/xmlerror.h>
 
 namespace fiscal::leitura {
 
@@ -119,6 +121,57 @@ bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro)
     if (raizes > 1)
         return falha(QStringLiteral("mais de um elemento raiz"));
     return true;
+}
+
+namespace {
+
+// The first complaint of one parse, gathered by the parser context's own handler (no global state).
+struct Queixa
+{
+    bool anotada = false;
+    QString texto;
+};
+
+void anotarQueixa(void *contexto, xmlErrorPtr erro)
+{
+    auto *ctx = static_cast<xmlParserCtxtPtr>(contexto);
+    auto *queixa = static_cast<Queixa *>(ctx->_private);
+    if (!queixa || queixa->anotada || !erro || erro->level == XML_ERR_WARNING)
+        return;
+    queixa->anotada = true;
+    queixa->texto = QStringLiteral("%1 (linha %2, coluna %3)")
+                        .arg(QString::fromUtf8(erro->message ? erro->message : "erro de sintaxe").trimmed(),
+                             QString::number(erro->line), QString::number(erro->int2));
+}
+
+} // namespace
+
+std::optional<QString> erroDeBoaFormacao(const QByteArray &utf8)
+{
+    static const bool iniciado = [] {
+        xmlInitParser();
+        return true;
+    }();
+    (void)iniciado;
+    if (utf8.isEmpty())
+        return QStringLiteral("documento vazio");
+    xmlParserCtxtPtr ctx = xmlNewParserCtxt();
+    if (!ctx)
+        return QStringLiteral("memória insuficiente");
+    Queixa queixa;
+    ctx->_private = &queixa;
+    ctx->sax->serror = &anotarQueixa;
+    // No XML_PARSE_NOENT (entities stay unexpanded) and no XML_PARSE_DTDLOAD (no external DTD); the
+    // encoding is the bytes' own, UTF-8, whatever a declaration says.
+    xmlDocPtr doc = xmlCtxtReadMemory(ctx, utf8.constData(), int(utf8.size()), "documento.xml", "UTF-8",
+                                      XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool bom = doc && ctx->wellFormed && ctx->nsWellFormed;
+    if (doc)
+        xmlFreeDoc(doc);
+    xmlFreeParserCtxt(ctx);
+    if (bom)
+        return std::nullopt;
+    return queixa.anotada ? queixa.texto : QStringLiteral("documento mal formado");
 }
 
 } // namespace fiscal::leitura

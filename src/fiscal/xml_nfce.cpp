@@ -23,15 +23,16 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
 
     doc.abrir("ide");
     doc.campo("cUF", QStringLiteral("35"));
-    doc.campo("cNF", e.cNF.value_or(QString()));
+    doc.campo("cNF", codigoNumerico(e.cNF.value_or(QString())));
     doc.campo("natOp", QStringLiteral("Venda Dentro do Estado"));
     doc.campo("mod", QStringLiteral("65"));
-    doc.campo("serie", e.serie.value_or(QString()));
+    doc.campo("serie", serieDoDocumento(e.serie.value_or(QString())));
     doc.campo("nNF", numeroNota(e.nNF));
-    doc.campo("dhEmi", dhEmi);
+    doc.campo("dhEmi", escapar(dhEmi));
     doc.campo("tpNF", QStringLiteral("1"));
     doc.campo("idDest", QStringLiteral("1"));
-    doc.campo("cMunFG", e.emitCMun.value_or(variante.cMunFGPadrao ? QStringLiteral("3550308") : QString()));
+    doc.campo("cMunFG",
+              _digitos(e.emitCMun.value_or(variante.cMunFGPadrao ? QStringLiteral("3550308") : QString())));
     doc.campo("tpImp", QStringLiteral("4"));
     doc.campo("tpEmis", QStringLiteral("1"));
     doc.campo("cDV", digitoDaChave(chave));
@@ -51,7 +52,7 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
         const ProdutoItem &item = itens.at(n);
         const ValoresItem valores = valoresItem(item);
         somas.somar(valores);
-        const QString csosn = variante.csosnDoItem ? csosnDoItem(item) : QStringLiteral("102");
+        const QString csosn = variante.csosnDoItem ? csosnDoItem(item, n + 1) : QStringLiteral("102");
         const bool comCest = !variante.csosnDoItem || csosnComCest(csosn);
 
         doc.fixo("<det nItem=\"");
@@ -66,8 +67,10 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
         doc.fechar("det");
     }
 
-    const double frete = e.vFrete.value_or(0);
-    const double desconto = e.vDesc.value_or(0);
+    // The note total from the figures the document shows: freight and discount as written, and the
+    // items' written amounts.
+    const double frete = totalEscrito(e.vFrete);
+    const double desconto = totalEscrito(e.vDesc);
     const double vNF = e.vNF && *e.vNF > 0 ? *e.vNF : frete + somas.P - desconto;
     doc.abrir("total");
     totais(doc, {.vProd = somas.P, .vFrete = frete, .vDesc = desconto, .vNF = vNF}, somas);
@@ -76,17 +79,11 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
     doc.fixo("<transp><modFrete>9</modFrete></transp>");
 
     doc.abrir("pag");
-    const auto pagamento = [&](const QString &tPag, double vPag) {
-        doc.fixo("<detPag><indPag>0</indPag>");
-        doc.campo("tPag", tPag);
-        doc.campo("vPag", _fixo(vPag, 2));
-        doc.fechar("detPag");
-    };
     if (e.pagamentos.isEmpty())
-        pagamento(QStringLiteral("01"), vNF);
+        pagamento(doc, QStringLiteral("01"), vNF, true);
     for (const PagamentoItem &p : e.pagamentos)
-        pagamento(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
-                  _toNum(valor(p, QStringLiteral("vPag"))));
+        pagamento(doc, _safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
+                  _toNum(valor(p, QStringLiteral("vPag"))), true);
     doc.fechar("pag");
 
     informacoesAdicionais(doc, escapar(e.infCplMensagem.value_or(QString())));

@@ -19,21 +19,24 @@ QString campoComPadrao(const std::optional<QString> &campo, const char *padrao)
 void transporte(Documento &doc, const NfeState &e, Escape escapar)
 {
     doc.abrir("transp");
-    doc.campo("modFrete", e.modFrete);
+    doc.campo("modFrete", _digitos(e.modFrete));
     if (preenchido(e.transpXNome)) {
         doc.abrir("transporta");
-        if (preenchido(e.transpCNPJ))
-            doc.campo("CNPJ", *e.transpCNPJ);
+        // The carrier's document as the recipient's: CPF for 11 digits, CNPJ for 14, else none.
+        const QString documento = _digitos(e.transpCNPJ);
+        if (const char *tag = tagDoDocumento(documento))
+            doc.campo(tag, documento);
         doc.campo("xNome", escapar(*e.transpXNome));
         doc.fechar("transporta");
     }
-    const bool comQVol = naoEmBranco(e.qVol) && *e.qVol != QLatin1String("0");
+    const QString qVol = _digitos(e.qVol);
+    const bool comQVol = !qVol.isEmpty() && qVol != QLatin1String("0");
     const double pesoL = numeroComPonto(e.pesoL);
     const double pesoB = numeroComPonto(e.pesoB);
     if (comQVol || pesoL > 0 || pesoB > 0) {
         doc.abrir("vol");
         if (comQVol)
-            doc.campo("qVol", *e.qVol);
+            doc.campo("qVol", qVol);
         if (naoEmBranco(e.esp))
             doc.campo("esp", escapar(*e.esp));
         if (pesoL > 0)
@@ -63,11 +66,19 @@ void referenciasDoItem(Documento &doc, const NfeState &e, int nItem)
 
 } // namespace
 
+void gerarChaveDoDocumento(NfeState &state, const VarianteNfe &variante)
+{
+    if (variante.seriePadrao && variante.cNFPadrao)
+        state.gerarChaveAcesso(QLatin1String(variante.seriePadrao), QLatin1String(variante.cNFPadrao));
+    else
+        state.gerarChaveAcesso();
+}
+
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante)
 {
     if (variante.calculaChave)
-        state.gerarChaveAcesso();
+        gerarChaveDoDocumento(state, variante);
     const NfeState &e = state;
     const QString chave = e.chaveAcesso.value_or(QString());
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
@@ -76,18 +87,18 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
     Documento doc(4096 + 2048 * itens.size());
     doc.abrirNFe(chave);
 
-    const QString municipio = e.emitCMun.value_or(QStringLiteral("3550308"));
+    const QString municipio = _digitos(e.emitCMun.value_or(QStringLiteral("3550308")));
     const bool intermediarioCompleto = !_digitos(e.indInterRespTecCnpj).isEmpty() &&
                                        !e.indInteridToken.value_or(QString()).trimmed().isEmpty();
     const bool comIntermediador = e.indIntermed == 1 && intermediarioCompleto;
     doc.abrir("ide");
     doc.campo("cUF", QStringLiteral("35"));
-    doc.campo("cNF", campoComPadrao(e.cNF, variante.cNFPadrao));
+    doc.campo("cNF", codigoNumerico(campoComPadrao(e.cNF, variante.cNFPadrao)));
     doc.campo("natOp", escapar(e.naturezaOperacao.value_or(QStringLiteral("Venda"))));
     doc.campo("mod", QStringLiteral("55"));
-    doc.campo("serie", campoComPadrao(e.serie, variante.seriePadrao));
+    doc.campo("serie", serieDoDocumento(campoComPadrao(e.serie, variante.seriePadrao)));
     doc.campo("nNF", numeroNota(e.nNF));
-    doc.campo("dhEmi", dhEmi);
+    doc.campo("dhEmi", escapar(dhEmi));
     doc.campo("tpNF", QString::number(e.tpNF));
     doc.campo("idDest", QString::number(e.idDest));
     doc.campo("cMunFG", municipio);
@@ -109,7 +120,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         if (ref.value(QStringLiteral("tipo")) != QLatin1String("BA19") || !preenchido(cte))
             continue;
         doc.abrir("NFref");
-        doc.campo("refCTe", *cte);
+        doc.campo("refCTe", _digitos(cte));
         doc.fechar("NFref");
     }
     doc.fechar("ide");
@@ -126,7 +137,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         const ProdutoItem &item = itens.at(n);
         const ValoresItem valores = valoresItem(item);
         somas.somar(valores);
-        const QString csosn = csosnDoItem(item);
+        const QString csosn = csosnDoItem(item, n + 1);
 
         doc.fixo("<det nItem=\"");
         doc.fixo(QByteArray::number(n + 1).constData());
@@ -141,10 +152,13 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         doc.fechar("det");
     }
 
+    // The note total from the figures the document shows: each state total as written and the items'
+    // written amounts.
     const auto v = [](const std::optional<double> &x) { return x.value_or(0); };
+    const auto w = &totalEscrito;
     const double vNF = e.vNF && *e.vNF > 0
                            ? *e.vNF
-                           : v(e.vFrete) + somas.P + v(e.vSeg) + v(e.vOutro) + v(e.vST) - v(e.vDesc);
+                           : w(e.vFrete) + somas.P + w(e.vSeg) + w(e.vOutro) + w(e.vST) - w(e.vDesc);
     doc.abrir("total");
     totais(doc,
            {.vBC = icmsItens.value(QStringLiteral("vBC")),
@@ -167,20 +181,14 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
     transporte(doc, e, escapar);
 
     doc.abrir("pag");
-    const auto pagamento = [&](const QString &tPag, double vPag) {
-        doc.abrir("detPag");
-        doc.campo("tPag", tPag);
-        doc.campo("vPag", _fixo(vPag, 2));
-        doc.fechar("detPag");
-    };
     if (e.finNFe == 4)
-        pagamento(QStringLiteral("90"), 0);
+        pagamento(doc, QStringLiteral("90"), 0, false);
     else if (e.pagamentos.isEmpty())
-        pagamento(QStringLiteral("01"), vNF);
+        pagamento(doc, QStringLiteral("01"), vNF, false);
     else
         for (const PagamentoItem &p : e.pagamentos)
-            pagamento(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
-                      _toNum(valor(p, QStringLiteral("vPag"))));
+            pagamento(doc, _safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
+                      _toNum(valor(p, QStringLiteral("vPag"))), false);
     doc.fechar("pag");
 
     if (comIntermediador) {

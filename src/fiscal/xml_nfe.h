@@ -49,6 +49,11 @@ struct VarianteNfe
     }
 };
 
+// Has the state compute the key of the document that the variant writes: with the variant's
+// fallbacks for an unset or empty series and numeric code when it has them (the generator's), so
+// that Id, cNF, serie and cDV agree; otherwise from the state's fields as they stand.
+void gerarChaveDoDocumento(NfeState &state, const VarianteNfe &variante);
+
 // The NF-e (model 55, layout 4.00) of the state as document text, without signature. Has the
 // state compute its access key first (unless the variant says otherwise) and, before the items,
 // keeps the ICMS base of the CSOSN 900 items in the state (without notifying); otherwise only

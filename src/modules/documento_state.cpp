@@ -2,8 +2,6 @@
 
 #include "fiscal/chave_acesso.h"
 
-#include <QDateTime>
-
 void DocumentoState::setCertificadoTipo(int tipo)
 {
     certificadoTipo = tipo;
@@ -248,6 +246,18 @@ void DocumentoState::gerarChaveAcesso()
     notifyListeners();
 }
 
+void DocumentoState::gerarChaveAcesso(const QString &seriePadrao, const QString &cNFPadrao)
+{
+    if (!emitCNPJ || !nNF)
+        return;
+    const auto ou = [](const std::optional<QString> &campo, const QString &padrao) {
+        return campo && !campo->isEmpty() ? *campo : padrao;
+    };
+    chaveAcesso = fiscal::montarChaveAcesso(
+        {*emitCNPJ, modelo(), ou(serie, seriePadrao), *nNF, ou(cNF, cNFPadrao)}, QDate::currentDate());
+    notifyListeners();
+}
+
 void DocumentoState::prepararDadosCancelamento()
 {
     tpEvento = QStringLiteral("110111");
@@ -259,7 +269,7 @@ void DocumentoState::prepararDadosCancelamento()
     nSeqEvento = QStringLiteral("1");
     cOrgao = QStringLiteral("35");
     excJustificativa = justificativaPadrao();
-    dhEvento = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss")) +
-               QStringLiteral("-03:00");
+    // São Paulo time whatever the machine's zone, as the emission time.
+    dhEvento = fiscal::_formatDhEmiSpNow();
     notifyListeners();
 }

@@ -128,9 +128,12 @@ public:
     // Computes the access key of the current document into `chaveAcesso` and notifies; without
     // emitter CNPJ, number or series it changes nothing.
     void gerarChaveAcesso();
+    // The same with a series and a numeric code that stand in for unset or empty fields, as a
+    // document that writes those fallbacks needs; without emitter CNPJ or number it changes nothing.
+    void gerarChaveAcesso(const QString &seriePadrao, const QString &cNFPadrao);
 
     // Fills the cancellation event fields (the justification of the model replaces what was
-    // typed; the key and protocol stay) and notifies.
+    // typed; the key and protocol stay; the event time is São Paulo's) and notifies.
     void prepararDadosCancelamento();
 
     // Model digits of the key: "65" or "55".

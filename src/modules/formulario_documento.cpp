@@ -1,5 +1,6 @@
 #include "modules/formulario_documento.h"
 
+#include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
@@ -374,7 +375,14 @@ QCoro::Task<> FormularioDocumento::_salvarXml()
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
     estado.gerarChaveAcesso();
     const QString chave = estado.chaveAcesso.value_or(QString());
-    const QString xml = montarDocumento(dhEmi);
+    QString xml;
+    try {
+        xml = montarDocumento(dhEmi);
+    } catch (const std::exception &e) {
+        // The builder refuses a state it cannot write (an item's CSOSN without digits).
+        mostrarSnackBar(this, QStringLiteral("❌ Erro ao salvar XML: ") + textoDoErro(e));
+        co_return;
+    }
     const QString caminho = caminhos::arquivoDocumento(*pasta, chave, QStringLiteral("Nfe"));
     const GravacaoDocumento gravacao = gravarDocumentoProtegido(this, caminho, xml);
     if (gravacao.bloqueado)

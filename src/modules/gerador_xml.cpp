@@ -37,33 +37,40 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     coluna->addWidget(m_texto, 1);
 
     auto *botoes = new QHBoxLayout;
-    QPushButton *salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
-                                     EstiloBotao::Preenchido, Icone::Salvar);
-    QPushButton *copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"),
-                                     EstiloBotao::Preenchido, Icone::Copiar);
+    m_salvar = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"), EstiloBotao::Preenchido,
+                          Icone::Salvar);
+    m_copiar = criarBotao(QStringLiteral("Copiar"), QStringLiteral("copiarXml"), EstiloBotao::Preenchido,
+                          Icone::Copiar);
     botoes->addStretch(1);
-    botoes->addWidget(salvar);
+    botoes->addWidget(m_salvar);
     botoes->addStretch(1);
-    botoes->addWidget(copiar);
+    botoes->addWidget(m_copiar);
     botoes->addStretch(1);
     coluna->addLayout(botoes);
 
     // The key is the one the state holds at the press.
-    connect(salvar, &QPushButton::clicked, this, [this] {
+    connect(m_salvar, &QPushButton::clicked, this, [this] {
         const QString chaveAtual = m_estado.chaveAcesso.value_or(QString());
         _salvarXmlLocal(m_xml, chaveAtual);
     });
-    connect(copiar, &QPushButton::clicked, this, [this] {
+    connect(m_copiar, &QPushButton::clicked, this, [this] {
         m_ctx.plataforma.copiarTexto(m_xml);
         mostrarSnackBar(this, QStringLiteral("Conteúdo copiado para a área de transferência."));
     });
 }
 
-void TelaGeradorXml::exibir(const QString &xml, const QString &chave)
+void TelaGeradorXml::construir(const QString &chave, const std::function<QString()> &montar)
 {
-    m_xml = xml;
     m_chave = chave;
-    m_texto->setPlainText(xml);
+    try {
+        m_xml = montar();
+        m_texto->setPlainText(m_xml);
+    } catch (const std::exception &e) {
+        m_xml.clear();
+        m_texto->setPlainText(QStringLiteral("❌ Erro ao gerar XML: ") + textoDoErro(e));
+        m_salvar->setEnabled(false);
+        m_copiar->setEnabled(false);
+    }
 }
 
 void TelaGeradorXml::primeiroQuadro()

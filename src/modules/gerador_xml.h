@@ -3,10 +3,12 @@
 #include "modules/tela.h"
 
 #include <QString>
+#include <functional>
 #include <qcoro/qcorotask.h>
 
 class DocumentoState;
 class QPlainTextEdit;
+class QPushButton;
 
 // What the two XML generator screens share: the document built when the screen opens, shown as
 // selectable text, the check of the notes folder's file for that key after the first frame,
@@ -24,8 +26,10 @@ public:
 
 protected:
     TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent);
-    // Shows the document built on opening and keeps it with the key it was built for.
-    void exibir(const QString &xml, const QString &chave);
+    // Builds the document on opening, shows it and keeps it with the key it was built for. When the
+    // builder refuses the state (an item's CSOSN without digits), the screen shows why in place of
+    // the document, keeps no XML and offers neither saving nor copying.
+    void construir(const QString &chave, const std::function<QString()> &montar);
     // The already-transmitted check of the document file of the kept key.
     void primeiroQuadro() override;
 
@@ -35,4 +39,6 @@ private:
     QString m_xml;
     QString m_chave;
     QPlainTextEdit *m_texto = nullptr;
+    QPushButton *m_salvar = nullptr;
+    QPushButton *m_copiar = nullptr;
 };

@@ -17,5 +17,7 @@ XmlGeradorPage::XmlGeradorPage(Contexto &ctx, QWidget *parent)
     // The QR-code text of the state follows the document, as after a save of the entry form.
     const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
     s.gerarQrCode(total, icms, dhEmi);
-    exibir(fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados()), chave);
+    construir(chave, [&] {
+        return fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+    });
 }

@@ -101,6 +101,9 @@ QStringList XmlValidator::_validar(const QString &xml, const Diferencas &d)
 {
     QStringList mensagens;
     QByteArray bytes = normalizeEncoding(xml).toUtf8();
+    // Valid means well formed to a conforming parser first; the tree of the checks comes after.
+    if (const std::optional<QString> malFormado = fiscal::leitura::erroDeBoaFormacao(bytes))
+        return {prefixoErroCritico + *malFormado};
     pugi::xml_document documento;
     QString erro;
     if (!fiscal::leitura::analisar(documento, bytes, &erro))

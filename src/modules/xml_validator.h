@@ -9,8 +9,9 @@ class xml_node;
 
 // Structural check of an NFC-e (model 65): a handful of groups and fields found by their local
 // names, cUF and mod against fixed values and the check digit of the key in infNFe's Id. Returns the
-// operator's messages in the order of the checks; an empty list means the document passes. Never
-// throws. No schema validation.
+// operator's messages in the order of the checks; an empty list means the document passes. A text
+// that a conforming XML parser rejects gets the parser's message alone. Never throws. No schema
+// validation.
 class XmlValidator
 {
 public:
