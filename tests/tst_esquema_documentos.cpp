@@ -378,6 +378,10 @@ void conferirTotais(const QString &xml, bool nfe, bool totalImportado, bool paga
     const auto tot = [&](const char *nome) {
         return centavos(x.texto(QByteArray("//ICMSTot/").append(nome).constData()));
     };
+    if (nfe) {
+        QCOMPARE(somaCentavos(x.textos("//det/imposto/ICMS/ICMSSN900/vBC")), tot("vBC"));
+        QCOMPARE(somaCentavos(x.textos("//det/imposto/ICMS/ICMSSN900/vICMS")), tot("vICMS"));
+    }
     const qint64 vNF = tot("vNF");
     if (!totalImportado) {
         const qint64 esperado =

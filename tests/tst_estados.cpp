@@ -344,14 +344,18 @@ private slots:
             item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("100")}, {QStringLiteral("vICMS"), QStringLiteral("18")}}),
             item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("50.5")}}),
             item({{QStringLiteral("csosn"), QStringLiteral("102")}, {QStringLiteral("vBCICMS"), QStringLiteral("1000")}, {QStringLiteral("vICMS"), QStringLiteral("5")}}),
+            // Read as the builders write the item: a comma decimal, blanks around the CSOSN and a
+            // sub-cent amount count as the item shows them.
             item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("7,5")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral(" 900\n")}, {QStringLiteral("vBCICMS"), QStringLiteral("0.125")}, {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("0.125")}, {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
         };
         const TotaisIcmsItens t = n.calcularTotaisIcmsItens();
-        QCOMPARE(t.value(QStringLiteral("vBC")), 150.5);
-        QCOMPARE(t.value(QStringLiteral("vICMS")), 18.0);
+        QCOMPARE(t.value(QStringLiteral("vBC")), 158.26);
+        QCOMPARE(t.value(QStringLiteral("vICMS")), 18.26);
         QVERIFY(!n.vBC.has_value());
         n.sincronizarTotaisIcmsItens();
-        QCOMPARE(n.vBC, std::optional<double>(150.5));
+        QCOMPARE(n.vBC, std::optional<double>(158.26));
     }
 
     void totaisCalculados()

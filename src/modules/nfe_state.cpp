@@ -109,13 +109,16 @@ QList<NotaReferenciada> NfeState::referenciasDFeDoItem(int nItem) const
 
 TotaisIcmsItens NfeState::calcularTotaisIcmsItens() const
 {
+    // The same items and figures that the NF-e builders write into each item's ICMSSN900 group:
+    // the CSOSN by its digits and each amount as read by the builders and written with two
+    // decimals, so that the totals add up from the items of the document.
     double base = 0;
     double icms = 0;
     for (const ProdutoItem &item : produtos.value_or(QList<ProdutoItem>())) {
-        if (item.value(QStringLiteral("csosn")) != QLatin1String("900"))
+        if (fiscal::_digitos(valorDe(item, "csosn")) != QLatin1String("900"))
             continue;
-        base += numeroDoItem(item, "vBCICMS");
-        icms += numeroDoItem(item, "vICMS");
+        base += fiscal::_round2(fiscal::_toNum(valorDe(item, "vBCICMS")));
+        icms += fiscal::_round2(fiscal::_toNum(valorDe(item, "vICMS")));
     }
     return {{QStringLiteral("vBC"), base}, {QStringLiteral("vICMS"), icms}};
 }
