@@ -45,7 +45,7 @@ void BM_AssinaturaNfe(benchmark::State &estado)
                              {QStringLiteral("senhaCertificado"), g_certificado.senha}};
     qint64 bytes = 0;
     for (auto _ : estado) {
-        const servico::Resposta r = s.assinar(pedido);
+        const servico::Resposta r = s.assinar(pedido, servico::Modelo::Nfe);
         if (r.status != 200) {
             estado.SkipWithError("a assinatura falhou");
             break;

@@ -43,8 +43,8 @@ void registrarRotas(QHttpServer &servidor, Servico &servico)
                        });
     };
     Servico *s = &servico;
-    rota("/api/Assinatura/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
-    rota("/api/AssinaturaNfe/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
+    rota("/api/Assinatura/assinar", [s](const QJsonObject &r) { return s->assinar(r, Modelo::Nfce); });
+    rota("/api/AssinaturaNfe/assinar", [s](const QJsonObject &r) { return s->assinar(r, Modelo::Nfe); });
     rota("/Transmissao/enviar", [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfce); });
     rota("/api/TransmissaoNfe/enviarNFe",
          [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfe); });
