@@ -485,6 +485,53 @@ private slots:
         QVERIFY(!m_servico->estado().autorizacao(chaveNfe));
     }
 
+    // A crash between saving a record and finishing its document leaves the step in the state
+    // file; the next start keeps the record whose document reached its file and takes back the one
+    // whose document never did (nobody got its answer). Its protocol number is not given again.
+    void inicioResolvePassosPendentes()
+    {
+        const QString nfce = assinar(fixture(QStringLiteral("nfce_homologacao.xml")));
+        const QString nfe = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        const servico::Resposta gravada =
+            m_servico->transmitir(pedidoTransmissao(nfe, caminhoDocumento(chaveNfe)), servico::Modelo::Nfe);
+        const servico::Resposta perdida = m_servico->transmitir(
+            pedidoTransmissao(nfce, caminhoDocumento(chaveNfce)), servico::Modelo::Nfce);
+        const QString protocoloGravado = gravada.corpo.value(QStringLiteral("protocolo")).toString();
+        const QString protocoloPerdido = perdida.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(!protocoloGravado.isEmpty() && !protocoloPerdido.isEmpty());
+
+        // As the crash left them: both steps still due, the NFC-e's document never written.
+        const QString arquivoEstado = m_servico->estado().arquivo();
+        QJsonObject estado = QJsonDocument::fromJson(teste::ler(arquivoEstado)).object();
+        QVERIFY(estado.value(QStringLiteral("pendentes")).toObject().isEmpty());
+        estado.insert(
+            QStringLiteral("pendentes"),
+            QJsonObject{
+                {protocoloGravado, QJsonObject{{QStringLiteral("lista"), QStringLiteral("autorizacoes")},
+                                               {QStringLiteral("chave"), chaveNfe},
+                                               {QStringLiteral("caminho"), caminhoDocumento(chaveNfe)}}},
+                {protocoloPerdido, QJsonObject{{QStringLiteral("lista"), QStringLiteral("autorizacoes")},
+                                               {QStringLiteral("chave"), chaveNfce},
+                                               {QStringLiteral("caminho"), caminhoDocumento(chaveNfce)}}}});
+        m_servico.reset();
+        teste::escrever(arquivoEstado, QJsonDocument(estado).toJson());
+        teste::escrever(caminhoDocumento(chaveNfce), nfce.toUtf8());
+        reiniciar();
+
+        QCOMPARE(m_servico->estado().autorizacao(chaveNfe)->nProt, protocoloGravado);
+        QVERIFY(!m_servico->estado().autorizacao(chaveNfce));
+        QVERIFY(m_servico->estado().passosPendentes().isEmpty());
+        const servico::Resposta deNovo =
+            m_servico->transmitir(pedidoTransmissao(nfe, caminhoDocumento(chaveNfe)), servico::Modelo::Nfe);
+        QCOMPARE(deNovo.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+        const servico::Resposta outraVez = m_servico->transmitir(
+            pedidoTransmissao(nfce, caminhoDocumento(chaveNfce)), servico::Modelo::Nfce);
+        QCOMPARE(outraVez.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        const QString novo = outraVez.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(novo != protocoloPerdido && novo != protocoloGravado);
+        QVERIFY(teste::ler(caminhoDocumento(chaveNfce)).contains("<nProt>" + novo.toUtf8() + "</nProt>"));
+    }
+
     void gravaNoArquivoDeMesmoNomeEmOutraCaixa()
     {
         // The entry forms write "Nfe<key>.xml"; on Windows "NFe<key>.xml" names the same file.
