@@ -74,7 +74,7 @@ private:
 
     std::optional<Recusa> conferir(const QByteArray &cabeca)
     {
-        QList<QByteArray> linhas = cabeca.trimmed().split('\n');
+        const QList<QByteArray> linhas = cabeca.trimmed().split('\n');
         QList<QByteArray> hosts;
         bool origem = false;
         bool transferencia = false;

@@ -371,6 +371,9 @@ private slots:
         QVERIFY(QFile::copy(ServicoLocalProcesso::executavel(), executavel));
         QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const auto devolver = qScopeGuard([bin] { // so that the folder can be removed again
+            QFile::setPermissions(bin, QFile::permissions(bin) | QFile::WriteOwner);
+        });
         // Root may write anywhere: the service then runs as an ordinary user.
         const bool trocarUsuario = ::geteuid() == 0;
         const uid_t usuario = 65534;
