@@ -1,8 +1,12 @@
 // Signing time of the stand-in local service for an NF-e of 990 items (the layout's maximum):
-// opening the A1 certificate, parsing, the enveloped signature and writing the signed text.
+// opening the A1 certificate, parsing, the enveloped signature and writing the signed text. And
+// writing a parsed document back as text for documents far above any real NF-e (tens of MB), whose
+// time must grow with the size, not with its square: growing the text by exact sizes was quadratic
+// wherever realloc copies, as under AddressSanitizer, where 10 MB took over a minute.
 #include "servico.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/servico_processo.h"
+#include "xml.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -45,7 +49,7 @@ void BM_AssinaturaNfe(benchmark::State &estado)
                              {QStringLiteral("senhaCertificado"), g_certificado.senha}};
     qint64 bytes = 0;
     for (auto _ : estado) {
-        const servico::Resposta r = s.assinar(pedido);
+        const servico::Resposta r = s.assinar(pedido, servico::Modelo::Nfe);
         if (r.status != 200) {
             estado.SkipWithError("a assinatura falhou");
             break;
@@ -56,6 +60,27 @@ void BM_AssinaturaNfe(benchmark::State &estado)
     estado.counters["itens"] = itens;
 }
 BENCHMARK(BM_AssinaturaNfe)->Arg(2)->Arg(990)->Unit(benchmark::kMillisecond);
+
+void BM_EscreverXml(benchmark::State &estado)
+{
+    const int itens = int(estado.range(0));
+    QString erro;
+    const servico::xml::Doc doc = servico::xml::ler(nfeComItens(itens), &erro);
+    if (!doc) {
+        estado.SkipWithError("o documento não foi lido");
+        return;
+    }
+    qint64 bytes = 0;
+    for (auto _ : estado) {
+        const QString texto = servico::xml::escrever(doc.get());
+        bytes += texto.size();
+        benchmark::DoNotOptimize(texto.constData());
+    }
+    estado.SetBytesProcessed(bytes);
+    estado.counters["itens"] = itens;
+}
+// About 1 MB, 10 MB and 50 MB of text.
+BENCHMARK(BM_EscreverXml)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

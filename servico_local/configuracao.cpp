@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #ifndef SERVICO_SCHEMAS_PADRAO
 #define SERVICO_SCHEMAS_PADRAO ""
@@ -74,7 +75,11 @@ std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QStri
 
     Configuracao c;
     c.pastaSchemas = QString::fromUtf8(SERVICO_SCHEMAS_PADRAO);
+    // Beside the executable, unless the user cannot write there (an installed program): then in
+    // the user's own data folder.
     c.pastaEstado = QCoreApplication::applicationDirPath();
+    if (!QFileInfo(c.pastaEstado).isWritable())
+        c.pastaEstado = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 
     const QString ini = qEnvironmentVariable("EMISSOR_INSTALACAO");
     if (!ini.isEmpty() && QFileInfo(ini).isFile()) {

@@ -14,7 +14,8 @@ struct Configuracao
 {
     quint16 porta = 5000; // 0: any free port (the chosen one is printed)
     QString pastaSchemas; // nfe_v4.00.xsd and the other schemas of the layout
-    QString pastaEstado;  // where the simulator keeps its state file
+    QString pastaEstado;  // where the simulator keeps its state file (default: beside the executable,
+                          // or the user's data folder when that folder is not writable)
 };
 
 // `argumentos` as QCoreApplication::arguments() gives them. Returns nothing (with `erro`) for a

@@ -1,6 +1,7 @@
 // The stand-in for the local service: signs with the request's A1 certificate, simulates the
 // SEFAZ homologation environment and renders the DANFE, on the loopback address only.
 #include "configuracao.h"
+#include "porteiro.h"
 #include "rotas.h"
 #include "servico.h"
 
@@ -29,12 +30,15 @@ int main(int argc, char **argv)
     servico::Servico servico(*configuracao);
     QHttpServer http;
     servico::registrarRotas(http, servico);
-    const quint16 porta = http.listen(QHostAddress::LocalHost, configuracao->porta);
-    if (!porta) {
+    // The listening socket checks each request's head before QHttpServer reads its body.
+    auto *servidor = new servico::ServidorLocal(&http);
+    if (!servidor->listen(QHostAddress::LocalHost, configuracao->porta)) {
         std::fprintf(stderr, "servico_local: não foi possível ouvir em 127.0.0.1:%u (porta em uso?)\n",
                      unsigned(configuracao->porta));
         return 1;
     }
+    http.bind(servidor);
+    const quint16 porta = servidor->serverPort();
     // The first line of the standard output names the address (tests start it on port 0).
     std::printf("servico_local ouvindo em http://127.0.0.1:%u\n", unsigned(porta));
     std::fflush(stdout);

@@ -8,6 +8,7 @@
 #include <QHttpServerResponse>
 #include <QJsonDocument>
 #include <functional>
+#include <memory>
 
 namespace servico {
 
@@ -18,10 +19,11 @@ QByteArray json(const QJsonObject &o)
     return QJsonDocument(o).toJson(QJsonDocument::Compact);
 }
 
+const QByteArray tipoJson = QByteArrayLiteral("application/json; charset=utf-8");
+
 QHttpServerResponse responder(const Resposta &r)
 {
-    return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"), json(r.corpo),
-                               QHttpServerResponder::StatusCode(r.status));
+    return QHttpServerResponse(tipoJson, json(r.corpo), QHttpServerResponder::StatusCode(r.status));
 }
 
 } // namespace
@@ -29,7 +31,9 @@ QHttpServerResponse responder(const Resposta &r)
 void registrarRotas(QHttpServer &servidor, Servico &servico)
 {
     using Operacao = std::function<Resposta(const QJsonObject &)>;
-    const auto rota = [&servidor](const char *caminho, Operacao operacao) {
+    auto caminhos = std::make_shared<QStringList>();
+    const auto rota = [&servidor, caminhos](const char *caminho, Operacao operacao) {
+        caminhos->append(QString::fromLatin1(caminho));
         servidor.route(QString::fromLatin1(caminho), QHttpServerRequest::Method::Post,
                        [operacao](const QHttpServerRequest &requisicao) {
                            QJsonParseError erro;
@@ -43,8 +47,8 @@ void registrarRotas(QHttpServer &servidor, Servico &servico)
                        });
     };
     Servico *s = &servico;
-    rota("/api/Assinatura/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
-    rota("/api/AssinaturaNfe/assinar", [s](const QJsonObject &r) { return s->assinar(r); });
+    rota("/api/Assinatura/assinar", [s](const QJsonObject &r) { return s->assinar(r, Modelo::Nfce); });
+    rota("/api/AssinaturaNfe/assinar", [s](const QJsonObject &r) { return s->assinar(r, Modelo::Nfe); });
     rota("/Transmissao/enviar", [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfce); });
     rota("/api/TransmissaoNfe/enviarNFe",
          [s](const QJsonObject &r) { return s->transmitir(r, Modelo::Nfe); });
@@ -58,10 +62,21 @@ void registrarRotas(QHttpServer &servidor, Servico &servico)
          [s](const QJsonObject &r) { return s->enviarEvento(r); });
     rota("/api/DanfeNF/enviarDanfeNF", [s](const QJsonObject &r) { return s->danfe(r); });
 
-    servidor.setMissingHandler([](const QHttpServerRequest &requisicao, QHttpServerResponder &&responder) {
-        const QJsonObject corpo{
-            {QStringLiteral("motivo"), QStringLiteral("Rota desconhecida: %1").arg(requisicao.url().path())}};
-        responder.write(QJsonDocument(corpo), QHttpServerResponder::StatusCode::NotFound);
+    servidor.setMissingHandler([caminhos](const QHttpServerRequest &requisicao,
+                                          QHttpServerResponder &&responder) {
+        const QString caminho = requisicao.url().path();
+        const bool conhecido = caminhos->contains(caminho);
+        const QJsonObject corpo{{QStringLiteral("motivo"),
+                                 conhecido ? QStringLiteral("Método não aceito em %1: use POST.").arg(caminho)
+                                           : QStringLiteral("Rota desconhecida: %1").arg(caminho)}};
+        if (conhecido)
+            responder.write(json(corpo),
+                            {{QByteArrayLiteral("Content-Type"), tipoJson},
+                             {QByteArrayLiteral("Allow"), QByteArrayLiteral("POST")}},
+                            QHttpServerResponder::StatusCode::MethodNotAllowed);
+        else
+            responder.write(json(corpo), {{QByteArrayLiteral("Content-Type"), tipoJson}},
+                            QHttpServerResponder::StatusCode::NotFound);
     });
 }
 

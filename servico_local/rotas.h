@@ -7,7 +7,7 @@ namespace servico {
 class Servico;
 
 // The paths of the local-service protocol, each a POST of one JSON object answered by one JSON
-// object in UTF-8; any other path answers 404 with a reason.
+// object in UTF-8; another method on them answers 405, any other path 404, both with a reason.
 void registrarRotas(QHttpServer &servidor, Servico &servico);
 
 } // namespace servico

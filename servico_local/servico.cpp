@@ -1,5 +1,6 @@
 #include "servico.h"
 
+#include "arquivo.h"
 #include "assinatura.h"
 #include "danfe/danfe_pdf.h"
 #include "documento_fiscal.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QtDebug>
 
 using namespace Qt::Literals::StringLiterals;
@@ -126,40 +126,91 @@ std::pair<xmlNode *, xmlNode *> nfeEInfNFe(xmlDoc *doc)
 }
 
 // The path of an XML file that a request asks the service to write: absolute, ending in ".xml",
-// in an existing folder. An existing file of the same name in another letter case is the same
-// file, as on Windows.
+// in an existing folder, without control characters (a NUL would cut the name short), and not a
+// symbolic link (the service writes only the file it is named). An existing file of the same name
+// in another letter case is the same file, as on Windows.
 QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
 {
     if (caminho.trimmed().isEmpty())
         throw Falha{400,
                     QStringLiteral("%1 não informado: o serviço precisa do caminho do arquivo XML a gravar.")
                         .arg(QLatin1String(campoNome))};
-    const QFileInfo info(caminho);
+    if (std::any_of(caminho.cbegin(), caminho.cend(),
+                    [](QChar c) { return c.category() == QChar::Other_Control; }))
+        throw Falha{400, QStringLiteral("Caminho recusado em %1: contém caractere de controle.")
+                             .arg(QLatin1String(campoNome))};
     if (!QDir::isAbsolutePath(caminho) || !caminho.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
         throw Falha{400,
                     QStringLiteral("Caminho recusado em %1: o serviço só grava arquivos .xml com caminho "
                                    "absoluto (%2).")
                         .arg(QLatin1String(campoNome), caminho)};
-    const QDir pasta = info.absoluteDir();
+    const QFileInfo pedido(caminho);
+    const QDir pasta = pedido.absoluteDir();
     if (!pasta.exists())
         throw Falha{400, QStringLiteral("A pasta de %1 não existe.").arg(caminho)};
+    QFileInfo info = pedido;
+    if (!info.exists() && !info.isSymLink()) {
+        const QStringList entradas = pasta.entryList(QDir::Files | QDir::Hidden | QDir::System);
+        for (const QString &entrada : entradas) {
+            if (entrada.compare(pedido.fileName(), Qt::CaseInsensitive) == 0) {
+                info = QFileInfo(pasta.filePath(entrada));
+                break;
+            }
+        }
+    }
+    if (info.isSymLink())
+        throw Falha{400, QStringLiteral("Caminho recusado: %1 é um vínculo simbólico; o serviço não segue "
+                                        "vínculos.")
+                             .arg(info.filePath())};
     if (info.exists() && !info.isFile())
         throw Falha{400, QStringLiteral("Caminho recusado: %1 não é um arquivo.").arg(caminho)};
-    if (info.exists())
-        return info.absoluteFilePath();
-    const QStringList entradas = pasta.entryList(QDir::Files | QDir::Hidden);
-    for (const QString &entrada : entradas) {
-        if (entrada.compare(info.fileName(), Qt::CaseInsensitive) == 0)
-            return pasta.filePath(entrada);
-    }
     return info.absoluteFilePath();
 }
 
-void gravar(const QString &caminho, const QString &conteudo)
+// The protocol of the authorised nfeProc or the registered procEventoNFe that a file holds;
+// nothing when it holds neither (no file, another document, not XML).
+std::optional<QString> protocoloGravado(const QString &caminho)
 {
-    QSaveFile f(caminho);
-    if (!f.open(QIODevice::WriteOnly) || f.write(conteudo.toUtf8()) < 0 || !f.commit())
-        throw Falha{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, f.errorString())};
+    QFile f(caminho);
+    if (!f.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QString erro;
+    const xml::Doc doc = xml::ler(QString::fromUtf8(f.readAll()), &erro);
+    if (!doc)
+        return std::nullopt;
+    const xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    QString nProt;
+    if (xml::eh(raiz, "nfeProc"))
+        nProt = xml::textoEm(raiz, "protNFe/infProt/nProt");
+    else if (xml::eh(raiz, "procEventoNFe"))
+        nProt = xml::textoEm(raiz, "retEvento/infEvento/nProt");
+    if (nProt.trimmed().isEmpty())
+        return std::nullopt;
+    return nProt;
+}
+
+// An authorised document or a registered event is never replaced: not by another document, not by
+// a new authorisation of its own key (the simulator may have lost its state).
+void recusarSeJaAutorizado(const QString &caminho)
+{
+    if (const std::optional<QString> nProt = protocoloGravado(caminho))
+        throw Falha{409, QStringLiteral("Arquivo já autorizado: %1 guarda um documento com o protocolo %2, "
+                                        "que este serviço não substitui.")
+                             .arg(QDir::toNativeSeparators(caminho), *nProt)};
+}
+
+// Writes a document that the state has just recorded; when it cannot be written the record is
+// taken back (or, if that fails too, left for the next start to settle).
+void gravarRegistrado(EstadoSimulador &estado, const QString &nProt, const QString &caminho,
+                      const QString &conteudo)
+{
+    if (const std::optional<QString> falha = gravarArquivo(caminho, conteudo.toUtf8())) {
+        QString erro;
+        if (!estado.desfazerPasso(nProt, &erro))
+            qWarning().noquote() << "servico_local:" << erro;
+        throw Falha{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, *falha)};
+    }
+    estado.concluirPasso(nProt);
 }
 
 QString mascararCsc(const QString &csc)
@@ -300,6 +351,18 @@ QString rotulo(Modelo m)
     return m == Modelo::Nfce ? QStringLiteral("NFC-e") : QStringLiteral("NF-e");
 }
 
+// Each route serves one model: an NF-e sent to the NFC-e route, or the reverse, is refused.
+void conferirModelo(const xmlNode *infNFe, Modelo modelo)
+{
+    const QString esperado = modelo == Modelo::Nfce ? QStringLiteral("65") : QStringLiteral("55");
+    const QString mod = xml::textoEm(infNFe, "ide/mod");
+    if (mod != esperado)
+        throw Falha{400,
+                    QStringLiteral("Documento do modelo %1 enviado à rota da %2, que recebe somente o "
+                                   "modelo %3.")
+                        .arg(mod.isEmpty() ? QStringLiteral("(sem mod)") : mod, rotulo(modelo), esperado)};
+}
+
 } // namespace
 
 Servico::Servico(const Configuracao &configuracao)
@@ -310,9 +373,29 @@ Servico::Servico(const Configuracao &configuracao)
     if (!m_estado.legivel())
         qWarning().noquote() << "servico_local: arquivo de estado ilegível, nada será gravado sobre ele:"
                              << m_estado.arquivo();
+    retomarPassosPendentes();
 }
 
-Resposta Servico::assinar(const QJsonObject &req)
+void Servico::retomarPassosPendentes()
+{
+    // A document that reached its file was answered (or could have been): its record stands.
+    // One that never did was never answered: its record is taken back.
+    const QList<PassoPendente> passos = m_estado.passosPendentes();
+    for (const PassoPendente &p : passos) {
+        if (protocoloGravado(p.caminho) == p.nProt) {
+            m_estado.concluirPasso(p.nProt);
+            continue;
+        }
+        QString erro;
+        if (m_estado.desfazerPasso(p.nProt, &erro))
+            qInfo().noquote() << "servico_local: registro de" << p.chave << "com o protocolo" << p.nProt
+                              << "desfeito: o documento não chegou a" << p.caminho;
+        else
+            qWarning().noquote() << "servico_local:" << erro;
+    }
+}
+
+Resposta Servico::assinar(const QJsonObject &req, Modelo modelo)
 {
     try {
         const CertificadoA1 certificado =
@@ -320,8 +403,9 @@ Resposta Servico::assinar(const QJsonObject &req)
                              texto(req, "senhaCertificado"_L1));
         const xml::Doc doc = lerXml(texto(req, "xmlOriginal"_L1), "xmlOriginal");
         const auto [raiz, infNFe] = nfeEInfNFe(doc.get());
+        conferirModelo(infNFe, modelo);
         xml::removerFilhos(raiz, "infNFeSupl", xml::nsNfe);
-        const bool nfce = xml::textoEm(infNFe, "ide/mod") == QLatin1String("65");
+        const bool nfce = modelo == Modelo::Nfce;
         if (nfce)
             adicionarInfNFeSupl(doc.get(), raiz, infNFe, req);
         QString erro;
@@ -382,6 +466,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
                                     QStringLiteral("Rejeição: Falha no schema XML"), QString()));
         return r;
     }
+    conferirModelo(infNFe, modelo);
 
     const ResultadoVerificacao assinatura = verificar(doc.get(), infNFe, raiz);
     if (assinatura.situacao == Verificacao::Diverge)
@@ -399,7 +484,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
         return t.rejeicao(252,
                           QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de recebimento "
                                          "(documento de produção enviado à homologação)"));
-    if (xml::textoEm(infNFe, "ide/mod") == QLatin1String("65")) {
+    if (modelo == Modelo::Nfce) {
         const QString parametros = xml::textoEm(raiz, "infNFeSupl/qrCode").section(QLatin1String("?p="), 1);
         t.debugHash =
             QStringLiteral("p=%1; cHashQRCode = SHA-1(chNFe|2|tpAmb|cIdToken + CSC de %2 caracteres)")
@@ -413,6 +498,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     if (const auto anterior = m_estado.autorizacao(t.chave))
         return t.rejeicao(204, QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                    .arg(anterior->nProt, anterior->dhRecbto));
+    recusarSeJaAutorizado(caminho);
 
     const Autorizacao a{m_estado.proximoProtocolo(QDate::currentDate().year()), t.dhRecbto,
                         assinatura.digestValue};
@@ -421,10 +507,10 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     const QString nfeProc =
         declaracao + QStringLiteral("<nfeProc xmlns=\"%1\" versao=\"4.00\">").arg(QLatin1String(xml::nsNfe)) +
         xml::escrever(raiz) + protNFe + QStringLiteral("</nfeProc>");
-    gravar(caminho, nfeProc);
     QString erro;
-    if (!m_estado.registrarAutorizacao(t.chave, a, &erro))
+    if (!m_estado.registrarAutorizacao(t.chave, a, caminho, &erro))
         throw Falha{500, erro};
+    gravarRegistrado(m_estado, a.nProt, caminho, nfeProc);
     qInfo().noquote() << "servico_local:" << rotulo(modelo) << t.chave
                       << "autorizada em homologação, protocolo" << a.nProt;
 
@@ -555,6 +641,8 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
                                        "cadastrado (autorizada com o protocolo %1)")
                             .arg(autorizada->nProt));
 
+    recusarSeJaAutorizado(caminho);
+
     const Cancelamento c{m_estado.proximoProtocolo(QDate::currentDate().year()), agoraSp()};
     const QString motivo = QStringLiteral("Evento registrado e vinculado a NF-e");
     const QString retEvento =
@@ -569,10 +657,10 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
         declaracao +
         QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">").arg(QLatin1String(xml::nsNfe)) +
         xml::escrever(evento) + retEvento + QStringLiteral("</procEventoNFe>");
-    gravar(caminho, procEvento);
     QString erro;
-    if (!m_estado.registrarCancelamento(chave, c, &erro))
+    if (!m_estado.registrarCancelamento(chave, c, caminho, &erro))
         throw Falha{500, erro};
+    gravarRegistrado(m_estado, c.nProt, caminho, procEvento);
     qInfo().noquote() << "servico_local: cancelamento de" << chave << "registrado, protocolo" << c.nProt;
     return {200, QJsonObject{{QStringLiteral("status"), QStringLiteral("135")},
                              {QStringLiteral("motivo"), motivo},
@@ -591,7 +679,15 @@ Resposta Servico::danfe(const QJsonObject &req)
             if (f.open(QIODevice::ReadOnly))
                 documento = QString::fromUtf8(f.readAll());
         }
-        lerXml(documento, "xml");
+        const xml::Doc doc = lerXml(documento, "xml");
+        // Only the NF-e and the NFC-e have a DANFE; any other document is the request's fault.
+        const QString mod =
+            xml::textoEm(xml::descendente(xmlDocGetRootElement(doc.get()), "infNFe"), "ide/mod");
+        if (mod != QLatin1String("55") && mod != QLatin1String("65"))
+            throw Falha{400, QStringLiteral("Não há DANFE para este documento: o serviço imprime a NF-e "
+                                            "(modelo 55) e a NFC-e (modelo 65), e o XML traz %1.")
+                                 .arg(mod.isEmpty() ? QStringLiteral("outro documento, sem infNFe/ide/mod")
+                                                    : QStringLiteral("o modelo ") + mod)};
         const ResultadoDanfe r = gerarDanfePdf(documento, inteiro(req, "tpImp"_L1).value_or(1),
                                                inteiro(req, "tpAmb"_L1).value_or(1));
         if (r.pdf.isEmpty())

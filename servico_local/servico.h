@@ -25,23 +25,26 @@ class Servico
 public:
     explicit Servico(const Configuracao &configuracao);
 
-    // Signs `infNFe` of "xmlOriginal"; an NFC-e (mod 65) first gets `infNFeSupl` with its
-    // QR-code text and consultation address. Answers {"xmlAssinado"}.
-    Resposta assinar(const QJsonObject &requisicao);
-    // Homologation simulator: checks and authorises "xmlAssinado", writes the nfeProc to
-    // "caminhoXml". Answers the SEFAZ status, reason, protocol and the authorised XML.
+    // Signs `infNFe` of "xmlOriginal", a document of the route's model; an NFC-e (mod 65) first
+    // gets `infNFeSupl` with its QR-code text and consultation address. Answers {"xmlAssinado"}.
+    Resposta assinar(const QJsonObject &requisicao, Modelo modelo);
+    // Homologation simulator: checks and authorises "xmlAssinado", a document of the route's
+    // model, records it and then writes the nfeProc to "caminhoXml". Answers the SEFAZ status,
+    // reason, protocol and the authorised XML.
     Resposta transmitir(const QJsonObject &requisicao, Modelo modelo);
     // Signs `infEvento` of every `evento` of "XmlOriginal". Answers {"xmlAssinado"}.
     Resposta assinarEvento(const QJsonObject &requisicao);
-    // Homologation simulator of the cancellation event 110111; writes the procEventoNFe to
-    // "CaminhoXml". Answers {"status", "motivo", "protocolo", "xmlAutorizado"}.
+    // Homologation simulator of the cancellation event 110111; records it and then writes the
+    // procEventoNFe to "CaminhoXml". Answers {"status", "motivo", "protocolo", "xmlAutorizado"}.
     Resposta enviarEvento(const QJsonObject &requisicao);
-    // The DANFE PDF of "xml". Answers {"pdfBase64"}.
+    // The DANFE PDF of "xml", an NF-e or NFC-e. Answers {"pdfBase64"}.
     Resposta danfe(const QJsonObject &requisicao);
 
     const EstadoSimulador &estado() const { return m_estado; }
 
 private:
+    // Finishes or takes back the records whose document a crash left unwritten.
+    void retomarPassosPendentes();
     Resposta transmitirOuFalhar(const QJsonObject &requisicao, Modelo modelo);
     Resposta enviarEventoOuFalhar(const QJsonObject &requisicao);
 

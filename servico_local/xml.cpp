@@ -71,6 +71,17 @@ xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns)
     return nullptr;
 }
 
+xmlNode *descendente(const xmlNode *no, const char *nome)
+{
+    if (eh(no, nome))
+        return const_cast<xmlNode *>(no);
+    for (xmlNode *c = no ? no->children : nullptr; c; c = c->next) {
+        if (xmlNode *achado = descendente(c, nome))
+            return achado;
+    }
+    return nullptr;
+}
+
 xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos)
 {
     const QList<QByteArray> partes = QByteArray(caminhoFilhos).split('/');
@@ -124,14 +135,18 @@ void removerFilhos(xmlNode *pai, const char *nome, const char *ns)
 
 QString escrever(xmlNode *no)
 {
-    xmlBufferPtr buffer = xmlBufferCreate();
-    xmlSaveCtxtPtr salvar = xmlSaveToBuffer(buffer, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
+    // The text grows in a QByteArray, whose capacity grows geometrically: libxml2's own
+    // xmlBuffer grows by exact sizes, which copies the whole text again for every piece written.
+    QByteArray bytes;
+    const auto acrescentar = [](void *destino, const char *dados, int tamanho) {
+        static_cast<QByteArray *>(destino)->append(dados, tamanho);
+        return tamanho;
+    };
+    xmlSaveCtxtPtr salvar =
+        xmlSaveToIO(acrescentar, nullptr, &bytes, "UTF-8", XML_SAVE_NO_DECL | XML_SAVE_AS_XML);
     xmlSaveTree(salvar, no);
     xmlSaveClose(salvar);
-    const QString t =
-        QString::fromUtf8(reinterpret_cast<const char *>(xmlBufferContent(buffer)), xmlBufferLength(buffer));
-    xmlBufferFree(buffer);
-    return t;
+    return QString::fromUtf8(bytes);
 }
 
 QString escrever(xmlDoc *doc)

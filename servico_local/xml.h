@@ -24,6 +24,8 @@ Doc ler(const QString &texto, QString *erro);
 
 // The first child element of `pai` with this local name in namespace `ns` (nullptr: any).
 xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns = nsNfe);
+// The first element with this local name in the NF-e namespace at or below `no`, in document order.
+xmlNode *descendente(const xmlNode *no, const char *nome);
 // Follows a path of child names separated by "/", each in the NF-e namespace.
 xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos);
 // Text content of an element (empty for nullptr).

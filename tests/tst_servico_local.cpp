@@ -8,6 +8,7 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -53,6 +54,23 @@ eventoCancelamento(const QString &chave, const QString &protocolo,
         .arg(chave, protocolo, justificativa, QStringLiteral("01"));
 }
 
+// Every entry below `pasta` with what it holds (a link: where it points), to show that a refused
+// request changed nothing.
+QMap<QString, QByteArray> fotografia(const QString &pasta)
+{
+    QMap<QString, QByteArray> entradas;
+    QDirIterator it(pasta, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString caminho = it.next();
+        const QFileInfo info = it.fileInfo();
+        entradas.insert(caminho, info.isSymLink() ? "-> " + info.symLinkTarget().toUtf8()
+                                 : info.isFile()  ? teste::ler(caminho)
+                                                  : QByteArray("<pasta>"));
+    }
+    return entradas;
+}
+
 QStringList filhos(const pugi::xml_node &no)
 {
     QStringList nomes;
@@ -96,9 +114,14 @@ class TstServicoLocal : public QObject
     }
 
     // The signed text, or empty when signing did not answer 200.
+    static servico::Modelo modeloDe(const QString &xml)
+    {
+        return xml.contains(QLatin1String("<mod>65</mod>")) ? servico::Modelo::Nfce : servico::Modelo::Nfe;
+    }
+
     QString assinar(const QString &xml)
     {
-        const servico::Resposta r = m_servico->assinar(pedidoAssinatura(xml));
+        const servico::Resposta r = m_servico->assinar(pedidoAssinatura(xml), modeloDe(xml));
         if (r.status != 200)
             qWarning() << "assinatura falhou:" << r.corpo;
         return r.status == 200 ? r.corpo.value(QStringLiteral("xmlAssinado")).toString() : QString();
@@ -136,6 +159,15 @@ class TstServicoLocal : public QObject
                                                          .filePath(QStringLiteral("NFe") + chaveDoXml +
                                                                    QStringLiteral("-procEventoNFe.xml"))}};
         return o;
+    }
+
+    // The request that sends the cancellation of `chave`, its event signed by the service.
+    QJsonObject envioDeCancelamento(const QString &chave, const QString &protocolo)
+    {
+        const servico::Resposta assinatura = m_servico->assinarEvento(
+            pedidoEvento(chave, eventoCancelamento(chave, protocolo), "XmlOriginal"));
+        return pedidoEvento(chave, assinatura.corpo.value(QStringLiteral("xmlAssinado")).toString(),
+                            "XmlAssinado");
     }
 
     // Signs and authorises the NF-e fixture; returns its protocol.
@@ -244,7 +276,7 @@ private slots:
         QFETCH(QString, motivo);
         QJsonObject pedido = pedidoAssinatura(fixture(QStringLiteral("nfce_homologacao.xml")));
         pedido.insert(campo, valor);
-        const servico::Resposta r = m_servico->assinar(pedido);
+        const servico::Resposta r = m_servico->assinar(pedido, servico::Modelo::Nfce);
         QCOMPARE(r.status, 400);
         QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
                  qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
@@ -409,6 +441,19 @@ private slots:
             << "caminhoXml" << QJsonValue("/nao/existe/NFe.xml") << "não existe";
         QTest::newRow("caminho é pasta")
             << "caminhoXml" << QJsonValue(m_pasta.filePath("pasta.xml")) << "não é um arquivo";
+        QTest::newRow("caminho com NUL")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("sem_extensao.sh") + QChar(0) + ".xml")
+            << "caractere de controle";
+        QTest::newRow("caminho com quebra de linha")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("NFe\n1.xml")) << "caractere de controle";
+        QTest::newRow("caminho com DEL")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("NFe\x7f.xml")) << "caractere de controle";
+        QTest::newRow("vínculo simbólico")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("vinculo.xml")) << "vínculo simbólico";
+        QTest::newRow("vínculo simbólico quebrado")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("quebrado.xml")) << "vínculo simbólico";
+        QTest::newRow("vínculo em outra caixa")
+            << "caminhoXml" << QJsonValue(m_pasta.filePath("VINCULO.xml")) << "vínculo simbólico";
         QTest::newRow("senha errada")
             << "senha" << QJsonValue("errada") << "Senha do certificado A1 incorreta";
         QTest::newRow("ambiente inválido") << "tpAmb" << QJsonValue(3) << "tpAmb inválido";
@@ -421,15 +466,70 @@ private slots:
         QFETCH(QJsonValue, valor);
         QFETCH(QString, motivo);
         QDir().mkpath(m_pasta.filePath(QStringLiteral("pasta.xml")));
+        teste::escrever(m_pasta.filePath(QStringLiteral("alvo.xml")), "<NFe/>");
+        QFile::link(m_pasta.filePath(QStringLiteral("alvo.xml")),
+                    m_pasta.filePath(QStringLiteral("vinculo.xml")));
+        QFile::link(m_pasta.filePath(QStringLiteral("nao_existe.xml")),
+                    m_pasta.filePath(QStringLiteral("quebrado.xml")));
         QJsonObject pedido = pedidoTransmissao(assinar(fixture(QStringLiteral("nfe_homologacao.xml"))),
                                                caminhoDocumento(chaveNfe));
         pedido.insert(campo, valor);
+        const QMap<QString, QByteArray> antes = fotografia(m_pasta.path());
         const servico::Resposta r = m_servico->transmitir(pedido, servico::Modelo::Nfe);
+        QCOMPARE(fotografia(m_pasta.path()), antes);
+        QVERIFY(!QFileInfo::exists(m_pasta.filePath(QStringLiteral("sem_extensao.sh"))));
         QCOMPARE(r.status, 400);
         QVERIFY(!r.corpo.contains(QStringLiteral("status")));
         QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
                  qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
         QVERIFY(!m_servico->estado().autorizacao(chaveNfe));
+    }
+
+    // A crash between saving a record and finishing its document leaves the step in the state
+    // file; the next start keeps the record whose document reached its file and takes back the one
+    // whose document never did (nobody got its answer). Its protocol number is not given again.
+    void inicioResolvePassosPendentes()
+    {
+        const QString nfce = assinar(fixture(QStringLiteral("nfce_homologacao.xml")));
+        const QString nfe = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        const servico::Resposta gravada =
+            m_servico->transmitir(pedidoTransmissao(nfe, caminhoDocumento(chaveNfe)), servico::Modelo::Nfe);
+        const servico::Resposta perdida = m_servico->transmitir(
+            pedidoTransmissao(nfce, caminhoDocumento(chaveNfce)), servico::Modelo::Nfce);
+        const QString protocoloGravado = gravada.corpo.value(QStringLiteral("protocolo")).toString();
+        const QString protocoloPerdido = perdida.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(!protocoloGravado.isEmpty() && !protocoloPerdido.isEmpty());
+
+        // As the crash left them: both steps still due, the NFC-e's document never written.
+        const QString arquivoEstado = m_servico->estado().arquivo();
+        QJsonObject estado = QJsonDocument::fromJson(teste::ler(arquivoEstado)).object();
+        QVERIFY(estado.value(QStringLiteral("pendentes")).toObject().isEmpty());
+        estado.insert(
+            QStringLiteral("pendentes"),
+            QJsonObject{
+                {protocoloGravado, QJsonObject{{QStringLiteral("lista"), QStringLiteral("autorizacoes")},
+                                               {QStringLiteral("chave"), chaveNfe},
+                                               {QStringLiteral("caminho"), caminhoDocumento(chaveNfe)}}},
+                {protocoloPerdido, QJsonObject{{QStringLiteral("lista"), QStringLiteral("autorizacoes")},
+                                               {QStringLiteral("chave"), chaveNfce},
+                                               {QStringLiteral("caminho"), caminhoDocumento(chaveNfce)}}}});
+        m_servico.reset();
+        teste::escrever(arquivoEstado, QJsonDocument(estado).toJson());
+        teste::escrever(caminhoDocumento(chaveNfce), nfce.toUtf8());
+        reiniciar();
+
+        QCOMPARE(m_servico->estado().autorizacao(chaveNfe)->nProt, protocoloGravado);
+        QVERIFY(!m_servico->estado().autorizacao(chaveNfce));
+        QVERIFY(m_servico->estado().passosPendentes().isEmpty());
+        const servico::Resposta deNovo =
+            m_servico->transmitir(pedidoTransmissao(nfe, caminhoDocumento(chaveNfe)), servico::Modelo::Nfe);
+        QCOMPARE(deNovo.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+        const servico::Resposta outraVez = m_servico->transmitir(
+            pedidoTransmissao(nfce, caminhoDocumento(chaveNfce)), servico::Modelo::Nfce);
+        QCOMPARE(outraVez.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        const QString novo = outraVez.corpo.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(novo != protocoloPerdido && novo != protocoloGravado);
+        QVERIFY(teste::ler(caminhoDocumento(chaveNfce)).contains("<nProt>" + novo.toUtf8() + "</nProt>"));
     }
 
     void gravaNoArquivoDeMesmoNomeEmOutraCaixa()
@@ -523,6 +623,151 @@ private slots:
         QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
         QVERIFY(!QFileInfo::exists(envio.value(QStringLiteral("CaminhoXml")).toString()));
         QVERIFY(!m_servico->estado().cancelamento(chave));
+    }
+
+    // A file that holds an authorised document or a registered event is never replaced by another
+    // document: neither by the authorisation of another key nor by an event.
+    void naoSubstituiDocumentoAutorizado_data()
+    {
+        QTest::addColumn<QString>("alvo");     // what the file holds: "nfeProc" or "procEvento"
+        QTest::addColumn<QString>("operacao"); // "transmitir" another key, or send an "evento"
+        QTest::addColumn<bool>("estadoNovo");  // the simulator lost its state (another installation)
+        QTest::newRow("outra chave sobre nfeProc") << "nfeProc"
+                                                   << "transmitir" << false;
+        QTest::newRow("evento sobre nfeProc") << "nfeProc"
+                                              << "evento" << false;
+        QTest::newRow("outra chave sobre procEvento") << "procEvento"
+                                                      << "transmitir" << false;
+        QTest::newRow("mesma chave sobre nfeProc de outro estado") << "nfeProc"
+                                                                   << "transmitir" << true;
+    }
+
+    void naoSubstituiDocumentoAutorizado()
+    {
+        QFETCH(QString, alvo);
+        QFETCH(QString, operacao);
+        QFETCH(bool, estadoNovo);
+        const QString protocolo = autorizarNfe();
+        QVERIFY(!protocolo.isEmpty());
+        QString arquivo = caminhoDocumento(chaveNfe);
+        if (alvo == QLatin1String("procEvento")) {
+            const QJsonObject envio = envioDeCancelamento(chaveNfe, protocolo);
+            QCOMPARE(m_servico->enviarEvento(envio).corpo.value(QStringLiteral("status")).toString(),
+                     QStringLiteral("135"));
+            arquivo = envio.value(QStringLiteral("CaminhoXml")).toString();
+        }
+        if (estadoNovo) {
+            const QString copia = m_pasta.filePath(QStringLiteral("NFe") + chaveNfe + QStringLiteral(".xml"));
+            QFile::remove(copia);
+            QVERIFY(QFile::copy(arquivo, copia));
+            arquivo = copia;
+            m_estado = std::make_unique<QTemporaryDir>();
+            reiniciar();
+        }
+        const QByteArray gravado = teste::ler(arquivo);
+
+        servico::Resposta r;
+        if (operacao == QLatin1String("evento")) {
+            QJsonObject envio = envioDeCancelamento(chaveNfe, protocolo);
+            envio.insert(QStringLiteral("CaminhoXml"), arquivo);
+            r = m_servico->enviarEvento(envio);
+            QVERIFY(!m_servico->estado().cancelamento(chaveNfe));
+        } else {
+            const bool outraChave = !estadoNovo;
+            const QString xml = assinar(fixture(outraChave ? QStringLiteral("nfce_homologacao.xml")
+                                                           : QStringLiteral("nfe_homologacao.xml")));
+            r = m_servico->transmitir(pedidoTransmissao(xml, arquivo), modeloDe(xml));
+            QVERIFY(!m_servico->estado().autorizacao(outraChave ? chaveNfce : chaveNfe));
+        }
+        QCOMPARE(r.status, 409);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("já autorizado")),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QCOMPARE(teste::ler(arquivo), gravado);
+    }
+
+    void caminhoDoEventoRecusado_data()
+    {
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("NUL") << m_pasta.filePath("evento.sh") + QChar(0) + ".xml"
+                             << "caractere de controle";
+        QTest::newRow("relativo") << "NFe-procEventoNFe.xml"
+                                  << "absoluto";
+        QTest::newRow("sem .xml") << m_pasta.filePath("evento.sh") << "só grava arquivos .xml";
+        QTest::newRow("vínculo simbólico") << m_pasta.filePath("evento-vinculo.xml") << "vínculo simbólico";
+    }
+
+    void caminhoDoEventoRecusado()
+    {
+        QFETCH(QString, caminho);
+        QFETCH(QString, motivo);
+        const QString protocolo = autorizarNfe();
+        QVERIFY(!protocolo.isEmpty());
+        QFile::link(caminhoDocumento(chaveNfe), m_pasta.filePath(QStringLiteral("evento-vinculo.xml")));
+        QJsonObject envio = envioDeCancelamento(chaveNfe, protocolo);
+        envio.insert(QStringLiteral("CaminhoXml"), caminho);
+        const QMap<QString, QByteArray> antes = fotografia(m_pasta.path());
+        const servico::Resposta r = m_servico->enviarEvento(envio);
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QCOMPARE(fotografia(m_pasta.path()), antes);
+        QVERIFY(!m_servico->estado().cancelamento(chaveNfe));
+    }
+
+    // Each route takes its own model: an NF-e on the NFC-e route, or the reverse, is refused.
+    void modeloDiferenteDaRota_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("transmitir");
+        QTest::newRow("NF-e na transmissão da NFC-e") << "nfe_homologacao.xml" << true;
+        QTest::newRow("NFC-e na transmissão da NF-e") << "nfce_homologacao.xml" << true;
+        QTest::newRow("NF-e na assinatura da NFC-e") << "nfe_homologacao.xml" << false;
+        QTest::newRow("NFC-e na assinatura da NF-e") << "nfce_homologacao.xml" << false;
+    }
+
+    void modeloDiferenteDaRota()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(bool, transmitir);
+        const QString xml = ::fixture(fixture);
+        const servico::Modelo outra =
+            modeloDe(xml) == servico::Modelo::Nfce ? servico::Modelo::Nfe : servico::Modelo::Nfce;
+        servico::Resposta r;
+        const QString caminho = m_pasta.filePath(QStringLiteral("rota.xml"));
+        if (transmitir)
+            r = m_servico->transmitir(pedidoTransmissao(assinar(xml), caminho), outra);
+        else
+            r = m_servico->assinar(pedidoAssinatura(xml), outra);
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("modelo")),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!r.corpo.contains(QStringLiteral("xmlAssinado")));
+        QVERIFY(!QFileInfo::exists(caminho));
+        QVERIFY(!m_servico->estado().autorizacao(chaveNfe) && !m_servico->estado().autorizacao(chaveNfce));
+    }
+
+    void danfeRecusaModeloNaoSuportado_data()
+    {
+        QTest::addColumn<QString>("xml");
+        const QString nfe = fixture(QStringLiteral("nfe_homologacao.xml"));
+        QTest::newRow("modelo 57") << QString(nfe).replace(QLatin1String("<mod>55</mod>"),
+                                                           QLatin1String("<mod>57</mod>"));
+        QTest::newRow("sem modelo") << QString(nfe).replace(QLatin1String("<mod>55</mod>"), QString());
+        QTest::newRow("CF-e") << QStringLiteral(
+            "<CFe><infCFe versao=\"0.08\"><ide><mod>59</mod></ide></infCFe></CFe>");
+        QTest::newRow("evento") << eventoCancelamento(chaveNfe, QStringLiteral("135250000000001"));
+    }
+
+    void danfeRecusaModeloNaoSuportado()
+    {
+        QFETCH(QString, xml);
+        const servico::Resposta r = m_servico->danfe(
+            {{QStringLiteral("xml"), xml}, {QStringLiteral("tpImp"), 1}, {QStringLiteral("tpAmb"), 2}});
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("modelo")),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!r.corpo.contains(QStringLiteral("pdfBase64")));
     }
 
     void danfeRecusaXmlIlegivel()

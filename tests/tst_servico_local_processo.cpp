@@ -1,6 +1,9 @@
 // The stand-in local service as the application meets it: its executable over HTTP on the
-// loopback address, its configuration from the installation, and the launcher script.
+// loopback address, its configuration from the installation, and the launcher script; and as a
+// hostile page, a full disk or a crash meet it.
+#include "fiscal/chave_acesso.h"
 #include "plataforma/http.h"
+#include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/servico_processo.h"
 
@@ -12,11 +15,17 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkInterface>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <signal.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -34,6 +43,105 @@ bool conecta(const QHostAddress &endereco, quint16 porta)
     return s.waitForConnected(2000);
 }
 
+const QString chaveNfe = QStringLiteral("35250611222333000181550010000004561876543211");
+
+// The NF-e of the fixtures with the number `nNF`, its access key made to match.
+QString nfeNumero(int nNF)
+{
+    const QString chave43 =
+        chaveNfe.left(25) + QString::number(nNF).rightJustified(9, QLatin1Char('0')) + chaveNfe.mid(34, 9);
+    const int dv = fiscal::_calcularDV(chave43);
+    return QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfe_homologacao.xml"))))
+        .replace(chaveNfe, chave43 + QString::number(dv))
+        .replace(QLatin1String("<nNF>456</nNF>"), QStringLiteral("<nNF>%1</nNF>").arg(nNF))
+        .replace(QLatin1String("<cDV>1</cDV>"), QStringLiteral("<cDV>%1</cDV>").arg(dv));
+}
+
+QString chaveDe(const QString &xml)
+{
+    static const QRegularExpression id(QStringLiteral("Id=\"NFe([0-9]{44})\""));
+    return id.match(xml).captured(1);
+}
+
+// The protocol in the nfeProc that a file holds; empty when it holds none.
+QString protocoloNoArquivo(const QString &caminho)
+{
+    static const QRegularExpression nProt(QStringLiteral("<protNFe.*<nProt>([0-9]+)</nProt>"));
+    return nProt.match(QString::fromUtf8(teste::ler(caminho))).captured(1);
+}
+
+// A state folder and a notes folder of their own, and the service on that state.
+struct Bancada
+{
+    explicit Bancada(const QString &pasta)
+        : estado(pasta + QStringLiteral("/estado")), notas(pasta + QStringLiteral("/notas")), servico(estado)
+    {
+        QDir().mkpath(notas);
+    }
+    QString estado;
+    QString notas;
+    ServicoLocalProcesso servico;
+};
+
+// A reply read off the socket, as the bytes came.
+struct RespostaBruta
+{
+    int status = 0;
+    QByteArray cabecalhos; // the header lines, as sent
+    QJsonObject corpo;
+    QByteArray cabecalho(const QByteArray &nome) const
+    {
+        for (const QByteArray &linha : cabecalhos.split('\n')) {
+            if (linha.toLower().startsWith(nome.toLower() + ':'))
+                return linha.mid(nome.size() + 1).trimmed();
+        }
+        return QByteArray();
+    }
+};
+
+// Reads one whole reply (framed by Content-Length) from a socket that sent a request.
+RespostaBruta lerResposta(QTcpSocket &s)
+{
+    QByteArray dados;
+    RespostaBruta r;
+    const QDeadlineTimer prazo(10000);
+    while (!prazo.hasExpired()) {
+        const qsizetype fim = dados.indexOf("\r\n\r\n");
+        if (fim >= 0) {
+            r.cabecalhos = dados.left(fim);
+            const qsizetype tamanho = r.cabecalho("Content-Length").toLongLong();
+            if (dados.size() >= fim + 4 + tamanho) {
+                r.status = dados.mid(9, 3).toInt();
+                r.corpo = QJsonDocument::fromJson(dados.mid(fim + 4, tamanho)).object();
+                return r;
+            }
+        }
+        if (s.bytesAvailable() == 0 && !s.waitForReadyRead(100) &&
+            s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0)
+            break;
+        dados += s.readAll();
+    }
+    return r;
+}
+
+// Sends raw request bytes on a new connection ("%PORTA%" becomes the port) and reads the reply.
+RespostaBruta trocar(quint16 porta, QByteArray requisicao)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    if (!s.waitForConnected(5000))
+        return {};
+    s.write(requisicao.replace("%PORTA%", QByteArray::number(porta)));
+    return lerResposta(s);
+}
+
+QByteArray post(const QByteArray &caminho, const QByteArray &cabecalhos, const QByteArray &corpo = "{}")
+{
+    return "POST " + caminho + " HTTP/1.1\r\n" + cabecalhos +
+           "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(corpo.size()) +
+           "\r\n\r\n" + corpo;
+}
+
 } // namespace
 
 class TstServicoLocalProcesso : public QObject
@@ -42,6 +150,7 @@ class TstServicoLocalProcesso : public QObject
 
     QTemporaryDir m_pasta;
     QNetworkAccessManager m_rede;
+    teste::CertificadoTeste m_cert;
 
     http::Resposta postar(quint16 porta, const char *caminho, const QByteArray &corpo)
     {
@@ -50,7 +159,76 @@ class TstServicoLocalProcesso : public QObject
             corpo, QByteArrayLiteral("application/json")));
     }
 
+    // A document as the signing screen leaves it: signed by the service and written to its file.
+    struct Documento
+    {
+        QString chave;
+        QString assinado;
+        QString caminho;
+    };
+
+    Documento assinarEGravar(quint16 porta, int nNF, const QString &pastaNotas)
+    {
+        const QJsonObject pedido{{QStringLiteral("xmlOriginal"), nfeNumero(nNF)},
+                                 {QStringLiteral("certificadoTipo"), 1},
+                                 {QStringLiteral("caminhoCertificado"), m_cert.pfx},
+                                 {QStringLiteral("senhaCertificado"), m_cert.senha}};
+        const http::Resposta r = postar(porta, "/api/AssinaturaNfe/assinar", QJsonDocument(pedido).toJson());
+        Documento d;
+        d.assinado =
+            QJsonDocument::fromJson(r.corpo).object().value(QStringLiteral("xmlAssinado")).toString();
+        d.chave = chaveDe(d.assinado);
+        d.caminho = QDir(pastaNotas).filePath(QStringLiteral("NFe") + d.chave + QStringLiteral(".xml"));
+        teste::escrever(d.caminho, d.assinado.toUtf8());
+        return d;
+    }
+
+    QByteArray pedidoTransmissao(const Documento &d) const
+    {
+        return QJsonDocument(QJsonObject{{QStringLiteral("xmlAssinado"), d.assinado},
+                                         {QStringLiteral("certificadoTipo"), 1},
+                                         {QStringLiteral("certificadoA3ID"), QString()},
+                                         {QStringLiteral("certificadoPath"), m_cert.pfx},
+                                         {QStringLiteral("senha"), m_cert.senha},
+                                         {QStringLiteral("tpAmb"), 2},
+                                         {QStringLiteral("idToken"), QStringLiteral("000001")},
+                                         {QStringLiteral("csc"), QStringLiteral("CSC-TESTE")},
+                                         {QStringLiteral("caminhoXml"), d.caminho}})
+            .toJson(QJsonDocument::Compact);
+    }
+
+    // The reply object of one transmission, with "httpStatus" added.
+    QJsonObject transmitir(quint16 porta, const Documento &d)
+    {
+        const http::Resposta r = postar(porta, "/api/TransmissaoNfe/enviarNFe", pedidoTransmissao(d));
+        QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+        o.insert(QStringLiteral("httpStatus"), r.respondeu ? r.status : 0);
+        return o;
+    }
+
+    // Restarts the service without any limit and has it authorise `d`: its protocol, which its file
+    // then holds; empty when that does not happen.
+    QString autorizarComEspaco(ServicoLocalProcesso &servico, const Documento &d)
+    {
+        servico.parar();
+        servico.limitarArquivos(std::nullopt);
+        if (!servico.iniciar())
+            return QString();
+        const QJsonObject r = transmitir(servico.porta(), d);
+        const QString protocolo = r.value(QStringLiteral("protocolo")).toString();
+        if (r.value(QStringLiteral("status")).toString() != QLatin1String("100") ||
+            protocoloNoArquivo(d.caminho) != protocolo)
+            return QString();
+        return protocolo;
+    }
+
 private slots:
+    void initTestCase()
+    {
+        m_cert = teste::criarCertificado(m_pasta.path());
+        QVERIFY(m_cert.ok);
+    }
+
     void rotasRespondemObjetosJson_data()
     {
         QTest::addColumn<QByteArray>("caminho");
@@ -87,8 +265,7 @@ private slots:
 
     void portaESchemasDaInstalacao()
     {
-        const teste::CertificadoTeste cert = teste::criarCertificado(m_pasta.path());
-        QVERIFY(cert.ok);
+        const teste::CertificadoTeste &cert = m_cert;
         QDir(m_pasta.path()).mkpath(QStringLiteral("instalacao/schemas-vazio"));
         const quint16 porta = portaLivre();
         const QString ini = m_pasta.filePath(QStringLiteral("instalacao/teste.ini"));
@@ -176,6 +353,79 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!conecta(QHostAddress::LocalHost, porta), 5000);
     }
 
+    // Installed where the user cannot write (the executable's folder read-only), the service keeps
+    // its state, its log and its process id in the user's own data folder, and still works.
+    void pastaDoExecutavelSemEscrita()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("o teste troca de usuário e muda permissões de um jeito só do Linux");
+#else
+        QTemporaryDir raiz;
+        QVERIFY(QFile::setPermissions(raiz.path(), QFile::permissions(raiz.path()) | QFile::ReadOther |
+                                                       QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+        const QString bin = raiz.filePath(QStringLiteral("bin"));
+        const QString dados = raiz.filePath(QStringLiteral("dados"));
+        const QString notas = raiz.filePath(QStringLiteral("dados/notas"));
+        QVERIFY(QDir().mkpath(bin) && QDir().mkpath(notas));
+        const QString executavel = QDir(bin).filePath(QStringLiteral("servico_local"));
+        QVERIFY(QFile::copy(ServicoLocalProcesso::executavel(), executavel));
+        QVERIFY(QFile::setPermissions(bin, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                               QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther));
+        const auto devolver = qScopeGuard([bin] { // so that the folder can be removed again
+            QFile::setPermissions(bin, QFile::permissions(bin) | QFile::WriteOwner);
+        });
+        // Root may write anywhere: the service then runs as an ordinary user.
+        const bool trocarUsuario = ::geteuid() == 0;
+        const uid_t usuario = 65534;
+        if (trocarUsuario) {
+            for (const QString &p : {dados, notas})
+                QVERIFY(::chown(QFile::encodeName(p).constData(), usuario, usuario) == 0);
+            QFile::setPermissions(m_cert.pfx, QFile::permissions(m_cert.pfx) | QFile::ReadOther);
+            QFile::setPermissions(m_pasta.path(), QFile::permissions(m_pasta.path()) | QFile::ExeOther);
+        }
+
+        const quint16 porta = portaLivre();
+        QProcess lancador;
+        QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+        ambiente.insert(QStringLiteral("EMISSOR_SERVICO_BIN"), executavel);
+        ambiente.remove(QStringLiteral("EMISSOR_SERVICO_PID"));
+        ambiente.remove(QStringLiteral("EMISSOR_INSTALACAO"));
+        ambiente.insert(QStringLiteral("HOME"), dados);
+        ambiente.insert(QStringLiteral("XDG_DATA_HOME"), dados);
+        lancador.setProcessEnvironment(ambiente);
+        lancador.setWorkingDirectory(ServicoLocalProcesso::pastaDoLancador());
+        lancador.setChildProcessModifier([trocarUsuario, usuario] {
+            if (trocarUsuario && (::setgid(usuario) != 0 || ::setuid(usuario) != 0))
+                ::_exit(99);
+        });
+        lancador.start(QStringLiteral("/bin/sh"),
+                       {QStringLiteral("iniciar.sh"), QStringLiteral("--porta"), QString::number(porta),
+                        QStringLiteral("--schemas"), ServicoLocalProcesso::pastaSchemas()});
+        QVERIFY(lancador.waitForFinished(5000));
+        QCOMPARE(lancador.exitCode(), 0);
+        const QString propria = QDir(dados).filePath(QStringLiteral("servico_local"));
+        QFile arquivoPid(QDir(propria).filePath(QStringLiteral("servico_local.pid")));
+        QVERIFY2(arquivoPid.open(QIODevice::ReadOnly), qPrintable(lancador.readAllStandardError()));
+        const pid_t pid = pid_t(arquivoPid.readAll().trimmed().toLongLong());
+        QVERIFY(pid > 0);
+        const auto encerrar = qScopeGuard([pid] { ::kill(pid, SIGTERM); });
+        QTRY_VERIFY_WITH_TIMEOUT(conecta(QHostAddress::LocalHost, porta), 10000);
+
+        const Documento d = assinarEGravar(porta, 4001, notas);
+        QVERIFY(!d.chave.isEmpty());
+        if (trocarUsuario) // the signing screen wrote it as the operator
+            QVERIFY(::chown(QFile::encodeName(d.caminho).constData(), usuario, usuario) == 0);
+        const QJsonObject r = transmitir(porta, d);
+        QVERIFY2(r.value(QStringLiteral("status")).toString() == QLatin1String("100"),
+                 QJsonDocument(r).toJson(QJsonDocument::Compact).constData());
+        QCOMPARE(protocoloNoArquivo(d.caminho), r.value(QStringLiteral("protocolo")).toString());
+        QVERIFY(QFileInfo::exists(QDir(propria).filePath(QStringLiteral("estado_simulador.json"))));
+        QVERIFY(QFile(QDir(propria).filePath(QStringLiteral("servico_local.log"))).size() > 0);
+        QCOMPARE(QDir(bin).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("servico_local")});
+#endif
+    }
+
     void lancadorSemExecutavel()
     {
         QProcess lancador;
@@ -189,6 +439,285 @@ private slots:
         QCOMPARE(lancador.exitCode(), 1);
         QVERIFY(
             QString::fromUtf8(lancador.readAllStandardError()).contains(QStringLiteral("não encontrado")));
+    }
+
+    // Only the application on this machine drives the service: a request for another host name
+    // (DNS rebinding) or from a web page (Origin) is refused, and so is anything it cannot bound
+    // before reading it. Refusals come in the service's JSON shape, before any body is read.
+    void requisicoesRecusadas_data()
+    {
+        QTest::addColumn<QByteArray>("requisicao");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("motivo");
+        const QByteArray host = "Host: 127.0.0.1:%PORTA%\r\n";
+        const QByteArray danfe = "/api/DanfeNF/enviarDanfeNF";
+        QTest::newRow("Host de outro nome")
+            << post(danfe, "Host: emissor.exemplo.com.br:%PORTA%\r\n") << 403 << "Host";
+        QTest::newRow("Host com outra porta") << post(danfe, "Host: 127.0.0.1:1\r\n") << 403 << "Host";
+        QTest::newRow("Host sem porta") << post(danfe, "Host: 127.0.0.1\r\n") << 403 << "Host";
+        QTest::newRow("sem Host (HTTP/1.0)")
+            << QByteArray("POST /api/DanfeNF/enviarDanfeNF HTTP/1.0\r\nContent-Length: 2\r\n\r\n{}") << 403
+            << "Host";
+        QTest::newRow("dois Host") << post(danfe, host + "Host: emissor.exemplo.com.br\r\n") << 403 << "Host";
+        QTest::newRow("Origin de outra página")
+            << post(danfe, host + "Origin: https://emissor.exemplo.com.br\r\n") << 403 << "Origin";
+        QTest::newRow("Origin null") << post(danfe, host + "Origin: null\r\n") << 403 << "Origin";
+        QTest::newRow("Origin do próprio serviço")
+            << post(danfe, host + "Origin: http://127.0.0.1:%PORTA%\r\n") << 403 << "Origin";
+        QTest::newRow("corpo acima do limite, nada enviado")
+            << QByteArray("POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\n" + host +
+                          "Content-Type: application/json\r\nContent-Length: 33554433\r\n\r\n")
+            << 413 << "limite";
+        QTest::newRow("corpo acima do limite, chegando")
+            << QByteArray(
+                   "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\n" + host +
+                   "Content-Type: application/json\r\nContent-Length: 4000000000\r\n\r\n{\"xmlAssinado\":\"" +
+                   QByteArray(200000, 'x'))
+            << 413 << "limite";
+        QTest::newRow("corpo em pedaços")
+            << QByteArray("POST /api/DanfeNF/enviarDanfeNF HTTP/1.1\r\n" + host +
+                          "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n")
+            << 411 << "Content-Length";
+        QTest::newRow("Content-Length inválido")
+            << QByteArray("POST /api/DanfeNF/enviarDanfeNF HTTP/1.1\r\n" + host +
+                          "Content-Length: 2x\r\n\r\n{}")
+            << 400 << "Content-Length";
+        QTest::newRow("cabeçalhos enormes")
+            << post(danfe, host + "X-Preenchimento: " + QByteArray(100000, 'a') + "\r\n") << 431
+            << "cabeçalhos";
+        QTest::newRow("linhas terminadas só em LF")
+            << QByteArray("POST /api/DanfeNF/enviarDanfeNF HTTP/1.1\nHost: 127.0.0.1:%PORTA%\nOrigin: null\n"
+                          "Content-Length: 2\n\n{}")
+            << 403 << "Origin";
+        QTest::newRow("GET numa rota")
+            << QByteArray("GET /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\n" + host + "\r\n") << 405 << "POST";
+        QTest::newRow("PUT numa rota")
+            << QByteArray("PUT /Transmissao/enviar HTTP/1.1\r\n" + host + "Content-Length: 2\r\n\r\n{}")
+            << 405 << "POST";
+    }
+
+    void requisicoesRecusadas()
+    {
+        QFETCH(QByteArray, requisicao);
+        QFETCH(int, status);
+        QFETCH(QString, motivo);
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("recusas")));
+        QVERIFY(servico.iniciar());
+        const RespostaBruta r = trocar(servico.porta(), requisicao);
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.cabecalho("Content-Type"), QByteArray("application/json; charset=utf-8"));
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        if (status == 405)
+            QCOMPARE(r.cabecalho("Allow"), QByteArray("POST"));
+        // The service goes on answering.
+        QCOMPARE(
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n")).status,
+            400);
+    }
+
+    // The application's own address, by number or by name, reaches the routes.
+    void enderecoDoServicoPassa_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("127.0.0.1") << QByteArray("127.0.0.1:%PORTA%");
+        QTest::newRow("localhost") << QByteArray("localhost:%PORTA%");
+        QTest::newRow("LOCALHOST") << QByteArray("LOCALHOST:%PORTA%");
+    }
+
+    void enderecoDoServicoPassa()
+    {
+        QFETCH(QByteArray, host);
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("endereco")));
+        QVERIFY(servico.iniciar());
+        const RespostaBruta r =
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: " + host + "\r\n"));
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("vazio")),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+    }
+
+    // Every request of a kept-alive connection is checked, not only its first.
+    void cadaRequisicaoDaConexaoEConferida()
+    {
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("conexao")));
+        QVERIFY(servico.iniciar());
+        QTcpSocket s;
+        s.connectToHost(QHostAddress::LocalHost, servico.porta());
+        QVERIFY(s.waitForConnected(5000));
+        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(servico.porta()) + "\r\n";
+        s.write(post("/api/DanfeNF/enviarDanfeNF", host));
+        QCOMPARE(lerResposta(s).status, 400);
+        s.write(post("/api/DanfeNF/enviarDanfeNF", host + "Origin: https://emissor.exemplo.com.br\r\n"));
+        const RespostaBruta r = lerResposta(s);
+        QCOMPARE(r.status, 403);
+        QVERIFY(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("Origin")));
+    }
+
+    // A full disk (the service's files cannot grow past a limit) while it writes the authorised
+    // document: the transmission fails with the operator's message, the signed file stays, and the
+    // key is not left authorised (once there is room it is authorised normally).
+    void discoCheioAoGravarODocumento()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("cheio-documento")));
+        QVERIFY(b.servico.iniciar());
+        const Documento d = assinarEGravar(b.servico.porta(), 1001, b.notas);
+        QVERIFY(!d.chave.isEmpty());
+        b.servico.parar();
+
+        // Room for the state file (a few hundred bytes), not for the document (several kB).
+        if (!b.servico.limitarArquivos(3000))
+            QSKIP("esta plataforma não limita o tamanho dos arquivos de um processo");
+        QVERIFY(b.servico.iniciar());
+        const QJsonObject falha = transmitir(b.servico.porta(), d);
+        QCOMPARE(falha.value(QStringLiteral("httpStatus")).toInt(), 500);
+        const QString motivo = falha.value(QStringLiteral("motivo")).toString();
+        QVERIFY2(motivo.startsWith(QStringLiteral("Não foi possível gravar ") + d.caminho),
+                 qPrintable(motivo));
+        QCOMPARE(QString::fromUtf8(teste::ler(d.caminho)), d.assinado);
+
+        QVERIFY(!autorizarComEspaco(b.servico, d).isEmpty());
+    }
+
+    // A full disk while it saves its state: nothing is written, the failure is answered, the state
+    // file keeps what it had, and what it had still holds.
+    void discoCheioAoGravarOEstado()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("cheio-estado")));
+        QVERIFY(b.servico.iniciar());
+        const Documento primeiro = assinarEGravar(b.servico.porta(), 2001, b.notas);
+        const Documento segundo = assinarEGravar(b.servico.porta(), 2002, b.notas);
+        const QJsonObject autorizado = transmitir(b.servico.porta(), primeiro);
+        QCOMPARE(autorizado.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        b.servico.parar();
+        const QString arquivoEstado = QDir(b.estado).filePath(QStringLiteral("estado_simulador.json"));
+        const QByteArray estadoAntes = teste::ler(arquivoEstado);
+        QVERIFY(!estadoAntes.isEmpty());
+
+        // Room for nothing larger than the state file as it is.
+        if (!b.servico.limitarArquivos(estadoAntes.size()))
+            QSKIP("esta plataforma não limita o tamanho dos arquivos de um processo");
+        QVERIFY(b.servico.iniciar());
+        const QJsonObject falha = transmitir(b.servico.porta(), segundo);
+        QCOMPARE(falha.value(QStringLiteral("httpStatus")).toInt(), 500);
+        const QString motivo = falha.value(QStringLiteral("motivo")).toString();
+        QVERIFY2(motivo.startsWith(QStringLiteral("Não foi possível gravar o estado")), qPrintable(motivo));
+        QCOMPARE(QString::fromUtf8(teste::ler(segundo.caminho)), segundo.assinado);
+        QCOMPARE(teste::ler(arquivoEstado), estadoAntes);
+        QCOMPARE(transmitir(b.servico.porta(), primeiro).value(QStringLiteral("status")).toString(),
+                 QStringLiteral("204"));
+
+        const QString protocolo = autorizarComEspaco(b.servico, segundo);
+        QVERIFY(!protocolo.isEmpty());
+        QVERIFY(protocolo != autorizado.value(QStringLiteral("protocolo")).toString());
+    }
+
+    // kill -9 during transmissions, again and again, restarting on the same state each time: no
+    // protocol goes to two documents, no key is authorised twice, and every document that reached
+    // its file is answered 204 when re-sent to its own path.
+    void quedasNaoRepetemProtocoloNemAutorizacao()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("quedas")));
+        ServicoLocalProcesso &servico = b.servico;
+        QVERIFY(servico.iniciar());
+        QList<Documento> documentos;
+        for (int n = 0; n < 24; ++n)
+            documentos.append(assinarEGravar(servico.porta(), 3000 + n, b.notas));
+        QVERIFY(!documentos.last().chave.isEmpty());
+
+        QHash<QString, QString> protocoloDaChave, chaveDoProtocolo;
+        const auto observar = [&](const QString &chave, const QString &nProt) {
+            if (protocoloDaChave.contains(chave) && protocoloDaChave.value(chave) != nProt)
+                return QStringLiteral("a chave %1 foi autorizada duas vezes (%2 e %3)")
+                    .arg(chave, protocoloDaChave.value(chave), nProt);
+            if (chaveDoProtocolo.contains(nProt) && chaveDoProtocolo.value(nProt) != chave)
+                return QStringLiteral("o protocolo %1 foi dado a %2 e a %3")
+                    .arg(nProt, chaveDoProtocolo.value(nProt), chave);
+            protocoloDaChave.insert(chave, nProt);
+            chaveDoProtocolo.insert(nProt, chave);
+            return QString();
+        };
+        QRandomGenerator aleatorio(16);
+        const int rodadas = 10;
+        for (int rodada = 0; rodada <= rodadas; ++rodada) {
+            if (rodada > 0)
+                QVERIFY2(servico.iniciar(), qPrintable(QStringLiteral("rodada %1").arg(rodada)));
+            // What reached its file is known after the restart.
+            QList<Documento> pendentes;
+            for (const Documento &d : std::as_const(documentos)) {
+                const QString gravado = protocoloNoArquivo(d.caminho);
+                if (gravado.isEmpty()) {
+                    pendentes.append(d);
+                    continue;
+                }
+                const QByteArray antes = teste::ler(d.caminho);
+                const QJsonObject r = transmitir(servico.porta(), d);
+                QVERIFY2(
+                    r.value(QStringLiteral("status")).toString() == QLatin1String("204") &&
+                        r.value(QStringLiteral("motivo")).toString().contains(gravado),
+                    qPrintable(QStringLiteral("rodada %1, %2 (arquivo com %3): %4")
+                                   .arg(rodada)
+                                   .arg(d.chave, gravado,
+                                        QString::fromUtf8(QJsonDocument(r).toJson(QJsonDocument::Compact)))));
+                QCOMPARE(teste::ler(d.caminho), antes);
+            }
+            if (rodada == rodadas || pendentes.isEmpty())
+                break;
+
+            // Four transmissions in flight, then the crash: at a random moment, or (every other
+            // round) as soon as one of their documents reaches its file.
+            const QList<Documento> lote = pendentes.mid(0, 4);
+            std::vector<QCoro::Task<http::Resposta>> envios;
+            for (const Documento &d : lote)
+                envios.push_back(
+                    http::postar(m_rede,
+                                 QUrl(QStringLiteral("http://127.0.0.1:%1/api/TransmissaoNfe/enviarNFe")
+                                          .arg(servico.porta())),
+                                 pedidoTransmissao(d), QByteArrayLiteral("application/json")));
+            const bool aoGravar = rodada % 2 == 0;
+            const QDeadlineTimer prazo(aoGravar ? 10000 : qint64(aleatorio.bounded(400)));
+            while (!prazo.hasExpired()) {
+                if (aoGravar && std::any_of(lote.cbegin(), lote.cend(), [](const Documento &d) {
+                        return !protocoloNoArquivo(d.caminho).isEmpty();
+                    }))
+                    break;
+                QTest::qWait(1);
+            }
+            servico.matar();
+            for (qsizetype i = 0; i < lote.size(); ++i) {
+                const http::Resposta r = QCoro::waitFor(std::move(envios[size_t(i)]));
+                const QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+                if (o.value(QStringLiteral("status")).toString() == QLatin1String("100")) {
+                    const QString erro =
+                        observar(lote.at(i).chave, o.value(QStringLiteral("protocolo")).toString());
+                    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+                }
+            }
+            for (const Documento &d : std::as_const(documentos)) {
+                const QString gravado = protocoloNoArquivo(d.caminho);
+                if (!gravado.isEmpty()) {
+                    const QString erro = observar(d.chave, gravado);
+                    QVERIFY2(erro.isEmpty(), qPrintable(erro));
+                }
+            }
+        }
+        QVERIFY2(!protocoloDaChave.isEmpty(), "nenhuma transmissão chegou a ser autorizada");
+
+        // Whatever is left is authorised once, and everything is answered 204 from then on.
+        for (const Documento &d : std::as_const(documentos)) {
+            if (!protocoloNoArquivo(d.caminho).isEmpty())
+                continue;
+            const QJsonObject r = transmitir(servico.porta(), d);
+            QCOMPARE(r.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+            const QString erro = observar(d.chave, r.value(QStringLiteral("protocolo")).toString());
+            QVERIFY2(erro.isEmpty(), qPrintable(erro));
+        }
+        for (const Documento &d : std::as_const(documentos)) {
+            const QJsonObject r = transmitir(servico.porta(), d);
+            QCOMPARE(r.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+            QVERIFY(r.value(QStringLiteral("motivo")).toString().contains(protocoloDaChave.value(d.chave)));
+            QCOMPARE(protocoloNoArquivo(d.caminho), protocoloDaChave.value(d.chave));
+        }
     }
 };
 

@@ -2,9 +2,10 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/zelvoconfig.h"
-#include "suporte/instalacao_teste.h"
 #include "suporte/arquivos.h"
+#include "suporte/instalacao_teste.h"
 #include "suporte/log_capturado.h"
+#include "suporte/processo_limitado.h"
 
 #include <QDir>
 #include <QSignalSpy>
@@ -367,6 +368,50 @@ private slots:
         QCOMPARE(teste::ler(c.arquivo()), conteudo);
         if (semCifra)
             QVERIFY(!r.detalhe.isEmpty());
+    }
+
+    // On a full disk (a child process whose files cannot grow past `limite` bytes) both actions
+    // report the failed write and leave the file as it was; with room they go through.
+    void discoCheioMantemOArquivo_data()
+    {
+        QTest::addColumn<bool>("criptografar");
+        QTest::addColumn<qint64>("limite");
+        QTest::addColumn<int>("situacao"); // with room on the disk
+        QTest::newRow("criptografar") << true << qint64(64) << int(zelvoconfig::Situacao::Criptografado);
+        QTest::newRow("descriptografar")
+            << false << qint64(64) << int(zelvoconfig::Situacao::Descriptografado);
+        QTest::newRow("criptografar, nada cabe")
+            << true << qint64(0) << int(zelvoconfig::Situacao::Criptografado);
+    }
+    void discoCheioMantemOArquivo()
+    {
+        QFETCH(bool, criptografar);
+        QFETCH(qint64, limite);
+        QFETCH(int, situacao);
+        Cenario c;
+        const QByteArray conteudo =
+            criptografar
+                ? arquivoCompleto
+                : "KTQ:" +
+                      CryptoService(c.instalacao).encryptText(QString::fromUtf8(arquivoCompleto))->toLatin1();
+        c.escrever(conteudo);
+        const QStringList argumentos{criptografar ? QStringLiteral("criptografar")
+                                                  : QStringLiteral("descriptografar"),
+                                     c.instalacao.pastaBaseConfiguracao};
+        const QString auxiliar = QStringLiteral(AUXILIAR_GRAVACAO_BIN);
+
+        const teste::ResultadoFilho cheio = teste::executar(auxiliar, argumentos, limite);
+        QVERIFY2(cheio.terminou, qPrintable(cheio.erros));
+        QCOMPARE(cheio.codigo, int(zelvoconfig::Situacao::ErroArquivo));
+        QVERIFY2(cheio.erros.contains(QStringLiteral("Erro ao gravar zelvoConfig.txt: ")),
+                 qPrintable(cheio.erros));
+        QCOMPARE(teste::ler(c.arquivo()), conteudo);
+        QCOMPARE(QDir(QFileInfo(c.arquivo()).path()).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{QStringLiteral("zelvoConfig.txt")});
+
+        const teste::ResultadoFilho comEspaco = teste::executar(auxiliar, argumentos);
+        QCOMPARE(comEspaco.codigo, situacao);
+        QCOMPARE(teste::ler(c.arquivo()).startsWith("KTQ:"), criptografar);
     }
 
     void acoesSemArquivoNadaFazem()

@@ -1,17 +1,20 @@
 #include "plataforma/http.h"
 
-#include <QCoroNetworkReply>
+#include <QCoroSignal>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
 #include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
+#include <QNetworkProxy>
 #include <QStringDecoder>
+#include <QTcpSocket>
 #include <QTimer>
 #include <cmath>
 #include <memory>
+#if QT_CONFIG(ssl)
+#include <QSslSocket>
+#endif
 
 namespace http {
 
@@ -32,19 +35,6 @@ std::optional<QString> decodificar(const QByteArray &corpo, QStringConverter::En
         return std::nullopt;
     return texto;
 }
-
-// A failure of the connection itself, as opposed to an HTTP error status that came with a reply.
-bool erroDeRede(QNetworkReply::NetworkError e)
-{
-    return e != QNetworkReply::NoError &&
-           (e < QNetworkReply::ContentAccessDenied || e == QNetworkReply::ProtocolUnknownError ||
-            e == QNetworkReply::ProtocolFailure);
-}
-
-struct LiberaReply
-{
-    void operator()(QNetworkReply *r) const { r->deleteLater(); }
-};
 
 } // namespace
 
@@ -78,45 +68,388 @@ QByteArray CorpoJson::bytes() const
     return '{' + m_membros + '}';
 }
 
+// One POST over a socket of its own, written by hand: Qt's network access manager adds headers of
+// its own (Connection, Accept-Encoding, Accept-Language, User-Agent) that no request may carry.
+namespace detalhe {
+
+// The request: the POST line, Host and Content-Length (HTTP/1.1 asks for both) and the one
+// Content-Type of the call; nothing else.
+QByteArray requisicaoPost(const QUrl &url, const QByteArray &corpo, const QByteArray &contentType)
+{
+    QByteArray alvo = url.path(QUrl::FullyEncoded).toLatin1();
+    if (alvo.isEmpty())
+        alvo = "/";
+    if (url.hasQuery())
+        alvo += '?' + url.query(QUrl::FullyEncoded).toLatin1();
+    QByteArray host = url.host(QUrl::FullyEncoded).toLatin1();
+    if (host.contains(':'))
+        host = '[' + host + ']';
+    if (url.port() != -1)
+        host += ':' + QByteArray::number(url.port());
+    return "POST " + alvo + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Type: " + contentType +
+           "\r\nContent-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+}
+
+// Reads an HTTP/1.1 reply as its bytes arrive: the status line, the headers, then a body framed by
+// Content-Length, by chunks, or by the end of the connection. Interim 1xx replies are skipped.
+class LeitorResposta
+{
+public:
+    enum class Estado {
+        Cabecalhos,
+        Corpo,
+        TamanhoPedaco,
+        Pedaco,
+        FimPedaco,
+        Trailer,
+        AteOFim,
+        Pronta,
+        Invalida
+    };
+
+    void acrescentar(const QByteArray &dados)
+    {
+        m_pendente += dados;
+        while (avancar()) {
+        }
+    }
+    // The server closed the connection: a body read to the end is complete, anything else is cut.
+    void fimDaConexao()
+    {
+        if (m_estado == Estado::AteOFim) {
+            m_corpo += m_pendente;
+            m_pendente.clear();
+            m_estado = Estado::Pronta;
+        } else if (m_estado != Estado::Pronta) {
+            m_estado = Estado::Invalida;
+            m_cortada = true;
+        }
+    }
+
+    Estado estado() const { return m_estado; }
+    bool cortada() const { return m_cortada; }
+    int status() const { return m_status; }
+    const QByteArray &contentType() const { return m_contentType; }
+    const QByteArray &corpo() const { return m_corpo; }
+
+private:
+    // One step on what has arrived; false when it needs more bytes or has ended.
+    bool avancar()
+    {
+        switch (m_estado) {
+        case Estado::Cabecalhos:
+            return lerCabecalhos();
+        case Estado::Corpo:
+            if (tirarCorpo())
+                m_estado = Estado::Pronta;
+            return false;
+        case Estado::Pedaco:
+            if (!tirarCorpo())
+                return false;
+            m_estado = Estado::FimPedaco;
+            return true;
+        case Estado::AteOFim:
+            m_corpo += m_pendente;
+            m_pendente.clear();
+            return false;
+        case Estado::Pronta:
+        case Estado::Invalida:
+            return false;
+        case Estado::TamanhoPedaco:
+        case Estado::FimPedaco:
+        case Estado::Trailer:
+            break;
+        }
+        const std::optional<QByteArray> linha = tirarLinha();
+        return linha && lerLinhaDePedacos(*linha);
+    }
+
+    // A line of the chunked framing: a chunk's size, the end of its data, or a trailer.
+    bool lerLinhaDePedacos(const QByteArray &linha)
+    {
+        if (m_estado == Estado::FimPedaco) {
+            if (!linha.isEmpty())
+                return invalida();
+            m_estado = Estado::TamanhoPedaco;
+        } else if (m_estado == Estado::Trailer) {
+            if (linha.isEmpty())
+                m_estado = Estado::Pronta;
+        } else {
+            bool ok = false;
+            const qsizetype extensao = linha.indexOf(';');
+            const QByteArray tamanho = (extensao < 0 ? linha : linha.left(extensao)).trimmed();
+            m_restante = tamanho.toLongLong(&ok, 16);
+            if (!ok || tamanho.isEmpty() || m_restante < 0)
+                return invalida();
+            m_estado = m_restante == 0 ? Estado::Trailer : Estado::Pedaco;
+        }
+        return true;
+    }
+
+    // Moves what has arrived of the `m_restante` bytes still due into the body; true once all came.
+    bool tirarCorpo()
+    {
+        const qint64 parte = qMin<qint64>(m_restante, m_pendente.size());
+        m_corpo += m_pendente.left(parte);
+        m_pendente.remove(0, parte);
+        m_restante -= parte;
+        return m_restante == 0;
+    }
+
+    std::optional<QByteArray> tirarLinha()
+    {
+        const qsizetype fim = m_pendente.indexOf('\n');
+        if (fim < 0)
+            return std::nullopt;
+        QByteArray linha = m_pendente.left(fim);
+        m_pendente.remove(0, fim + 1);
+        if (linha.endsWith('\r'))
+            linha.chop(1);
+        return linha;
+    }
+
+    bool invalida()
+    {
+        m_estado = Estado::Invalida;
+        return false;
+    }
+
+    bool lerCabecalhos()
+    {
+        qsizetype fim = m_pendente.indexOf("\r\n\r\n");
+        qsizetype separador = 4;
+        const qsizetype fimLf = m_pendente.indexOf("\n\n");
+        if (fimLf >= 0 && (fim < 0 || fimLf < fim)) {
+            fim = fimLf;
+            separador = 2;
+        }
+        if (fim < 0)
+            return false;
+        const QList<QByteArray> linhas = m_pendente.left(fim).split('\n');
+        m_pendente.remove(0, fim + separador);
+
+        const QByteArray primeira = linhas.first().trimmed();
+        const QList<QByteArray> partes = primeira.split(' ');
+        bool ok = false;
+        m_status = partes.value(1).toInt(&ok);
+        if (!primeira.startsWith("HTTP/1.") || !ok || partes.value(1).size() != 3 || m_status < 100)
+            return invalida();
+
+        std::optional<qint64> tamanho;
+        bool emPedacos = false;
+        m_contentType.clear();
+        for (qsizetype i = 1; i < linhas.size(); ++i) {
+            const QByteArray linha = linhas.at(i).trimmed();
+            const qsizetype doisPontos = linha.indexOf(':');
+            if (doisPontos <= 0)
+                return invalida();
+            const QByteArray nome = linha.left(doisPontos).trimmed().toLower();
+            const QByteArray valor = linha.mid(doisPontos + 1).trimmed();
+            if (nome == "content-type") {
+                m_contentType = valor;
+            } else if (nome == "content-length") {
+                const qint64 n = valor.toLongLong(&ok);
+                if (!ok || n < 0 || (tamanho && *tamanho != n))
+                    return invalida();
+                tamanho = n;
+            } else if (nome == "transfer-encoding") {
+                emPedacos = valor.toLower().endsWith("chunked");
+            }
+        }
+        if (m_status < 200) // an interim reply: the real one follows
+            return true;
+        m_restante = tamanho.value_or(0);
+        if (m_status == 204 || m_status == 304 || (!emPedacos && tamanho == 0))
+            m_estado = Estado::Pronta;
+        else if (emPedacos)
+            m_estado = Estado::TamanhoPedaco;
+        else if (tamanho)
+            m_estado = Estado::Corpo;
+        else
+            m_estado = Estado::AteOFim;
+        return true;
+    }
+
+    Estado m_estado = Estado::Cabecalhos;
+    QByteArray m_pendente;
+    qint64 m_restante = 0;
+    bool m_cortada = false;
+    int m_status = 0;
+    QByteArray m_contentType;
+    QByteArray m_corpo;
+};
+
+// The exchange of one request: connects, writes, reads the whole reply, and emits terminou() once,
+// with a reply or with the failure's text.
+class TrocaHttp : public QObject
+{
+    Q_OBJECT
+public:
+    TrocaHttp(QUrl url, std::optional<std::chrono::milliseconds> tempoLimite)
+        : m_url(std::move(url)), m_tempoLimite(tempoLimite)
+    {}
+
+    void iniciar(const QNetworkProxy &proxy, QByteArray requisicao)
+    {
+        const QString esquema = m_url.scheme().toLower();
+        if (!m_url.isValid() || m_url.host().isEmpty() ||
+            (esquema != QLatin1String("http") && esquema != QLatin1String("https")))
+            return falhar(QStringLiteral("Endereço do serviço inválido: %1").arg(m_url.toString()));
+        const bool seguro = esquema == QLatin1String("https");
+#if QT_CONFIG(ssl)
+        if (seguro && !QSslSocket::supportsSsl())
+#else
+        if (seguro)
+#endif
+            return falhar(QStringLiteral("HTTPS indisponível nesta instalação: %1").arg(m_url.toString()));
+
+        m_requisicao = std::move(requisicao);
+#if QT_CONFIG(ssl)
+        m_socket.reset(seguro ? new QSslSocket : new QTcpSocket);
+#else
+        m_socket.reset(new QTcpSocket);
+#endif
+        m_socket->setProxy(proxy);
+        connect(m_socket.get(), &QAbstractSocket::readyRead, this, &TrocaHttp::ler);
+        connect(m_socket.get(), &QAbstractSocket::disconnected, this, &TrocaHttp::encerrada);
+        connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, &TrocaHttp::erro);
+        if (m_tempoLimite) {
+            m_relogio.setSingleShot(true);
+            connect(&m_relogio, &QTimer::timeout, this, &TrocaHttp::esgotado);
+            m_relogio.start(*m_tempoLimite);
+        }
+        const quint16 porta = quint16(m_url.port(seguro ? 443 : 80));
+#if QT_CONFIG(ssl)
+        if (seguro) {
+            auto *ssl = static_cast<QSslSocket *>(m_socket.get());
+            connect(ssl, &QSslSocket::encrypted, this, [this] { m_socket->write(m_requisicao); });
+            ssl->connectToHostEncrypted(m_url.host(), porta);
+            return;
+        }
+#endif
+        connect(m_socket.get(), &QAbstractSocket::connected, this, [this] { m_socket->write(m_requisicao); });
+        m_socket->connectToHost(m_url.host(), porta);
+    }
+
+    bool terminada() const
+    {
+        return m_terminada;
+    }
+    const Resposta &resultado() const
+    {
+        return m_resposta;
+    }
+
+signals:
+    void terminou();
+
+private:
+    void ler()
+    {
+        if (m_terminada)
+            return;
+        m_leitor.acrescentar(m_socket->readAll());
+        verificar();
+    }
+
+    void encerrada()
+    {
+        if (m_terminada)
+            return;
+        m_leitor.acrescentar(m_socket->readAll());
+        m_leitor.fimDaConexao();
+        verificar();
+    }
+
+    void erro(QAbstractSocket::SocketError e)
+    {
+        if (m_terminada)
+            return;
+        // The server closing the connection ends a reply read to the end of it.
+        if (e == QAbstractSocket::RemoteHostClosedError) {
+            encerrada();
+            if (m_terminada)
+                return;
+        }
+        falhar(m_socket->errorString());
+    }
+
+    void esgotado()
+    {
+        const auto segundos = std::chrono::duration<double>(*m_tempoLimite).count();
+        falhar(QStringLiteral("Tempo limite de %1 s esgotado sem a resposta completa do serviço (%2).")
+                   .arg(segundos)
+                   .arg(m_url.toString()));
+    }
+
+    void verificar()
+    {
+        if (m_leitor.estado() == LeitorResposta::Estado::Pronta) {
+            m_resposta.respondeu = true;
+            m_resposta.status = m_leitor.status();
+            m_resposta.corpo = m_leitor.corpo();
+            m_resposta.contentType = QString::fromLatin1(m_leitor.contentType());
+            concluir();
+        } else if (m_leitor.estado() == LeitorResposta::Estado::Invalida) {
+            falhar(m_leitor.cortada()
+                       ? QStringLiteral("O serviço encerrou a conexão antes da resposta completa (%1).")
+                             .arg(m_url.toString())
+                       : QStringLiteral("Resposta HTTP inválida do serviço (%1).").arg(m_url.toString()));
+        }
+    }
+
+    void falhar(const QString &texto)
+    {
+        if (m_terminada)
+            return;
+        m_resposta = Resposta{};
+        m_resposta.falha = texto;
+        concluir();
+    }
+
+    void concluir()
+    {
+        m_terminada = true;
+        m_relogio.stop();
+        if (m_socket) {
+            m_socket->disconnect(this);
+            m_socket->abort();
+        }
+        emit terminou();
+    }
+
+    struct LiberaSocket
+    {
+        void operator()(QTcpSocket *s) const { s->deleteLater(); }
+    };
+
+    QUrl m_url;
+    std::optional<std::chrono::milliseconds> m_tempoLimite;
+    QByteArray m_requisicao;
+    std::unique_ptr<QTcpSocket, LiberaSocket> m_socket;
+    QTimer m_relogio;
+    LeitorResposta m_leitor;
+    Resposta m_resposta;
+    bool m_terminada = false;
+};
+
+struct LiberaObjeto
+{
+    void operator()(QObject *o) const { o->deleteLater(); }
+};
+
+} // namespace detalhe
+
 QCoro::Task<Resposta> postar(QNetworkAccessManager &rede, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite)
 {
-    QNetworkRequest requisicao(url);
-    requisicao.setHeader(QNetworkRequest::ContentTypeHeader, contentType);
-    requisicao.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    std::unique_ptr<QNetworkReply, LiberaReply> reply(rede.post(requisicao, corpo));
-
-    bool esgotado = false;
-    QTimer relogio;
-    if (tempoLimite) {
-        relogio.setSingleShot(true);
-        QObject::connect(&relogio, &QTimer::timeout, reply.get(), [&esgotado, r = reply.get()] {
-            esgotado = true;
-            r->abort();
-        });
-        relogio.start(*tempoLimite);
-    }
-    if (!reply->isFinished())
-        co_await qCoro(reply.get()).waitForFinished();
-    relogio.stop();
-
-    Resposta resposta;
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (esgotado) {
-        const auto segundos = std::chrono::duration<double>(*tempoLimite).count();
-        resposta.falha =
-            QStringLiteral("Tempo limite de %1 s esgotado sem a resposta completa do serviço (%2).")
-                .arg(segundos)
-                .arg(url.toString());
-    } else if (!status.isValid() || erroDeRede(reply->error())) {
-        resposta.falha = reply->errorString();
-    } else {
-        resposta.respondeu = true;
-        resposta.status = status.toInt();
-        resposta.corpo = reply->readAll();
-        resposta.contentType = QString::fromLatin1(reply->rawHeader("Content-Type"));
-    }
-    co_return resposta;
+    using namespace detalhe;
+    std::unique_ptr<TrocaHttp, LiberaObjeto> troca(new TrocaHttp(url, tempoLimite));
+    // The socket goes through the manager's proxy, as the manager's own requests did.
+    troca->iniciar(rede.proxy(), requisicaoPost(url, corpo, contentType));
+    if (!troca->terminada())
+        co_await qCoro(troca.get(), &TrocaHttp::terminou);
+    co_return troca->resultado();
 }
 
 std::optional<QString> textoUtf8(const QByteArray &corpo)
@@ -169,3 +502,5 @@ std::optional<QString> textoJson(const QJsonValue &v)
 }
 
 } // namespace http
+
+#include "http.moc"

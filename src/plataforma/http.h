@@ -41,9 +41,11 @@ struct Resposta
     QString falha;          // without a reply: the failure's text (refused, time-out, ...)
 };
 
-// POSTs `corpo` to `url` with the one header "Content-Type: `contentType`". With `tempoLimite`
-// the call fails when the whole reply has not arrived within it, counted from the start;
-// without it the call waits as long as the connection lasts. Redirects are not followed.
+// POSTs `corpo` to `url` (http or https) with the one header "Content-Type: `contentType`" and
+// what HTTP/1.1 itself asks for (Host, Content-Length), nothing added; the manager gives only its
+// proxy. With `tempoLimite` the call fails when the whole reply has not arrived within it, counted
+// from the start; without it the call waits as long as the connection lasts. Redirects are not
+// followed.
 QCoro::Task<Resposta> postar(QNetworkAccessManager &rede, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite = std::nullopt);
 

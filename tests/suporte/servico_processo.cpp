@@ -1,19 +1,20 @@
 #include "suporte/servico_processo.h"
 
+#include "suporte/processo_limitado.h"
+
 #include <QDeadlineTimer>
 #include <QRegularExpression>
 #include <QtDebug>
-#ifdef Q_OS_LINUX
-#include <csignal>
-#include <sys/prctl.h>
-#endif
 
 ServicoLocalProcesso::ServicoLocalProcesso(QString pastaEstado) : m_pastaEstado(std::move(pastaEstado))
 {
-#ifdef Q_OS_LINUX
     // A test that crashes takes its service with it.
-    m_processo.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-#endif
+    teste::prepararFilho(m_processo);
+}
+
+bool ServicoLocalProcesso::limitarArquivos(std::optional<qint64> bytes)
+{
+    return teste::prepararFilho(m_processo, bytes);
 }
 
 ServicoLocalProcesso::~ServicoLocalProcesso()
@@ -76,6 +77,14 @@ void ServicoLocalProcesso::parar()
         m_processo.kill();
         m_processo.waitForFinished(5000);
     }
+}
+
+void ServicoLocalProcesso::matar()
+{
+    if (m_processo.state() == QProcess::NotRunning)
+        return;
+    m_processo.kill();
+    m_processo.waitForFinished(5000);
 }
 
 QString ServicoLocalProcesso::saidaDeErro()

@@ -3,6 +3,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 // The stand-in local service, run as its built executable on a free port of the loopback address
 // with the official schemas and a state folder of the test.
@@ -15,7 +16,12 @@ public:
     // Starts it and waits until it listens; `argumentos` replace the default options when given.
     bool iniciar(const QStringList &argumentos = {});
     void definirAmbiente(const QProcessEnvironment &ambiente) { m_processo.setProcessEnvironment(ambiente); }
+    // From the next start on, no file the service writes can grow beyond `bytes` (see
+    // teste::prepararFilho); std::nullopt lifts the limit. False when this platform cannot do it.
+    bool limitarArquivos(std::optional<qint64> bytes);
     void parar();
+    // Ends it at once with SIGKILL, as a crash does: nothing of it runs any more.
+    void matar();
 
     quint16 porta() const { return m_porta; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }

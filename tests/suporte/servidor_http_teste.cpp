@@ -59,18 +59,22 @@ void ServidorHttpTeste::ler(QTcpSocket *socket)
     if (dados.size() < fim + 4 + tamanho)
         return;
     r.corpo = dados.mid(fim + 4, tamanho);
+    r.bruta = dados.left(fim + 4 + tamanho);
     dados.clear();
     requisicoes.append(r);
     const Roteiro atual = proximos.isEmpty() ? roteiro : proximos.takeFirst();
     if (!atual.responder)
         return;
 
-    QByteArray resposta = "HTTP/1.1 " + QByteArray::number(atual.status) + " Teste\r\n";
-    if (!atual.contentType.isEmpty())
-        resposta += "Content-Type: " + atual.contentType + "\r\n";
-    resposta +=
-        "Content-Length: " + QByteArray::number(atual.corpo.size()) + "\r\nConnection: close\r\n\r\n";
-    resposta += atual.corpo;
+    QByteArray resposta = atual.bruta;
+    if (resposta.isEmpty()) {
+        resposta = "HTTP/1.1 " + QByteArray::number(atual.status) + " Teste\r\n";
+        if (!atual.contentType.isEmpty())
+            resposta += "Content-Type: " + atual.contentType + "\r\n";
+        resposta +=
+            "Content-Length: " + QByteArray::number(atual.corpo.size()) + "\r\nConnection: close\r\n\r\n";
+        resposta += atual.corpo;
+    }
     const auto enviar = [socket, resposta] {
         socket->write(resposta);
         socket->disconnectFromHost();

@@ -21,6 +21,7 @@ public:
         QByteArray caminho;
         QList<QPair<QByteArray, QByteArray>> cabecalhos; // as sent, in order
         QByteArray corpo;
+        QByteArray bruta; // the whole request, bytes as they arrived
         QByteArray cabecalho(const QByteArray &nome) const;
     };
     struct Roteiro
@@ -30,6 +31,7 @@ public:
         QByteArray corpo;
         bool responder = true; // false: keep the connection open and never answer
         int atrasoMs = 0;      // answer only after this long
+        QByteArray bruta;      // when set: these bytes are the whole reply, then the server closes
     };
 
     ServidorHttpTeste();

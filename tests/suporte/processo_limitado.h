@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <optional>
+
+class QProcess;
+
+// Child processes for fault tests. Every child ends with the test (it gets SIGTERM when its parent
+// dies). With `limiteArquivo` set, no file the child writes can grow beyond that many bytes
+// (RLIMIT_FSIZE) and SIGXFSZ is ignored, so a write past the limit fails with EFBIG as it fails
+// on a full disk: no root and no special file system needed. The limit and the ignored signal
+// pass on to whatever the child executes.
+namespace teste {
+
+// False when this platform cannot limit the child's files (then a test that needs it skips).
+bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo = std::nullopt);
+
+struct ResultadoFilho
+{
+    bool terminou = false; // it ran and exited normally (no crash, no time-out)
+    int codigo = -1;       // its exit code
+    QString saida;         // its standard output
+    QString erros;         // its standard error
+};
+
+// Runs `programa` with `argumentos` to its end (at most 30 s) as prepararFilho prepares it.
+ResultadoFilho executar(const QString &programa, const QStringList &argumentos,
+                        std::optional<qint64> limiteArquivo = std::nullopt);
+
+} // namespace teste

@@ -1,0 +1,84 @@
+// The application's writer of document files (arquivos::gravarUtf8) on a full disk: a child
+// process whose files cannot grow past a limit, so that write() fails with EFBIG as it does with
+// ENOSPC. The write must fail and leave the old file exactly as it was.
+#include "suporte/arquivos.h"
+#include "suporte/processo_limitado.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString auxiliar = QStringLiteral(AUXILIAR_GRAVACAO_BIN);
+
+// A document of about `bytes` bytes of UTF-8 with accented text, as the entry forms write.
+QByteArray documento(qsizetype bytes)
+{
+    QByteArray xml = "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe>";
+    while (xml.size() < bytes)
+        xml += "<det><xProd>P\xc3\x83O DE QUEIJO</xProd><vProd>7.50</vProd></det>";
+    return xml + "</infNFe></NFe>";
+}
+
+} // namespace
+
+class TstGravacao : public QObject
+{
+    Q_OBJECT
+private slots:
+    void discoCheioMantemOArquivoAnterior_data()
+    {
+        QTest::addColumn<QByteArray>("anterior"); // empty: no file before
+        QTest::addColumn<qsizetype>("tamanho");
+        QTest::addColumn<qint64>("limite");
+        // Below the size of the write buffer the text reaches the disk only when the file is
+        // committed; above it, write() itself goes to the disk.
+        QTest::newRow("texto pequeno sobre arquivo assinado")
+            << QByteArray("<NFe><infNFe Id=\"NFe1\"/><Signature/></NFe>") << qsizetype(4000) << qint64(1024);
+        QTest::newRow("texto pequeno, arquivo novo") << QByteArray() << qsizetype(4000) << qint64(1024);
+        QTest::newRow("texto grande sobre arquivo assinado")
+            << QByteArray("<NFe><infNFe Id=\"NFe1\"/><Signature/></NFe>") << qsizetype(200000)
+            << qint64(65536);
+        QTest::newRow("nada cabe") << QByteArray("<NFe/>") << qsizetype(100) << qint64(0);
+    }
+
+    void discoCheioMantemOArquivoAnterior()
+    {
+        QFETCH(QByteArray, anterior);
+        QFETCH(qsizetype, tamanho);
+        QFETCH(qint64, limite);
+        QTemporaryDir pasta;
+        const QString origem = pasta.filePath(QStringLiteral("origem.txt"));
+        teste::escrever(origem, documento(tamanho));
+        QDir(pasta.path()).mkdir(QStringLiteral("notas"));
+        const QString destino = pasta.filePath(QStringLiteral("notas/NFe35250611222333000181.xml"));
+        if (!anterior.isEmpty())
+            teste::escrever(destino, anterior);
+
+        const teste::ResultadoFilho r =
+            teste::executar(auxiliar, {QStringLiteral("gravar"), destino, origem}, limite);
+        QVERIFY2(r.terminou, qPrintable(r.erros));
+        QCOMPARE(r.codigo, 1);
+        // The operator's message names the file and what went wrong.
+        QVERIFY2(r.saida.startsWith(destino + QStringLiteral(": ")) && r.saida.size() > destino.size() + 2,
+                 qPrintable(r.saida));
+        if (anterior.isEmpty())
+            QVERIFY(!QFileInfo::exists(destino));
+        else
+            QCOMPARE(teste::ler(destino), anterior);
+        // No half-written copy is left beside it.
+        QCOMPARE(QDir(pasta.filePath(QStringLiteral("notas"))).entryList(QDir::Files | QDir::Hidden),
+                 anterior.isEmpty() ? QStringList() : QStringList{QFileInfo(destino).fileName()});
+
+        // With room on the disk the same write goes through.
+        const teste::ResultadoFilho comEspaco =
+            teste::executar(auxiliar, {QStringLiteral("gravar"), destino, origem}, tamanho * 2);
+        QCOMPARE(comEspaco.codigo, 0);
+        QCOMPARE(teste::ler(destino), documento(tamanho));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstGravacao)
+#include "tst_gravacao.moc"

@@ -1,0 +1,184 @@
+// The one POST that every call to the local service makes (http::postar), seen from a loopback
+// server that records the request's bytes as they arrive and answers scripted bytes.
+#include "plataforma/http.h"
+#include "suporte/servidor_http_teste.h"
+
+#include <QCoroTask>
+#include <QNetworkAccessManager>
+#include <QTcpServer>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+
+class TstHttp : public QObject
+{
+    Q_OBJECT
+
+    QNetworkAccessManager m_rede;
+
+    http::Resposta postar(const QString &url, const QByteArray &corpo, const QByteArray &contentType,
+                          std::optional<std::chrono::milliseconds> limite = std::nullopt)
+    {
+        return QCoro::waitFor(http::postar(m_rede, QUrl(url), corpo, contentType, limite));
+    }
+
+private slots:
+    // The request carries the one header of the protocol and what HTTP/1.1 itself needs (Host and
+    // the body's length), nothing added.
+    void somenteOsCabecalhosDoProtocolo_data()
+    {
+        QTest::addColumn<QString>("host");
+        QTest::addColumn<QString>("caminho");
+        QTest::addColumn<QByteArray>("contentType");
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::addColumn<bool>("comTempoLimite");
+        QTest::newRow("transmissão") << "127.0.0.1"
+                                     << "/Transmissao/enviar" << QByteArray("application/json; charset=utf-8")
+                                     << QByteArray("{\"xmlAssinado\":\"<NFe>p\xc3\xa3o</NFe>\"}") << true;
+        QTest::newRow("evento, sem tempo limite")
+            << "127.0.0.1"
+            << "/api/TransmissaoEventoNfe/enviarEventoNFe" << QByteArray("application/json")
+            << QByteArray("{\"XmlAssinado\":\"<envEvento/>\"}") << false;
+        QTest::newRow("localhost") << "localhost"
+                                   << "/api/DanfeNF/enviarDanfeNF" << QByteArray("application/json")
+                                   << QByteArray("{\"xml\":\"\"}") << false;
+        QTest::newRow("corpo vazio") << "127.0.0.1"
+                                     << "/api/Assinatura/assinar"
+                                     << QByteArray("application/json; charset=utf-8") << QByteArray() << true;
+        QTest::newRow("corpo de 1 MB")
+            << "127.0.0.1"
+            << "/api/TransmissaoNfe/enviarNFe" << QByteArray("application/json; charset=utf-8")
+            << "{\"xmlAssinado\":\"" + QByteArray(1 << 20, 'x') + "\"}" << true;
+    }
+
+    void somenteOsCabecalhosDoProtocolo()
+    {
+        QFETCH(QString, host);
+        QFETCH(QString, caminho);
+        QFETCH(QByteArray, contentType);
+        QFETCH(QByteArray, corpo);
+        QFETCH(bool, comTempoLimite);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = "{}";
+        const QString url = QStringLiteral("http://%1:%2%3").arg(host).arg(servidor.porta()).arg(caminho);
+        const http::Resposta r =
+            postar(url, corpo, contentType, comTempoLimite ? std::optional(45000ms) : std::nullopt);
+        QVERIFY2(r.respondeu, qPrintable(r.falha));
+        QCOMPARE(servidor.requisicoes.size(), 1);
+        const QByteArray esperado =
+            "POST " + caminho.toLatin1() + " HTTP/1.1\r\nHost: " + host.toLatin1() + ':' +
+            QByteArray::number(servidor.porta()) + "\r\nContent-Type: " + contentType +
+            "\r\nContent-Length: " + QByteArray::number(corpo.size()) + "\r\n\r\n" + corpo;
+        QCOMPARE(servidor.requisicoes.first().bruta.left(400), esperado.left(400));
+        QCOMPARE(servidor.requisicoes.first().bruta, esperado);
+    }
+
+    // However the reply comes, the caller gets its status, Content-Type and whole body.
+    void respostas_data()
+    {
+        QTest::addColumn<QByteArray>("bruta");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("contentType");
+        QTest::addColumn<QByteArray>("corpo");
+        QTest::newRow("com Content-Length")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 13\r\n\r\n"
+                          "{\"status\":1}\n")
+            << 200 << "application/json" << QByteArray("{\"status\":1}\n");
+        QTest::newRow("em pedaços (chunked)")
+            << QByteArray("HTTP/1.1 400 Bad Request\r\ncontent-type: application/json; charset=utf-8\r\n"
+                          "Transfer-Encoding: chunked\r\n\r\n6\r\n{\"stat\r\n9;ext=1\r\nus\":\"100\"\r\n"
+                          "1\r\n}\r\n0\r\nX-Fim: 1\r\n\r\n")
+            << 400 << "application/json; charset=utf-8" << QByteArray("{\"status\":\"100\"}");
+        QTest::newRow("até o fim da conexão")
+            << QByteArray(
+                   "HTTP/1.1 503 Service Unavailable\r\nContent-Type: text/html\r\n\r\n<html>fora</html>")
+            << 503 << "text/html" << QByteArray("<html>fora</html>");
+        QTest::newRow("100 Continue antes")
+            << QByteArray("HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")
+            << 200 << "" << QByteArray("{}");
+        QTest::newRow("redirecionamento não é seguido")
+            << QByteArray("HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1:1/outro\r\nContent-Type: "
+                          "application/json\r\nContent-Length: 18\r\n\r\n{\"motivo\":\"mudou\"}")
+            << 302 << "application/json" << QByteArray("{\"motivo\":\"mudou\"}");
+        QTest::newRow("sem corpo") << QByteArray(
+                                          "HTTP/1.1 204 No Content\r\nContent-Type: application/json\r\n\r\n")
+                                   << 204 << "application/json" << QByteArray();
+        QTest::newRow("HTTP/1.0") << QByteArray("HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n{}")
+                                  << 200 << "application/json" << QByteArray("{}");
+    }
+
+    void respostas()
+    {
+        QFETCH(QByteArray, bruta);
+        QFETCH(int, status);
+        QFETCH(QString, contentType);
+        QFETCH(QByteArray, corpo);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.bruta = bruta;
+        const http::Resposta r =
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 5000ms);
+        QVERIFY2(r.respondeu, qPrintable(r.falha));
+        QCOMPARE(r.status, status);
+        QCOMPARE(r.contentType, contentType);
+        QCOMPARE(r.corpo, corpo);
+        QCOMPARE(servidor.requisicoes.size(), 1);
+    }
+
+    // A reply that breaks off or is not HTTP is a failure with a text, never a reply.
+    void respostasQueFalham_data()
+    {
+        QTest::addColumn<QByteArray>("bruta");
+        QTest::newRow("cortada no corpo") << QByteArray(
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 50\r\n\r\n{\"st");
+        QTest::newRow("cortada nos cabeçalhos") << QByteArray("HTTP/1.1 200 OK\r\nContent-Ty");
+        QTest::newRow("pedaço cortado")
+            << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n10\r\n{\"a\"");
+        QTest::newRow("não é HTTP") << QByteArray("SSH-2.0-OpenSSH_9.2\r\n\r\n");
+        QTest::newRow("tamanho inválido") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: -5\r\n\r\n{}");
+        QTest::newRow("nada") << QByteArray(" ");
+    }
+
+    void respostasQueFalham()
+    {
+        QFETCH(QByteArray, bruta);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.bruta = bruta;
+        const http::Resposta r =
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 5000ms);
+        QVERIFY(!r.respondeu);
+        QVERIFY(!r.falha.isEmpty());
+    }
+
+    void semServicoFalhaLogo()
+    {
+        QTcpServer reservada;
+        QVERIFY(reservada.listen(QHostAddress::LocalHost, 0));
+        const quint16 porta = reservada.serverPort();
+        reservada.close();
+        QElapsedTimer relogio;
+        relogio.start();
+        const http::Resposta r =
+            postar(QStringLiteral("http://127.0.0.1:%1/x").arg(porta), "{}", "application/json");
+        QVERIFY(!r.respondeu);
+        QVERIFY(!r.falha.isEmpty());
+        QVERIFY(relogio.elapsed() < 5000);
+    }
+
+    // The limit counts from the start until the whole reply is in, also when the reply trickles.
+    void tempoLimiteContaAteORespostaCompleta()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.responder = false;
+        QElapsedTimer relogio;
+        relogio.start();
+        const http::Resposta r =
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 300ms);
+        QVERIFY(relogio.elapsed() >= 250 && relogio.elapsed() < 5000);
+        QVERIFY(!r.respondeu);
+        QVERIFY2(r.falha.contains(QStringLiteral("Tempo limite")), qPrintable(r.falha));
+        QVERIFY(r.falha.contains(servidor.url()));
+    }
+};
+
+QTEST_GUILESS_MAIN(TstHttp)
+#include "tst_http.moc"
