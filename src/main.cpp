@@ -12,7 +12,7 @@ int main(int argc, char *argv[])
     QApplication qapp(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Emissor NFC-e NF-e"));
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    tema::aplicar(qapp, tema::escuroDoSistema());
+    tema::iniciar(qapp);
 
     PlataformaQt plataforma;
     IniciadorProcessoQt processos;

@@ -1,5 +1,7 @@
 #include "ui/tema.h"
 
+#include "ui/regra_roda.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
@@ -163,6 +165,12 @@ void aplicar(QApplication &app, bool modoEscuro)
     fonte.setPointSize(10);
     app.setFont(fonte);
     app.setStyleSheet(folhaDeEstilo(e));
+}
+
+void iniciar(QApplication &app, std::function<bool()> lerSistema)
+{
+    aplicar(app, lerSistema());
+    instalarRegraDaRoda(app);
 }
 
 } // namespace tema

@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 
 class QApplication;
 
@@ -37,6 +38,10 @@ const Esquema &esquema();
 
 // Applies the scheme (palette, Fusion style and the style sheet) to the application.
 void aplicar(QApplication &app, bool escuro);
+
+// The look at start-up: the scheme of the operating system's setting, read by `escuroDoSistema`,
+// and the wheel rule of the controls (ui/regra_roda.h).
+void iniciar(QApplication &app, std::function<bool()> escuroDoSistema = tema::escuroDoSistema);
 
 // "#rrggbb" or "rgba(r,g,b,a)" for style sheets.
 QString css(const QColor &c);
