@@ -12,6 +12,7 @@
 #include "suporte/documentos_exemplo.h"
 #include "validacao_comum.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -338,6 +339,16 @@ private slots:
         QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         qInfo("%lld ms", relogio.elapsed());
         QCOMPARE(amb.nfe.produtos->size(), 990);
+        // The XML box holds the whole document, wrapped on screen only; selecting and copying it gives
+        // the exact text.
+        auto *caixa = filho<VisorTexto>(tela, QStringLiteral("xmlNormalizado"));
+        QCOMPARE(caixa->texto(), *amb.nfe.xmlGerado);
+        QVERIFY(!amb.nfe.xmlGerado->contains(QLatin1Char('\n')) || caixa->iniciosDasLinhas().size() > 1);
+        QVERIFY(caixa->iniciosDasLinhas().size() > amb.nfe.xmlGerado->size() / 300);
+        caixa->setFocus();
+        QTest::keySequence(caixa, QKeySequence::SelectAll);
+        QTest::keySequence(caixa, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *amb.nfe.xmlGerado);
         QVERIFY2(relogio.elapsed() < 4000, qPrintable(QString::number(relogio.elapsed())));
     }
 };

@@ -32,9 +32,10 @@ void limparTituloNativo(QWidget *janela)
         return;
 #if defined(EMISSOR_XCB)
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11)
+    xcb_connection_t *conexao =
+        x11 && QGuiApplication::platformName() == QLatin1String("xcb") ? x11->connection() : nullptr;
+    if (!conexao)
         return;
-    xcb_connection_t *conexao = x11->connection();
     const auto id = static_cast<xcb_window_t>(janela->winId());
     xcb_change_property(conexao, XCB_PROP_MODE_REPLACE, id, atomo(conexao, "_NET_WM_NAME"),
                         atomo(conexao, "UTF8_STRING"), 8, 0, "");
