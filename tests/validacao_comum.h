@@ -59,7 +59,7 @@ inline QString resultado(QWidget *tela)
 
 inline QString xmlMostrado(QWidget *tela)
 {
-    return tela->findChild<VisorTexto *>(QStringLiteral("xmlNormalizado"))->texto();
+    return textoDoVisor(tela, QStringLiteral("xmlNormalizado"));
 }
 
 // The texts of the buttons of the row on top, in their order, the hidden ones left out.
