@@ -257,6 +257,48 @@ private slots:
         }
     }
 
+    // The look follows the operating system's light or dark setting while the program runs: on the
+    // platform's theme change and, without one, at the next check of the setting. What is already on
+    // screen in the scheme's colours follows too.
+    void temaSegueOSistema()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        bool escuro = false;
+        tema::iniciar(*app, [&escuro] { return escuro; });
+        QVERIFY(!tema::esquema().escuro);
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        QLabel *titulo = tituloSecao(QStringLiteral("Seção"), tema::esquema().sobreSuperficie);
+        titulo->setParent(pagina->corpo());
+        titulo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&amb.janela));
+        const auto claridadeDoIcone = [pagina] {
+            const QImage imagem = pagina->appBar()->botaoVoltar()->icon().pixmap(24).toImage();
+            int maior = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if (qAlpha(imagem.pixel(x, y)) > 200)
+                        maior = qMax(maior, QColor(imagem.pixel(x, y)).lightness());
+            return maior;
+        };
+        QVERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() < 100);
+        QVERIFY(claridadeDoIcone() < 100);
+
+        escuro = true;
+        QEvent mudanca(QEvent::ThemeChange);
+        QApplication::sendEvent(app, &mudanca);
+        QTRY_VERIFY(tema::esquema().escuro);
+        QVERIFY(app->palette().color(QPalette::Window).lightness() < 60);
+        QTRY_VERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() > 150);
+        QVERIFY(claridadeDoIcone() > 150);
+
+        // No event this time: the setting is checked again within a few seconds.
+        escuro = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!tema::esquema().escuro, 6000);
+        QTRY_VERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() < 100);
+        QVERIFY(claridadeDoIcone() < 100);
+    }
+
     void temasClaroEEscuro()
     {
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());

@@ -127,8 +127,9 @@ QWidget *ValidacaoXmlPage::criarResultado()
     // Summary of the state.
     auto *cartao = new QFrame;
     cartao->setObjectName(QStringLiteral("resumoValidacao"));
-    cartao->setStyleSheet(QStringLiteral("QFrame#resumoValidacao { background: %1; border-radius: 12px; }")
-                              .arg(tema::css(tema::esquema().cartao)));
+    // The card colour of the scheme is the palette's alternate base, which follows the scheme.
+    cartao->setStyleSheet(QStringLiteral(
+        "QFrame#resumoValidacao { background: palette(alternate-base); border-radius: 12px; }"));
     auto *resumo = new QVBoxLayout(cartao);
     resumo->setContentsMargins(16, 14, 16, 14);
     resumo->setSpacing(6);

@@ -8,6 +8,7 @@
 #include <QPalette>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace tema {
 
@@ -165,12 +166,77 @@ void aplicar(QApplication &app, bool modoEscuro)
     fonte.setPointSize(10);
     app.setFont(fonte);
     app.setStyleSheet(folhaDeEstilo(e));
+    emit notificador().esquemaMudou();
+}
+
+namespace {
+
+// Reads the operating system's setting again when the platform reports a theme change, and every
+// two seconds, and applies the other scheme when the setting changed.
+class SeguidorDoSistema : public QObject
+{
+public:
+    SeguidorDoSistema(QApplication &app, std::function<bool()> ler)
+        : QObject(&app), m_app(app), m_ler(std::move(ler))
+    {
+        setObjectName(QStringLiteral("seguidorDoTema"));
+        m_relogio.setInterval(2000);
+        connect(&m_relogio, &QTimer::timeout, this, &SeguidorDoSistema::conferir);
+        m_relogio.start();
+        app.installEventFilter(this);
+    }
+    void definirLeitura(std::function<bool()> ler) { m_ler = std::move(ler); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        // Every window and widget gets the event: one check, once the delivery is over.
+        if (evento->type() == QEvent::ThemeChange && !m_agendado) {
+            m_agendado = true;
+            QTimer::singleShot(0, this, [this] {
+                m_agendado = false;
+                conferir();
+            });
+        }
+        return false;
+    }
+
+private:
+    void conferir()
+    {
+        const bool escuro = m_ler();
+        if (escuro != esquema().escuro)
+            aplicar(m_app, escuro);
+    }
+
+    QApplication &m_app;
+    std::function<bool()> m_ler;
+    QTimer m_relogio;
+    bool m_agendado = false;
+};
+
+} // namespace
+
+Notificador &notificador()
+{
+    static Notificador n;
+    return n;
+}
+
+void aoMudarEsquema(QObject *contexto, std::function<void()> refazer)
+{
+    QObject::connect(&notificador(), &Notificador::esquemaMudou, contexto, std::move(refazer));
 }
 
 void iniciar(QApplication &app, std::function<bool()> lerSistema)
 {
     aplicar(app, lerSistema());
     instalarRegraDaRoda(app);
+    if (auto *seguidor =
+            app.findChild<QObject *>(QStringLiteral("seguidorDoTema"), Qt::FindDirectChildrenOnly))
+        static_cast<SeguidorDoSistema *>(seguidor)->definirLeitura(std::move(lerSistema));
+    else
+        new SeguidorDoSistema(app, std::move(lerSistema));
 }
 
 } // namespace tema
