@@ -1,50 +1,16 @@
+#include "exportacao_nfe.h"
 #include "fiscal/importacao_txt.h"
 #include "modules/nfe_state.h"
 
-#include <QDir>
-#include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
 namespace {
 
-// A TXT export of an NF-e of 990 items: the header and closing records of the sale of the tests'
-// fixture, with its two item blocks repeated under new codes.
-QString exportacao990()
+// The TXT import of an NF-e by its number of items: the time grows with the size of the export.
+void importarTxtNfe(benchmark::State &estado)
 {
-    QFile f(QDir(QStringLiteral(EMISSOR_DADOS_TESTE)).filePath(QStringLiteral("importacao/nfe_venda.txt")));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    const QStringList linhas = QString::fromLatin1(f.readAll()).split(QLatin1Char('\n'));
-    QStringList cabecalho, item, fim;
-    for (const QString &linha : linhas) {
-        const QString registro = linha.section(QLatin1Char('|'), 0, 0);
-        if (registro == QLatin1String("I") || registro == QLatin1String("I05c") || registro.startsWith(QLatin1String("N10")))
-            item << linha;
-        else if (item.isEmpty())
-            cabecalho << linha;
-        else
-            fim << linha;
-    }
-    QStringList saida = cabecalho;
-    int numero = 0;
-    while (numero < 990) {
-        for (QString linha : item) {
-            if (linha.startsWith(QLatin1String("I|"))) {
-                if (++numero > 990)
-                    break;
-                linha.replace(2, 4, QString::number(numero).rightJustified(4, QLatin1Char('0')));
-            }
-            saida << linha;
-        }
-    }
-    saida << fim;
-    return saida.join(QLatin1Char('\n'));
-}
-
-void importarTxtNfe990(benchmark::State &estado)
-{
-    const QString texto = exportacao990();
+    const QString texto = exportacaoNfe(int(estado.range(0)));
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("venda.txt"));
     qsizetype itens = 0;
@@ -63,7 +29,7 @@ void importarTxtNfe990(benchmark::State &estado)
     estado.counters["itens"] = double(itens);
     estado.counters["bytes"] = double(texto.size());
 }
-BENCHMARK(importarTxtNfe990)->Unit(benchmark::kMillisecond);
+BENCHMARK(importarTxtNfe)->Arg(99)->Arg(990)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

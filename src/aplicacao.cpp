@@ -4,11 +4,22 @@
 #include "modules/servico_manager.h"
 #include "modules/zelvoconfig.h"
 #include "ui/navegacao.h"
+#include "ui/tema.h"
+
+#include <QApplication>
+#include <QLocale>
 
 Aplicacao::Aplicacao(Instalacao inst, Plataforma &plataforma, IniciadorProcesso &processos)
     : instalacao(std::move(inst)), ctx{nfce, nfe, plataforma, instalacao, janela.navegacao(), rede, processos}
 {
     nfce.urlBaseQrCode = instalacao.urlQrCodeNfce;
+}
+
+void prepararToolkit(QApplication &qapp)
+{
+    QApplication::setApplicationName(QStringLiteral("Emissor NFC-e NF-e"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    tema::iniciar(qapp);
 }
 
 QCoro::Task<> iniciarAplicacao(Aplicacao &app)

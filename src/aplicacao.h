@@ -10,6 +10,7 @@
 #include <qcoro/qcorotask.h>
 
 class Plataforma;
+class QApplication;
 class IniciadorProcesso;
 
 // The running application: the installation's values, both document states (the NF-e one created
@@ -25,6 +26,10 @@ struct Aplicacao {
     JanelaPrincipal janela;
     Contexto ctx;
 };
+
+// The toolkit's fixed settings, before anything is shown: the application's name, the locale of
+// the toolkit's own texts (English of the United States) and the look of the operating system.
+void prepararToolkit(QApplication &qapp);
 
 // Start-up once the toolkit is up: the settings file read into both states, the local service
 // probed (its launcher started when it does not answer), then the window with the main menu as its

@@ -1,18 +1,14 @@
 #include "aplicacao.h"
 #include "plataforma/plataforma.h"
 #include "plataforma/processos.h"
-#include "ui/tema.h"
 
 #include <QApplication>
-#include <QLocale>
 #include <QTimer>
 
 int main(int argc, char *argv[])
 {
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Emissor NFC-e NF-e"));
-    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    tema::aplicar(qapp, tema::escuroDoSistema());
+    prepararToolkit(qapp);
 
     PlataformaQt plataforma;
     IniciadorProcessoQt processos;

@@ -101,6 +101,49 @@ void verificarLimpos(const DocumentoState &e)
 class TstEstados : public QObject {
     Q_OBJECT
 private slots:
+    // A copy for work away from the window's thread holds every field; handing it back stores them all
+    // and notifies once, and the copy has nobody listening.
+    void copiaEAssuncao()
+    {
+        NfeState nfe;
+        nfe.emitXNome = QStringLiteral("LOJA");
+        nfe.notasFiscaisPath = QStringLiteral("/notas");
+        nfe.produtos = QList<ProdutoItem>{{{QStringLiteral("codigo"), QStringLiteral("1")}}};
+        nfe.vOutro = 2.5;
+        nfe.modFrete = QStringLiteral("1");
+        nfe.tpAmb = 2;
+        QSignalSpy avisos(&nfe, &DocumentoState::changed);
+        std::unique_ptr<DocumentoState> copia = nfe.copia();
+        auto &outra = dynamic_cast<NfeState &>(*copia);
+        QCOMPARE(outra.emitXNome, nfe.emitXNome);
+        QCOMPARE(outra.produtos->size(), 1);
+        QCOMPARE(outra.vOutro, 2.5);
+        QCOMPARE(outra.modFrete, QStringLiteral("1"));
+        outra.setNumeracao(QStringLiteral("9"), QStringLiteral("2"));
+        outra.vOutro.reset();
+        outra.setTransporte(Transporte{.modFrete = QStringLiteral("0")});
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(nfe.nNF, std::nullopt);
+
+        nfe.assumir(outra);
+        QCOMPARE(avisos.count(), 1);
+        QCOMPARE(*nfe.nNF, QStringLiteral("9"));
+        QCOMPARE(nfe.vOutro, std::nullopt);
+        QCOMPARE(nfe.modFrete, QStringLiteral("0"));
+        QCOMPARE(*nfe.notasFiscaisPath, QStringLiteral("/notas"));
+
+        NfceState nfce;
+        nfce.qrCode = QStringLiteral("qr");
+        nfce.urlBaseQrCode = QStringLiteral("https://exemplo");
+        std::unique_ptr<DocumentoState> copiaNfce = nfce.copia();
+        auto &c = dynamic_cast<NfceState &>(*copiaNfce);
+        QCOMPARE(*c.qrCode, QStringLiteral("qr"));
+        c.setRetornoXml(QStringLiteral("<nfeProc/>"));
+        nfce.assumir(c);
+        QCOMPARE(*nfce.retornoXml, QStringLiteral("<nfeProc/>"));
+        QCOMPARE(nfce.urlBaseQrCode, QStringLiteral("https://exemplo"));
+    }
+
     void padroesNfce()
     {
         NfceState e;

@@ -6,7 +6,6 @@
 #include "plataforma/caminhos.h"
 #include "suporte/arquivos.h"
 
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -920,11 +919,9 @@ private slots:
                     .bloqueio);
     }
 
-    // Several megabytes are read in a moment: the reading stays linear, also when each item looks far
-    // ahead for its tax line. Two shapes of the most items a document holds: many lines between
-    // them, and few long ones. Linear means that a tenth of the file takes about a tenth of the
-    // time; the check compares the two readings rather than a clock limit, so a loaded machine or a
-    // sanitizer build does not make it fail, while a quadratic reading (a hundred times longer) does.
+    // Several megabytes with the most items a document holds are read whole, also when each item
+    // looks far ahead for its tax line: many lines between the items, and few long ones. How the
+    // time grows with the size is bench_importacao's.
     void arquivoGrande_data()
     {
         QTest::addColumn<int>("itens");
@@ -949,33 +946,16 @@ private slots:
             }
             return linhas(l);
         };
-        const auto importar = [](NfeState &s, const QString &texto, qint64 &ms) {
-            QElapsedTimer relogio;
-            relogio.start();
-            const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml);
-            ms = relogio.elapsed();
-            return r;
-        };
-
-        const QString decimo = exportacao(itens / 10, 4 * 1024 * 1024 / 10);
-        NfeState pequeno;
-        configurar(pequeno);
-        qint64 msDecimo = 0;
-        QVERIFY(importar(pequeno, decimo, msDecimo).concluido());
-
         const QString texto = exportacao(itens, 4 * 1024 * 1024);
         QVERIFY(texto.size() > 4 * 1024 * 1024);
         NfeState s;
         configurar(s);
-        qint64 ms = 0;
-        const auto r = importar(s, texto, ms);
-        qInfo("%lld ms para %lld caracteres (%lld ms para um décimo)", ms, qint64(texto.size()), msDecimo);
+        const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml);
         QVERIFY(r.concluido());
         QCOMPARE(s.produtos->size(), itens);
         QCOMPARE(s.produtos->last().value("csosn"), QStringLiteral("500"));
         QCOMPARE(s.produtos->last().value("cest"), QStringLiteral("0100100"));
         QCOMPARE(s.pagamentos.size(), itens);
-        QVERIFY2(ms < 25 * msDecimo + 250, qPrintable(QStringLiteral("%1 ms contra %2 ms").arg(ms).arg(msDecimo)));
     }
 };
 

@@ -163,7 +163,7 @@ private slots:
 
         // Once the file holds the authorisation, "Reenviar" stops at the guard.
         teste::clicar(pagina->appBar(), QStringLiteral("reenviar"));
-        QVERIFY(amb.dialogoAberto());
+        QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(amb.dialogoAberto()->objectName(), QStringLiteral("dialogoXmlBloqueado"));
         QVERIFY(!pagina->transmitindo());
         QCOMPARE(rotulo(pagina, QStringLiteral("statusLinha1")), QStringLiteral("SUCESSO"));
@@ -293,7 +293,8 @@ private slots:
         QCOMPARE(rotulo(pagina, QStringLiteral("debugHash")), QStringLiteral("Log de tripa não disponível."));
         QCOMPARE(rotulo(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: N/A"));
         QCOMPARE(rotulo(pagina, QStringLiteral("debugEndpoint")), QStringLiteral("Endpoint: N/A"));
-        QCOMPARE(rotulo(pagina, QStringLiteral("debugXmlAutorizado")), QStringLiteral("Sem dados."));
+        QCOMPARE(teste::textoDoVisor(pagina, QStringLiteral("debugXmlAutorizado")),
+                 QStringLiteral("Sem dados."));
         // No authorised XML to copy: the empty text, and the message all the same.
         amb.plataforma.areaDeTransferencia = QStringLiteral("antes");
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
@@ -331,7 +332,7 @@ private slots:
         QCOMPARE(rotulo(pagina, QStringLiteral("debugHttpStatus")), QStringLiteral("HTTP Status: 200"));
         QCOMPARE(rotulo(pagina, QStringLiteral("debugEndpoint")),
                  QStringLiteral("Endpoint: https://homologacao.sefaz"));
-        QCOMPARE(rotulo(pagina, QStringLiteral("debugXmlAutorizado")),
+        QCOMPARE(teste::textoDoVisor(pagina, QStringLiteral("debugXmlAutorizado")),
                  QStringLiteral("<nfeProc>ok</nfeProc>"));
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
         QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("<nfeProc>ok</nfeProc>"));
@@ -522,7 +523,7 @@ private slots:
         QCOMPARE(servidor.requisicoes.size(), 1);
         QVERIFY(visivel(pagina->appBar(), QStringLiteral("reenviar")));
         teste::clicar(pagina->appBar(), QStringLiteral("reenviar"));
-        QVERIFY(pagina->transmitindo());
+        QTRY_VERIFY(pagina->transmitindo());
         QTRY_VERIFY(comResultado(pagina));
         QCOMPARE(servidor.requisicoes.size(), 2);
     }

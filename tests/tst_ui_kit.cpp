@@ -1,11 +1,13 @@
+#include "modules/tela.h"
 #include "suporte/ambiente.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "modules/tela.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
+#include "ui/visor_texto.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -191,6 +193,110 @@ private slots:
         QCOMPARE(selecao.valor().toInt(), 2);
         selecao.definirValor(3);
         QVERIFY(!selecao.valor().isValid());
+    }
+
+    // The text view wraps by drawing only: its lines, put back together, are the text; a selection
+    // and what Ctrl+C copies are the exact characters, for a single line of a megabyte too.
+    void visorDeTexto_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QString umaLinha;
+        for (int i = 0; umaLinha.size() < 1000000; ++i)
+            umaLinha += QStringLiteral("<det nItem=\"%1\"><prod><xProd>ITEM ÇÃO</xProd></prod></det>").arg(i);
+        QTest::newRow("one line of a megabyte") << QStringLiteral("<?xml version=\"1.0\"?>") + umaLinha;
+        QTest::newRow("line breaks and a character outside the BMP")
+            << QStringLiteral("<a>\n\n") + QString(37, u'x') + QStringLiteral("\U0001F600") +
+                   QString(300, u'y') + QStringLiteral("\r\n</a>\n");
+        QTest::newRow("empty") << QString();
+    }
+    void visorDeTexto()
+    {
+        QFETCH(QString, texto);
+        VisorTexto visor;
+        visor.resize(400, 250);
+        visor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visor));
+        visor.definirTexto(texto);
+        QCOMPARE(visor.texto(), texto);
+
+        // Each drawn line is a piece of the text; together, with the line breaks between them, the text.
+        const QList<qsizetype> &linhas = visor.iniciosDasLinhas();
+        QCOMPARE(linhas.first(), 0);
+        for (qsizetype i = 1; i < linhas.size(); ++i) {
+            QVERIFY(linhas.at(i) > linhas.at(i - 1) && linhas.at(i) <= texto.size());
+            QVERIFY2(linhas.at(i) == texto.size() || !texto.at(linhas.at(i)).isLowSurrogate(),
+                     "a character cut in two");
+        }
+        if (texto.size() > 100000)
+            QVERIFY(linhas.size() > texto.size() / 200); // wrapped, not one line
+
+        visor.setFocus();
+        QTest::keySequence(&visor, QKeySequence::SelectAll);
+        QCOMPARE(visor.textoSelecionado(), texto);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&visor, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), texto);
+
+        // A drag with the mouse over the lines in sight selects what lies between the two points.
+        if (linhas.size() > 3) {
+            const QPoint de(visor.viewport()->width() / 3, 10);
+            const QPoint ate(visor.viewport()->width() / 2, 50);
+            QTest::mousePress(visor.viewport(), Qt::LeftButton, {}, de);
+            QTest::mouseMove(visor.viewport(), ate);
+            QMouseEvent arrasto(QEvent::MouseMove, QPointF(ate), visor.viewport()->mapToGlobal(QPointF(ate)),
+                                Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(visor.viewport(), &arrasto);
+            QTest::mouseRelease(visor.viewport(), Qt::LeftButton, {}, ate);
+            const qsizetype inicio = visor.posicaoEm(de);
+            const qsizetype fim = visor.posicaoEm(ate);
+            QVERIFY(fim > inicio);
+            QCOMPARE(visor.inicioSelecao(), inicio);
+            QCOMPARE(visor.fimSelecao(), fim);
+            QCOMPARE(visor.textoSelecionado(), texto.mid(inicio, fim - inicio));
+            QVERIFY(inicio > linhas.at(0) && fim > linhas.at(1));
+        }
+    }
+
+    // The look follows the operating system's light or dark setting while the program runs: on the
+    // platform's theme change and, without one, at the next check of the setting. What is already on
+    // screen in the scheme's colours follows too.
+    void temaSegueOSistema()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        bool escuro = false;
+        tema::iniciar(*app, [&escuro] { return escuro; });
+        QVERIFY(!tema::esquema().escuro);
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        QLabel *titulo = tituloSecao(QStringLiteral("Seção"), tema::esquema().sobreSuperficie);
+        titulo->setParent(pagina->corpo());
+        titulo->show();
+        QVERIFY(QTest::qWaitForWindowExposed(&amb.janela));
+        const auto claridadeDoIcone = [pagina] {
+            const QImage imagem = pagina->appBar()->botaoVoltar()->icon().pixmap(24).toImage();
+            int maior = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x)
+                    if (qAlpha(imagem.pixel(x, y)) > 200)
+                        maior = qMax(maior, QColor(imagem.pixel(x, y)).lightness());
+            return maior;
+        };
+        QVERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() < 100);
+        QVERIFY(claridadeDoIcone() < 100);
+
+        escuro = true;
+        QEvent mudanca(QEvent::ThemeChange);
+        QApplication::sendEvent(app, &mudanca);
+        QTRY_VERIFY(tema::esquema().escuro);
+        QVERIFY(app->palette().color(QPalette::Window).lightness() < 60);
+        QTRY_VERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() > 150);
+        QVERIFY(claridadeDoIcone() > 150);
+
+        // No event this time: the setting is checked again within a few seconds.
+        escuro = false;
+        QTRY_VERIFY_WITH_TIMEOUT(!tema::esquema().escuro, 6000);
+        QTRY_VERIFY(titulo->palette().color(titulo->foregroundRole()).lightness() < 100);
+        QVERIFY(claridadeDoIcone() < 100);
     }
 
     void temasClaroEEscuro()

@@ -421,8 +421,8 @@ private slots:
 
         QFile::remove(QDir(notas).filePath(nome));
         teste::clicar(pagina, QStringLiteral("salvarXml"));
-        QCOMPARE(teste::ler(QDir(notas).filePath(nome)), QByteArray("<NFe>assinada</NFe>\n"));
-        QCOMPARE(amb.snackBars(), QStringList({QStringLiteral("✅ XML Assinado e Sanitizado: ") + nome}));
+        QTRY_COMPARE(teste::ler(QDir(notas).filePath(nome)), QByteArray("<NFe>assinada</NFe>\n"));
+        QTRY_COMPARE(amb.snackBars(), QStringList({QStringLiteral("✅ XML Assinado e Sanitizado: ") + nome}));
     }
 
     void gravacaoQueFalhaMantemOResultado()
@@ -456,10 +456,11 @@ private slots:
             teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
         teste::escrever(QDir(notas).filePath(nome), autorizado);
         teste::clicar(pagina, QStringLiteral("salvarXml"));
+        QTRY_COMPARE(
+            amb.snackBars(),
+            QStringList({QStringLiteral("❌ Falha ao atualizar arquivo: o arquivo ") + nome +
+                         QStringLiteral(" já contém a autorização da SEFAZ e não foi substituído.")}));
         QCOMPARE(teste::ler(QDir(notas).filePath(nome)), autorizado);
-        QCOMPARE(amb.snackBars(),
-                 QStringList({QStringLiteral("❌ Falha ao atualizar arquivo: o arquivo ") + nome +
-                              QStringLiteral(" já contém a autorização da SEFAZ e não foi substituído.")}));
     }
 
     void copiarErro()

@@ -12,6 +12,7 @@
 #include "suporte/documentos_exemplo.h"
 #include "validacao_comum.h"
 
+#include <QClipboard>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -335,6 +336,16 @@ private slots:
         clicar(tela, "importarTxtValidarXml");
         QTRY_COMPARE_WITH_TIMEOUT(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"), 60000);
         QCOMPARE(amb.nfe.produtos->size(), 990);
+        // The XML box holds the whole document, wrapped on screen only; selecting and copying it gives
+        // the exact text.
+        auto *caixa = filho<VisorTexto>(tela, QStringLiteral("xmlNormalizado"));
+        QCOMPARE(caixa->texto(), *amb.nfe.xmlGerado);
+        QVERIFY(!amb.nfe.xmlGerado->contains(QLatin1Char('\n')) || caixa->iniciosDasLinhas().size() > 1);
+        QVERIFY(caixa->iniciosDasLinhas().size() > amb.nfe.xmlGerado->size() / 300);
+        caixa->setFocus();
+        QTest::keySequence(caixa, QKeySequence::SelectAll);
+        QTest::keySequence(caixa, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), *amb.nfe.xmlGerado);
     }
 };
 

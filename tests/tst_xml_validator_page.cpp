@@ -220,7 +220,7 @@ private slots:
         amb.nfce.setXmlGerado(QString());
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, "validarXmlDoEstado");
-        QCOMPARE(tela->_erros.size(), 1);
+        QTRY_COMPARE(tela->_erros.size(), 1);
         QVERIFY(tela->_erros.first().startsWith(QStringLiteral("Erro crítico no parser XML: ")));
         QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
     }

@@ -9,6 +9,7 @@
 #include "suporte/arquivos.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
+#include "ui/visor_texto.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -58,7 +59,7 @@ inline QString resultado(QWidget *tela)
 
 inline QString xmlMostrado(QWidget *tela)
 {
-    return tela->findChild<QPlainTextEdit *>(QStringLiteral("xmlNormalizado"))->toPlainText();
+    return textoDoVisor(tela, QStringLiteral("xmlNormalizado"));
 }
 
 // The texts of the buttons of the row on top, in their order, the hidden ones left out.

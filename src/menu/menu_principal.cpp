@@ -53,6 +53,10 @@ public:
         linha->addWidget(m_seta);
         m_corTexto = e.sobreSuperficie;
         atualizarAparencia();
+        tema::aoMudarEsquema(this, [this] {
+            m_corTexto = tema::esquema().sobreSuperficie;
+            atualizarAparencia();
+        });
     }
 
 protected:

@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 // The ten items of an emitter or recipient address, as the setters take them.
@@ -11,14 +12,10 @@ struct Endereco {
     std::optional<QString> xLgr, nro, xBairro, cMun, xMun, UF, CEP, cPais, xPais, fone;
 };
 
-// What the NFC-e and the NF-e states have in common: the settings that an issue needs (certificate,
-// notes folder, environment, CSC and token ids, local service address), the cancellation fields,
-// the parties, the numbering and the items. Fields are public and named as the document layout
-// names them; a setter stores and then emits `changed()` once, a direct store assigns the field
-// and emits nothing.
-class DocumentoState : public QObject {
-    Q_OBJECT
-public:
+// The fields that the NFC-e and the NF-e states have in common (DocumentoState below); a plain
+// value, so that a state's fields can be copied whole.
+struct DadosDocumento
+{
     // Settings
     int certificadoTipo = 1; // 1 A1 file, 2 A3 token or card
     std::optional<QString> certificadoA3ID;
@@ -81,6 +78,22 @@ public:
     std::optional<double> vNF;
     std::optional<double> vFrete;
     std::optional<double> vDesc;
+};
+
+// What the NFC-e and the NF-e states have in common: the settings that an issue needs (certificate,
+// notes folder, environment, CSC and token ids, local service address), the cancellation fields,
+// the parties, the numbering and the items. Fields are public and named as the document layout
+// names them; a setter stores and then emits `changed()` once, a direct store assigns the field
+// and emits nothing.
+class DocumentoState : public QObject, public DadosDocumento
+{
+    Q_OBJECT
+public:
+    // A state of the same model holding a copy of every field, for work away from the window's
+    // thread: nothing listens to it, and only that work touches it until it is handed back.
+    virtual std::unique_ptr<DocumentoState> copia() const = 0;
+    // Takes every field of a copy made by `copia` (of the same model) and notifies once.
+    virtual void assumir(const DocumentoState &copia) = 0;
 
     // Setters: store unchanged, then notify once.
     void setCertificadoTipo(int tipo);
@@ -144,6 +157,21 @@ signals:
 
 protected:
     explicit DocumentoState(QObject *parent = nullptr) : QObject(parent) {}
+    // `copia` and `assumir` of a model whose own fields are `Proprios`.
+    template <class Estado, class Proprios> std::unique_ptr<DocumentoState> copiaComo() const
+    {
+        auto outra = std::make_unique<Estado>();
+        static_cast<DadosDocumento &>(*outra) = *this;
+        static_cast<Proprios &>(*outra) = static_cast<const Estado &>(*this);
+        return outra;
+    }
+    template <class Estado, class Proprios> void assumirComo(const DocumentoState &copia)
+    {
+        const auto &outra = dynamic_cast<const Estado &>(copia);
+        static_cast<DadosDocumento &>(*this) = outra;
+        static_cast<Proprios &>(static_cast<Estado &>(*this)) = outra;
+        notifyListeners();
+    }
     void notifyListeners() { emit changed(); }
     virtual QString justificativaPadrao() const = 0;
 };

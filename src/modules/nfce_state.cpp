@@ -57,3 +57,13 @@ void NfceState::gerarQrCode(double valorNota, double valorIcms, const std::optio
     qrCode = fiscal::montarQrCodeNfce(p);
     notifyListeners();
 }
+
+std::unique_ptr<DocumentoState> NfceState::copia() const
+{
+    return copiaComo<NfceState, DadosNfce>();
+}
+
+void NfceState::assumir(const DocumentoState &copia)
+{
+    assumirComo<NfceState, DadosNfce>(copia);
+}

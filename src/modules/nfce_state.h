@@ -2,12 +2,9 @@
 
 #include "modules/documento_state.h"
 
-// The current NFC-e (model 65) of the run and the settings its issue needs.
-class NfceState : public DocumentoState {
-    Q_OBJECT
-public:
-    explicit NfceState(QObject *parent = nullptr) : DocumentoState(parent) {}
-
+// The fields of the NFC-e state that the NF-e has not.
+struct DadosNfce
+{
     // The authorised XML returned by the transmission.
     std::optional<QString> retornoXml;
     // The NFC-e QR-code consultation text.
@@ -16,6 +13,17 @@ public:
     // Where the QR-code text begins: the SEFAZ-SP QR-code page, a value of the installation that
     // start-up hands over. Not part of the document.
     QString urlBaseQrCode;
+};
+
+// The current NFC-e (model 65) of the run and the settings its issue needs.
+class NfceState : public DocumentoState, public DadosNfce
+{
+    Q_OBJECT
+public:
+    explicit NfceState(QObject *parent = nullptr) : DocumentoState(parent) {}
+
+    std::unique_ptr<DocumentoState> copia() const override;
+    void assumir(const DocumentoState &copia) override;
 
     void setRetornoXml(const std::optional<QString> &xml);
     // Keeps the discount and the freight; other expenses and insurance are ignored.

@@ -180,3 +180,13 @@ void NfeState::gerarQrCode(double, double, const std::optional<QString> &)
     if (chaveAcesso && csc && idToken)
         notifyListeners();
 }
+
+std::unique_ptr<DocumentoState> NfeState::copia() const
+{
+    return copiaComo<NfeState, DadosNfe>();
+}
+
+void NfeState::assumir(const DocumentoState &copia)
+{
+    assumirComo<NfeState, DadosNfe>(copia);
+}

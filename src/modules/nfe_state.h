@@ -15,12 +15,9 @@ struct TotaisFiscaisNfe {
         vSeg;
 };
 
-// The current NF-e (model 55) of the run and the settings its issue needs.
-class NfeState : public DocumentoState {
-    Q_OBJECT
-public:
-    explicit NfeState(QObject *parent = nullptr) : DocumentoState(parent) {}
-
+// The fields of the NF-e state that the NFC-e has not.
+struct DadosNfe
+{
     std::optional<QString> naturezaOperacao;
     int tpNF = 1;
     int idDest = 1;
@@ -44,6 +41,17 @@ public:
     QString modFrete = QStringLiteral("9");
     std::optional<QString> transpXNome, transpIE, transpXEnder, transpXMun, transpUF, transpCNPJ;
     std::optional<QString> qVol, esp, pesoL, pesoB;
+};
+
+// The current NF-e (model 55) of the run and the settings its issue needs.
+class NfeState : public DocumentoState, public DadosNfe
+{
+    Q_OBJECT
+public:
+    explicit NfeState(QObject *parent = nullptr) : DocumentoState(parent) {}
+
+    std::unique_ptr<DocumentoState> copia() const override;
+    void assumir(const DocumentoState &copia) override;
 
     void setNaturezaOperacao(const std::optional<QString> &texto);
     void setTpNF(int v);

@@ -89,18 +89,19 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido p
         rede, url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
     if (!resposta.respondeu)
         co_return falha(resposta.falha);
-    const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
-    if (!texto)
+    // A UTF-8 reply goes to the parser as it came, once checked; another charset is re-encoded.
+    const std::optional<QByteArray> utf8 = http::utf8PorCharset(resposta.corpo, resposta.contentType);
+    if (!utf8)
         co_return falha(
             QStringLiteral("resposta com caracteres inválidos para o conjunto de caracteres declarado "
                            "(%1)")
                 .arg(resposta.contentType));
-    if (texto->isEmpty())
+    if (utf8->isEmpty())
         co_return falhaPropria(QStringLiteral("Resposta vazia da API."));
     QJsonParseError erro;
-    const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erro);
+    const QJsonDocument json = QJsonDocument::fromJson(*utf8, &erro);
     if (erro.error != QJsonParseError::NoError || !json.isObject())
-        co_return falhaPropria(QStringLiteral("Resposta não é JSON válido: ") + *texto);
+        co_return falhaPropria(QStringLiteral("Resposta não é JSON válido: ") + QString::fromUtf8(*utf8));
     const QJsonObject objeto = json.object();
 
     if (resposta.status != 200 && resposta.status != 400) {

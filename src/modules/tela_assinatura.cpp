@@ -15,6 +15,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFrame>
@@ -26,6 +27,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 namespace {
@@ -257,8 +259,14 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         estado.gerarChaveAcesso();
         const QString chave = estado.chaveAcesso.value_or(QString());
         if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty()) {
-            const std::optional<DadosXmlBloqueado> dados = fiscal::_verificarSeXmlJaTransmitido(
-                caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave));
+            // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+            auto guarda =
+                QtConcurrent::run([arquivo = caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave)] {
+                    return fiscal::_verificarSeXmlJaTransmitido(arquivo);
+                });
+            const std::optional<DadosXmlBloqueado> dados = co_await guarda;
+            if (!self)
+                co_return;
             if (dados) {
                 m_bloqueado = true;
                 m_erro = QStringLiteral("Este documento já foi autorizado pela SEFAZ.");
@@ -314,17 +322,25 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         if (!r.xmlAssinado)
             throw ErroAplicacao(QStringLiteral("A API de assinatura não devolveu o XML assinado."));
 
+        std::optional<QString> lido;
+        if (variante.lerDoAssinado) {
+            auto leitura = QtConcurrent::run(variante.lerDoAssinado, *r.xmlAssinado);
+            lido = co_await leitura;
+        }
         estado.setXmlAssinado(*r.xmlAssinado);
         if (variante.aposAssinar)
-            variante.aposAssinar(estado, *r.xmlAssinado);
+            variante.aposAssinar(estado, lido);
         if (!self)
             co_return;
 
+        // The file is written before the result shows, so that "Transmitir SEFAZ" never runs ahead of it.
+        if (estado.chaveAcesso && !(variante.chaveVaziaNaoGrava && estado.chaveAcesso->isEmpty())) {
+            co_await _saveXmlAssinado(*r.xmlAssinado, estado.chaveAcesso, true);
+            if (!self)
+                co_return;
+        }
         m_xmlAssinado = *r.xmlAssinado;
         m_erro.reset();
-        redesenhar();
-        if (estado.chaveAcesso && !(variante.chaveVaziaNaoGrava && estado.chaveAcesso->isEmpty()))
-            _saveXmlAssinado(*r.xmlAssinado, estado.chaveAcesso, true);
         m_pagamentos = estado.pagamentos;
         aoGuardarPagamentos();
         redesenhar();
@@ -339,23 +355,31 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
     }
 }
 
-void TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::optional<QString> &chave, bool automatic)
+QCoro::Task<> TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::optional<QString> &chave,
+                                               bool automatic)
 {
-    const QString texto = _sanitizeXml(xml);
-    const QString caminho =
-        caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave.value_or(QString())));
-    std::optional<QString> erro;
-    // The authorised file is the fiscal record of the sale: it is never replaced by the signed XML.
-    if (fiscal::_verificarSeXmlJaTransmitido(caminho))
-        erro = QStringLiteral("o arquivo %1 já contém a autorização da SEFAZ e não foi substituído.")
-                   .arg(QFileInfo(caminho).fileName());
-    else
-        erro = arquivos::gravarUtf8(caminho, texto);
-    if (erro) {
+    QPointer<TelaAssinatura> self(this);
+    const QString arquivo = caminhos::arquivoDocumento(pastaDocumento(), chave.value_or(QString()));
+    auto gravacao = QtConcurrent::run([xml, arquivo] {
+        const QString caminho = caminhos::resolverSemCaixa(arquivo);
+        // The authorised file is the fiscal record of the sale: it is never replaced by the signed XML.
+        if (fiscal::_verificarSeXmlJaTransmitido(caminho))
+            return std::pair(caminho,
+                             std::optional<QString>(
+                                 QStringLiteral("o arquivo %1 já contém a autorização da SEFAZ e não foi "
+                                                "substituído.")
+                                     .arg(QFileInfo(caminho).fileName())));
+        return std::pair(caminho, arquivos::gravarUtf8(caminho, _sanitizeXml(xml)));
+    });
+    const auto [caminho, erro] = co_await gravacao;
+    if (erro)
         qDebug().noquote() << QStringLiteral("Erro ao salvar XML Assinado: ") + *erro;
+    if (!self)
+        co_return;
+    if (erro) {
         mostrarSnackBar(this, QStringLiteral("❌ Falha ao atualizar arquivo: ") + *erro,
                         {.fundo = tema::cor::vermelho});
-        return;
+        co_return;
     }
     if (!automatic)
         mostrarSnackBar(this, QStringLiteral("✅ XML Assinado e Sanitizado: ") + QFileInfo(caminho).fileName(),

@@ -34,15 +34,21 @@ public:
         // NF-e: an empty access key writes no file (an absent one never does).
         bool chaveVaziaNaoGrava = false;
         Assinar assinar = nullptr;
-        // Runs on the state right after the signed XML is stored, also when the screen has closed.
-        void (*aposAssinar)(DocumentoState &estado, const QString &xmlAssinado) = nullptr;
+        // In a worker: what the model takes from the signed XML (the NFC-e's QR-code text).
+        std::optional<QString> (*lerDoAssinado)(const QString &xmlAssinado) = nullptr;
+        // Runs on the state right after the signed XML is stored, also when the screen has closed,
+        // with what `lerDoAssinado` took.
+        void (*aposAssinar)(DocumentoState &estado, const std::optional<QString> &lido) = nullptr;
     };
 
-    // The flow; runs once, after the first frame.
+    // The flow; runs once, after the first frame. The guard, the reading of the signed XML and the
+    // writing run in a worker.
     QCoro::Task<> _processarAssinatura();
     // Writes the signed XML as the document file of `chave` (notes folder, else the documents
-    // folder); an automatic write announces only a failure. An already authorised file is kept.
-    void _saveXmlAssinado(const QString &xml, const std::optional<QString> &chave, bool automatic = false);
+    // folder) in a worker; an automatic write announces only a failure. An already authorised file
+    // is kept.
+    QCoro::Task<> _saveXmlAssinado(const QString &xml, const std::optional<QString> &chave,
+                                   bool automatic = false);
     // The payment checks of the model, then the transmission screen.
     virtual void _transmitirParaSefaz() = 0;
 

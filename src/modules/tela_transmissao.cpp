@@ -2,18 +2,20 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
-#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/progresso.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
+#include "ui/visor_texto.h"
 
+#include <QCoroFuture>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFrame>
@@ -27,6 +29,7 @@
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
 namespace {
@@ -268,20 +271,15 @@ QWidget *TelaTransmissao::_buildDiagnosticCard()
     interno->addWidget(m_endpoint);
     interno->addWidget(
         rotuloTexto(QString(), QStringLiteral("XML Autorizado:"), QStringLiteral("font-weight: bold;")));
-    m_xmlAutorizado = rotuloSelecionavel(QStringLiteral("debugXmlAutorizado"), QString(),
-                                         estiloTexto(QColor(0x69, 0xF0, 0xAE)));
+    // The authorised XML of a large document is a megabyte on one line: a view that lays out only
+    // the lines in sight.
+    m_xmlAutorizado = new VisorTexto;
+    m_xmlAutorizado->setObjectName(QStringLiteral("debugXmlAutorizado"));
     m_xmlAutorizado->setFont(mono);
-    m_xmlAutorizado->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    m_xmlAutorizado->setContentsMargins(8, 8, 8, 8);
-    auto *caixaXml = new QScrollArea;
-    caixaXml->setObjectName(QStringLiteral("caixaXmlAutorizado"));
-    caixaXml->setWidgetResizable(true);
-    caixaXml->setMaximumHeight(200);
-    caixaXml->setStyleSheet(
-        QStringLiteral("QScrollArea#caixaXmlAutorizado, QScrollArea#caixaXmlAutorizado > QWidget "
-                       "> QWidget { background: #212121; border-radius: 6px; }"));
-    caixaXml->setWidget(m_xmlAutorizado);
-    interno->addWidget(caixaXml);
+    m_xmlAutorizado->definirCores(QColor(0x21, 0x21, 0x21), QColor(0x69, 0xF0, 0xAE));
+    m_xmlAutorizado->setMaximumHeight(200);
+    m_xmlAutorizado->setStyleSheet(QStringLiteral("VisorTexto { border: none; border-radius: 6px; }"));
+    interno->addWidget(m_xmlAutorizado);
     conteudo->hide();
     coluna->addWidget(conteudo);
 
@@ -384,7 +382,9 @@ void TelaTransmissao::redesenhar()
                           valor(QStringLiteral("httpStatus"), QStringLiteral("N/A")));
     m_endpoint->setText(QStringLiteral("Endpoint: ") +
                         valor(QStringLiteral("endpoint"), QStringLiteral("N/A")));
-    m_xmlAutorizado->setText(valor(QStringLiteral("xmlAutorizado"), QStringLiteral("Sem dados.")));
+    const QString xmlAutorizado = valor(QStringLiteral("xmlAutorizado"), QStringLiteral("Sem dados."));
+    if (m_xmlAutorizado->texto() != xmlAutorizado)
+        m_xmlAutorizado->definirTexto(xmlAutorizado);
 
     m_imprimir->setVisible(ok && m_variante.criarDanfe);
 }
@@ -410,21 +410,32 @@ void TelaTransmissao::_copyToClipboard(const QString &texto)
 
 QCoro::Task<> TelaTransmissao::_transmitir()
 {
-    if (m_transmitindo)
+    if (m_transmitindo || m_naGuarda)
         co_return;
     QPointer<TelaTransmissao> self(this);
     DocumentoState &estado = m_estado;
     Contexto &ctx = m_ctx;
     const Variante variante = m_variante;
 
+    m_naGuarda = true;
     const QString caminho = caminhoDocumento();
-    try {
-        if (const std::optional<DadosXmlBloqueado> dados = fiscal::_verificarSeXmlJaTransmitido(caminho)) {
-            _exibirPopupXmlBloqueado(this, *dados, RetornoXmlBloqueado::ParaMenu);
-            co_return;
+    // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+    auto guarda = QtConcurrent::run([caminho]() -> std::pair<std::optional<DadosXmlBloqueado>, QString> {
+        try {
+            return {fiscal::_verificarSeXmlJaTransmitido(caminho), QString()};
+        } catch (const std::exception &e) {
+            return {std::nullopt, textoDoErro(e)};
         }
-    } catch (const std::exception &e) {
-        qDebug().noquote() << QStringLiteral("Erro na pré-validação: ") + textoDoErro(e);
+    });
+    const auto [bloqueio, erroGuarda] = co_await guarda;
+    if (!self)
+        co_return;
+    m_naGuarda = false;
+    if (!erroGuarda.isEmpty())
+        qDebug().noquote() << QStringLiteral("Erro na pré-validação: ") + erroGuarda;
+    if (bloqueio) {
+        _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaMenu);
+        co_return;
     }
 
     m_transmitindo = true;

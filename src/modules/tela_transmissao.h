@@ -81,6 +81,7 @@ private:
     DocumentoState &m_estado;
     Variante m_variante;
     bool m_transmitindo = false;
+    bool m_naGuarda = false; // the guard is reading the document file: a start now is ignored
     std::optional<RetornoTransmissao> m_resultado;
 
     QToolButton *m_reenviar = nullptr;
@@ -102,6 +103,6 @@ private:
     QLabel *m_debugHash = nullptr;
     QLabel *m_httpStatus = nullptr;
     QLabel *m_endpoint = nullptr;
-    QLabel *m_xmlAutorizado = nullptr;
+    class VisorTexto *m_xmlAutorizado = nullptr;
     QPushButton *m_imprimir = nullptr;
 };

@@ -3,29 +3,32 @@
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/regras.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/dialogo_ncm.h"
-#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/fluxo_layout.h"
 #include "ui/navegacao.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
+#include "ui/visor_texto.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace {
 
@@ -48,8 +51,8 @@ QLabel *rotulo(const QString &nome, const QString &estilo = QString())
 } // namespace
 
 ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado,
-                                   QWidget *parent)
-    : Tela(ctx, titulo, parent), m_estado(estado)
+                                   Modelo modelo, QWidget *parent)
+    : Tela(ctx, titulo, parent), m_estado(estado), m_modelo(modelo)
 {
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);
@@ -124,8 +127,9 @@ QWidget *ValidacaoXmlPage::criarResultado()
     // Summary of the state.
     auto *cartao = new QFrame;
     cartao->setObjectName(QStringLiteral("resumoValidacao"));
-    cartao->setStyleSheet(QStringLiteral("QFrame#resumoValidacao { background: %1; border-radius: 12px; }")
-                              .arg(tema::css(tema::esquema().cartao)));
+    // The card colour of the scheme is the palette's alternate base, which follows the scheme.
+    cartao->setStyleSheet(QStringLiteral(
+        "QFrame#resumoValidacao { background: palette(alternate-base); border-radius: 12px; }"));
     auto *resumo = new QVBoxLayout(cartao);
     resumo->setContentsMargins(16, 14, 16, 14);
     resumo->setSpacing(6);
@@ -144,9 +148,9 @@ QWidget *ValidacaoXmlPage::criarResultado()
     QLabel *rotuloXml = rotulo(QStringLiteral("rotuloXml"));
     rotuloXml->setText(QStringLiteral("Conteúdo do XML (Normalizado):"));
     c->addWidget(rotuloXml);
-    m_xml = new QPlainTextEdit;
+    // Laid out line by line as it scrolls: a document of a megabyte on one line shows at once.
+    m_xml = new VisorTexto;
     m_xml->setObjectName(QStringLiteral("xmlNormalizado"));
-    m_xml->setReadOnly(true);
     m_xml->setFixedHeight(250);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(qMax(7.0, mono.pointSizeF() - 2));
@@ -207,7 +211,8 @@ void ValidacaoXmlPage::redesenhar()
     }
     m_blocoErros->setVisible(!_erros.isEmpty());
     m_textoErros->setText(_erros.join(QStringLiteral("\n\n")));
-    m_xml->setPlainText(_xmlNormalizado.value_or(QString()));
+    if (m_xml->texto() != _xmlNormalizado.value_or(QString()))
+        m_xml->definirTexto(_xmlNormalizado.value_or(QString()));
     m_prosseguir->setEnabled(_xmlValido && m_telaAssinatura);
     redesenharEstado();
 }
@@ -223,50 +228,116 @@ void ValidacaoXmlPage::redesenharEstado()
     m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") + fiscal::_fixo(m_estado.vNF.value_or(0), 2));
 }
 
+ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const Modelo &modelo, const QString &texto)
+{
+    Validado v;
+    v.normalizado = XmlValidator::normalizeEncoding(texto);
+    v.erros = modelo.validar(v.normalizado);
+    if (modelo.lerDoXml)
+        v.lido = modelo.lerDoXml(v.normalizado);
+    return v;
+}
+
+void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
+                                         const Modelo &modelo, const Validado &validado)
+{
+    if (tela) {
+        tela->_xmlNormalizado = validado.normalizado;
+        tela->_erros = validado.erros;
+        tela->_xmlValido = validado.erros.isEmpty();
+        tela->redesenhar();
+    }
+    modelo.guardarXmlGerado(estado, validado.normalizado, validado.lido);
+}
+
 QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
 {
     QPointer<ValidacaoXmlPage> self(this);
     std::optional<QString> arquivo = co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
     if (!self || !arquivo)
         co_return std::nullopt;
-    if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(*arquivo)) {
+    // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+    auto trabalho =
+        QtConcurrent::run([caminho = *arquivo] { return fiscal::_verificarSeXmlJaTransmitido(caminho); });
+    const std::optional<DadosXmlBloqueado> bloqueio = co_await trabalho;
+    if (!self)
+        co_return std::nullopt;
+    if (bloqueio) {
         _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
         co_return std::nullopt;
     }
     co_return arquivo;
 }
 
+namespace {
+
+// What the worker brings back of a selected file.
+struct Selecao
+{
+    std::optional<DadosXmlBloqueado> bloqueio;
+    std::optional<QString> erro;
+    ValidacaoXmlPage::Validado validado;
+};
+
+} // namespace
+
 QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
 {
     QPointer<ValidacaoXmlPage> self(this);
     const QString prefixo = prefixoErroSelecao();
+    DocumentoState &estado = m_estado;
+    const Modelo modelo = m_modelo;
     try {
-        const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
+        const std::optional<QString> arquivo =
+            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
         if (!self || !arquivo)
             co_return;
-        const QString normalizado = XmlValidator::normalizeEncoding(fiscal::_readXmlTextRobust(*arquivo));
-        _xmlNormalizado = normalizado;
-        _erros = validar(normalizado);
-        _xmlValido = _erros.isEmpty();
-        redesenhar();
-        guardarXmlGerado(normalizado);
+        // The guard, the reading and the validation in one trip to the worker.
+        // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+        auto trabalho = QtConcurrent::run([caminho = *arquivo, modelo] {
+            Selecao s;
+            s.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
+            if (s.bloqueio)
+                return s;
+            try {
+                s.validado = validarNoTrabalho(modelo, fiscal::_readXmlTextRobust(caminho));
+            } catch (const std::exception &erro) {
+                s.erro = textoDoErro(erro);
+            }
+            return s;
+        });
+        const Selecao selecao = co_await trabalho;
+        if (!self)
+            co_return;
+        if (selecao.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *selecao.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+            co_return;
+        }
+        if (selecao.erro) {
+            mostrarSnackBar(this, prefixo + *selecao.erro);
+            co_return;
+        }
+        concluirValidacao(self, estado, modelo, selecao.validado);
     } catch (const std::exception &erro) {
         if (self)
             mostrarSnackBar(this, prefixo + textoDoErro(erro));
     }
 }
 
-void ValidacaoXmlPage::_validarXmlDoEstado()
+QCoro::Task<> ValidacaoXmlPage::_validarXmlDoEstado()
 {
     if (!m_estado.xmlGerado)
-        return;
-    const QString normalizado = XmlValidator::normalizeEncoding(*m_estado.xmlGerado);
-    const QStringList erros = validar(normalizado);
-    _xmlNormalizado = normalizado;
-    _erros = erros;
-    _xmlValido = erros.isEmpty();
-    redesenhar();
-    guardarXmlGerado(normalizado);
+        co_return;
+    QPointer<ValidacaoXmlPage> self(this);
+    DocumentoState &estado = m_estado;
+    const Modelo modelo = m_modelo;
+    // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+    auto trabalho =
+        QtConcurrent::run([modelo, texto = *m_estado.xmlGerado] { return validarNoTrabalho(modelo, texto); });
+    const Validado validado = co_await trabalho;
+    if (!self)
+        co_return;
+    concluirValidacao(self, estado, modelo, validado);
 }
 
 QCoro::Task<> ValidacaoXmlPage::_importarTxt()
@@ -279,42 +350,94 @@ QCoro::Task<> ValidacaoXmlPage::_importarTxtValidarXml()
     return importarTxt(fiscal::FimImportacao::ValidarXml);
 }
 
+namespace {
+
+// What the worker brings back of a TXT import, step by step: each step ran only when the one
+// before it passed.
+struct ImportacaoTxt
+{
+    std::shared_ptr<DocumentoState> copia; // the state as the import left it
+    bool leu = false;                      // the reading ran on the copy
+    fiscal::ResultadoTxt leitura;
+    QString nome;                              // the document file's name
+    std::optional<DadosXmlBloqueado> bloqueio; // the document file is authorised
+    bool montou = false;                       // the document is the copy's generated XML
+    std::optional<QString> erro;
+    std::optional<ValidacaoXmlPage::Validado> validado;
+};
+
+} // namespace
+
 QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
 {
     QPointer<ValidacaoXmlPage> self(this);
+    DocumentoState &estado = m_estado;
+    const Modelo modelo = m_modelo;
+    const TextosTxt textos = textosTxt();
     try {
         const std::optional<QString> arquivo =
             co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("txt"));
         if (!self || !arquivo)
             co_return;
-        const fiscal::ResultadoTxt leitura = lerTxt(fiscal::lerTxtLatin1(*arquivo), *arquivo, fim);
-        if (!leitura.ncmInvalidos.isEmpty()) {
-            _exibirAvisoNcmFaltante(this, leitura.ncmInvalidos);
+        std::shared_ptr<DocumentoState> copia(estado.copia());
+        // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+        auto trabalho = QtConcurrent::run(
+            [copia, modelo, fim, textos, arquivo = *arquivo, instalacao = m_ctx.instalacao] {
+                ImportacaoTxt r;
+                r.copia = copia;
+                try {
+                    const QString texto = fiscal::lerTxtLatin1(arquivo);
+                    r.leu = true;
+                    r.leitura = modelo.lerTxt(*copia, texto, arquivo, fim);
+                    if (!r.leitura.concluido() || fim == fiscal::FimImportacao::Editar)
+                        return r;
+                    const QString xml = modelo.montarXml(
+                        *copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
+                    r.nome = QStringLiteral("NFe") + copia->chaveAcesso.value_or(textos.semChave) +
+                             QStringLiteral(".xml");
+                    const QString caminho = caminhos::resolverSemCaixa(
+                        caminhos::juntar(fiscal::pastaDaImportacao(*copia, arquivo), r.nome));
+                    r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
+                    if (r.bloqueio)
+                        return r;
+                    copia->xmlGerado = xml;
+                    r.montou = true;
+                    fiscal::gravarDocumento(caminho, xml, true);
+                    r.validado = validarNoTrabalho(modelo, xml);
+                } catch (const std::exception &erro) {
+                    r.erro = textoDoErro(erro);
+                }
+                return r;
+            });
+        const ImportacaoTxt r = co_await trabalho;
+        // The state takes what the import did, also when the screen has been closed meanwhile (the
+        // document file may be written); items whose NCM fails leave it untouched.
+        if (r.leu && r.leitura.ncmInvalidos.isEmpty())
+            estado.assumir(*r.copia);
+        if (r.validado)
+            concluirValidacao(self, estado, modelo, *r.validado);
+        if (!self)
+            co_return;
+        if (r.erro) {
+            mostrarSnackBar(this, QStringLiteral("Erro: ") + *r.erro);
             co_return;
         }
-        if (leitura.bloqueio) {
-            _exibirPopupXmlBloqueado(this, *leitura.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+        if (!r.leitura.ncmInvalidos.isEmpty()) {
+            _exibirAvisoNcmFaltante(this, r.leitura.ncmInvalidos);
             co_return;
         }
-        const TextosTxt textos = textosTxt();
+        const std::optional<DadosXmlBloqueado> bloqueio =
+            r.leitura.bloqueio ? r.leitura.bloqueio : r.bloqueio;
+        if (bloqueio) {
+            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+            co_return;
+        }
         if (fim == fiscal::FimImportacao::Editar) {
             mostrarSnackBar(this, textos.importado, {.duracaoMs = 4000});
             abrirEntradaDados();
             co_return;
         }
-        const QString xml = montarXml(fiscal::_formatDhEmiSp(QDateTime::currentDateTime()));
-        const QString nome =
-            QStringLiteral("NFe") + m_estado.chaveAcesso.value_or(textos.semChave) + QStringLiteral(".xml");
-        const QString caminho =
-            caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(m_estado, *arquivo), nome));
-        if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho)) {
-            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
-            co_return;
-        }
-        m_estado.setXmlGerado(xml);
-        fiscal::gravarDocumento(caminho, xml, true);
-        _validarXmlDoEstado();
-        mostrarSnackBar(this, textos.sincronizado + nome);
+        mostrarSnackBar(this, textos.sincronizado + r.nome);
     } catch (const std::exception &erro) {
         if (self)
             mostrarSnackBar(this, QStringLiteral("Erro: ") + textoDoErro(erro));

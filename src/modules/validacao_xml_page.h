@@ -5,24 +5,31 @@
 #include "ui/icones.h"
 #include "modules/tela.h"
 
+#include <QPointer>
+
 #include <QStringList>
+#include <any>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
 class DocumentoState;
 class FluxoLayout;
 class QLabel;
-class QPlainTextEdit;
 class QPushButton;
 class QStackedWidget;
 class QToolButton;
+class VisorTexto;
+struct Instalacao;
 
 // What the NFC-e and NF-e validation screens share: a row of import and selection buttons over the
 // result of the last validation (banner, errors with their copy, summary of the state, the
 // normalised XML, the way on to signing), the selection of an XML file, the validation of the
 // state's generated XML and the two TXT imports. Each screen says which state, validator, builder
-// and texts it uses.
+// and texts it uses. Reading, normalising, building, validating and writing run away from the
+// window's thread, on texts and on a copy of the state (DocumentoState::copia); the window's thread
+// only shows the outcome and hands it to the state.
 class ValidacaoXmlPage : public Tela
 {
     Q_OBJECT
@@ -37,22 +44,48 @@ public:
     QCoro::Task<> _selecionarXml();
     // "Validar XML do Estado": validates the state's generated XML (nothing when it has none), shows
     // the result and stores the normalised text back.
-    void _validarXmlDoEstado();
+    QCoro::Task<> _validarXmlDoEstado();
     // "Importar TXT / Editar" and "Importar TXT / Validar XML".
     QCoro::Task<> _importarTxt();
     QCoro::Task<> _importarTxtValidarXml();
 
-protected:
-    ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent);
+public:
+    // What the screen's model does with its texts and states. Plain functions, so that a worker can
+    // run them while the screen may be closed: the ones marked "worker" touch only their arguments
+    // (texts, a copy of the state, the installation's values).
+    struct Modelo
+    {
+        // Worker: the structural check.
+        QStringList (*validar)(const QString &xml) = nullptr;
+        // Worker: what storing a validated text takes from it besides the text (may be none).
+        std::any (*lerDoXml)(const QString &xml) = nullptr;
+        // Window's thread: stores a validated text (and what `lerDoXml` took from it) as the
+        // generated XML and refreshes what the state derives from it.
+        void (*guardarXmlGerado)(DocumentoState &estado, const QString &xml, const std::any &lido) = nullptr;
+        // Worker, on a copy of the state: the TXT export read into it, and its import-side document.
+        fiscal::ResultadoTxt (*lerTxt)(DocumentoState &copia, const QString &texto, const QString &arquivo,
+                                       fiscal::FimImportacao fim) = nullptr;
+        QString (*montarXml)(DocumentoState &copia, const QString &dhEmi,
+                             const Instalacao &instalacao) = nullptr;
+    };
 
-    // The structural check of the screen's model.
-    virtual QStringList validar(const QString &xml) const = 0;
-    // Stores a validated text as the generated XML and refreshes what the state derives from it.
-    virtual void guardarXmlGerado(const QString &xml) = 0;
-    virtual fiscal::ResultadoTxt lerTxt(const QString &texto, const QString &arquivo,
-                                        fiscal::FimImportacao fim) = 0;
-    // The import-side document of the state.
-    virtual QString montarXml(const QString &dhEmi) = 0;
+    // A text normalised and validated by the worker.
+    struct Validado
+    {
+        QString normalizado;
+        QStringList erros;
+        std::any lido;
+    };
+    static Validado validarNoTrabalho(const Modelo &modelo, const QString &texto);
+    // Shows a validation (the three fields replaced together) and, whether or not the screen is
+    // still open, stores it in the state.
+    static void concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
+                                  const Modelo &modelo, const Validado &validado);
+
+protected:
+    ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado, Modelo modelo,
+                     QWidget *parent);
+
     // Snack-bar texts of the TXT imports and the file name part used when the state has no key.
     struct TextosTxt
     {
@@ -86,6 +119,7 @@ protected:
     void redesenhar();
 
     DocumentoState &m_estado;
+    const Modelo m_modelo;
 
 private:
     QCoro::Task<> importarTxt(fiscal::FimImportacao fim);
@@ -103,6 +137,6 @@ private:
     QLabel *m_numero = nullptr;
     QLabel *m_chave = nullptr;
     QLabel *m_total = nullptr;
-    QPlainTextEdit *m_xml = nullptr;
+    VisorTexto *m_xml = nullptr;
     QPushButton *m_prosseguir = nullptr;
 };

@@ -67,11 +67,12 @@ QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino de
         co_return falha(QStringLiteral("Erro na API (%1): ").arg(resposta.status) + *texto);
     }
 
-    const std::optional<QString> texto = http::textoUtf8(resposta.corpo);
-    if (!texto)
+    // The reply's bytes go to the parser as they came, once checked to be UTF-8.
+    const std::optional<QByteArray> utf8 = http::utf8Valido(resposta.corpo);
+    if (!utf8)
         co_return falhaDeConexao(QStringLiteral("resposta com bytes que não são UTF-8 válido"));
     QJsonParseError erro;
-    const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erro);
+    const QJsonDocument json = QJsonDocument::fromJson(*utf8, &erro);
     if (erro.error != QJsonParseError::NoError)
         co_return falhaDeConexao(QStringLiteral("resposta não é JSON válido (%1)").arg(erro.errorString()));
     if (!json.isObject())

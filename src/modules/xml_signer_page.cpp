@@ -16,14 +16,20 @@
 
 namespace {
 
-// The NFC-e keeps the QR-code text of its signed XML, without notifying; an XML without one keeps
-// the text computed before.
-void guardarQrCode(DocumentoState &estado, const QString &xmlAssinado)
+// The QR-code text of the signed XML (read in a worker).
+std::optional<QString> lerQrCode(const QString &xmlAssinado)
 {
     QString erro;
     const std::optional<QString> qrCode = XmlSignerPage::_extrairQrCodeDoXml(xmlAssinado, &erro);
     if (!erro.isEmpty())
         qDebug().noquote() << QStringLiteral("Erro ao extrair QRCode do XML: ") + erro;
+    return qrCode;
+}
+
+// The NFC-e keeps the QR-code text of its signed XML, without notifying; an XML without one keeps
+// the text computed before.
+void guardarQrCode(DocumentoState &estado, const std::optional<QString> &qrCode)
+{
     if (qrCode)
         static_cast<NfceState &>(estado).qrCode = *qrCode;
 }
@@ -35,6 +41,7 @@ TelaAssinatura::Variante varianteNfce()
     v.rotuloNumero = QStringLiteral("NFC-e: ");
     v.exigeTokenECsc = true;
     v.assinar = &XmlSigner::assinarViaApi;
+    v.lerDoAssinado = &lerQrCode;
     v.aposAssinar = &guardarQrCode;
     return v;
 }

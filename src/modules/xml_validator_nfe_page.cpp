@@ -7,12 +7,43 @@
 #include "modules/nfe_state.h"
 #include "modules/xml_signer_nfe_page.h"
 #include "modules/xml_validator_nfe.h"
+#include "plataforma/instalacao.h"
 #include "ui/tema.h"
 
 #include <pugixml.hpp>
 
+namespace {
+
+NfeState &nfe(DocumentoState &estado)
+{
+    return static_cast<NfeState &>(estado);
+}
+
+ValidacaoXmlPage::Modelo modeloNfe()
+{
+    ValidacaoXmlPage::Modelo m;
+    m.validar = [](const QString &xml) { return XmlValidatorNfe::validarComErros(xml); };
+    m.lerDoXml = [](const QString &xml) -> std::any { return XmlValidatorNfePage::_totaisDoXml(xml); };
+    m.guardarXmlGerado = [](DocumentoState &estado, const QString &xml, const std::any &lido) {
+        NfeState &e = nfe(estado);
+        e.setXmlGerado(xml);
+        if (const auto *totais = std::any_cast<std::optional<TotaisFiscaisNfe>>(&lido); totais && *totais)
+            e.setTotaisFiscais(**totais);
+        e.gerarChaveAcesso();
+        e.gerarQrCode(0, 0);
+    };
+    m.lerTxt = [](DocumentoState &copia, const QString &texto, const QString &arquivo,
+                  fiscal::FimImportacao fim) { return fiscal::importarTxt(nfe(copia), texto, arquivo, fim); };
+    m.montarXml = [](DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) {
+        return fiscal::_montarXmlNfe(nfe(copia), dhEmi, instalacao, fiscal::VarianteNfe::importacao());
+    };
+    return m;
+}
+
+} // namespace
+
 XmlValidatorNfePage::XmlValidatorNfePage(Contexto &ctx, QWidget *parent)
-    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFe"), ctx.nfe, parent), m_nfe(ctx.nfe)
+    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFe"), ctx.nfe, modeloNfe(), parent), m_nfe(ctx.nfe)
 {
     setObjectName(QStringLiteral("xmlValidatorNfePage"));
     m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); };
@@ -34,14 +65,20 @@ double XmlValidatorNfePage::_xmlTotal(const pugi::xml_node &elemento, const char
 
 void XmlValidatorNfePage::_atualizarTotaisFiscaisDoXml(NfeState &state, const QString &xml)
 {
+    if (const std::optional<TotaisFiscaisNfe> t = _totaisDoXml(xml))
+        state.setTotaisFiscais(*t);
+}
+
+std::optional<TotaisFiscaisNfe> XmlValidatorNfePage::_totaisDoXml(const QString &xml)
+{
     QByteArray utf8 = xml.toUtf8();
     pugi::xml_document documento;
     if (!fiscal::leitura::analisar(documento, utf8))
-        return;
+        return std::nullopt;
     const pugi::xml_node tot =
         fiscal::leitura::primeiroDescendente(documento, "ICMSTot", fiscal::leitura::Nome::Exato);
     if (!tot)
-        return;
+        return std::nullopt;
     TotaisFiscaisNfe t;
     t.vBC = _xmlTotal(tot, "vBC");
     t.vICMS = _xmlTotal(tot, "vICMS");
@@ -57,31 +94,7 @@ void XmlValidatorNfePage::_atualizarTotaisFiscaisDoXml(NfeState &state, const QS
     t.vCOFINS = _xmlTotal(tot, "vCOFINS");
     t.vOutro = _xmlTotal(tot, "vOutro");
     t.vNF = _xmlTotal(tot, "vNF");
-    state.setTotaisFiscais(t);
-}
-
-QStringList XmlValidatorNfePage::validar(const QString &xml) const
-{
-    return XmlValidatorNfe::validarComErros(xml);
-}
-
-void XmlValidatorNfePage::guardarXmlGerado(const QString &xml)
-{
-    m_nfe.setXmlGerado(xml);
-    _atualizarTotaisFiscaisDoXml(m_nfe, xml);
-    m_nfe.gerarChaveAcesso();
-    m_nfe.gerarQrCode(0, 0);
-}
-
-fiscal::ResultadoTxt XmlValidatorNfePage::lerTxt(const QString &texto, const QString &arquivo,
-                                                 fiscal::FimImportacao fim)
-{
-    return fiscal::importarTxt(m_nfe, texto, arquivo, fim);
-}
-
-QString XmlValidatorNfePage::montarXml(const QString &dhEmi)
-{
-    return fiscal::_montarXmlNfe(m_nfe, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::importacao());
+    return t;
 }
 
 ValidacaoXmlPage::TextosTxt XmlValidatorNfePage::textosTxt() const

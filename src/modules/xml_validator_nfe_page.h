@@ -3,6 +3,7 @@
 #include "modules/validacao_xml_page.h"
 
 class NfeState;
+struct TotaisFiscaisNfe;
 
 namespace pugi {
 class xml_node;
@@ -23,12 +24,11 @@ public:
     // The lenient number of the element's first direct child of that exact name; 0 without one.
     static double _xmlTotal(const pugi::xml_node &elemento, const char *nome);
 
+    // The fourteen totals of the first `ICMSTot` of the XML; nothing without one or when it does
+    // not parse. Touches nothing but the text.
+    static std::optional<TotaisFiscaisNfe> _totaisDoXml(const QString &xml);
+
 protected:
-    QStringList validar(const QString &xml) const override;
-    void guardarXmlGerado(const QString &xml) override;
-    fiscal::ResultadoTxt lerTxt(const QString &texto, const QString &arquivo,
-                                fiscal::FimImportacao fim) override;
-    QString montarXml(const QString &dhEmi) override;
     TextosTxt textosTxt() const override;
     QString prefixoErroSelecao() const override { return QStringLiteral("Erro ao processar XML: "); }
 

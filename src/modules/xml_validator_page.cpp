@@ -5,21 +5,124 @@
 #include "fiscal/importacao_cfe.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_nfce.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_signer_page.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/instalacao.h"
 #include "ui/dialogo_ncm.h"
-#include "modules/dialogo_xml_bloqueado.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace {
+
+NfceState &nfce(DocumentoState &estado)
+{
+    return static_cast<NfceState &>(estado);
+}
+
+ValidacaoXmlPage::Modelo modeloNfce()
+{
+    ValidacaoXmlPage::Modelo m;
+    m.validar = [](const QString &xml) { return XmlValidator::validarComErros(xml); };
+    m.guardarXmlGerado = [](DocumentoState &estado, const QString &xml, const std::any &) {
+        NfceState &e = nfce(estado);
+        e.setXmlGerado(xml);
+        e.gerarChaveAcesso();
+        e.gerarQrCode(0, 0);
+    };
+    m.lerTxt = [](DocumentoState &copia, const QString &texto, const QString &arquivo,
+                  fiscal::FimImportacao fim) {
+        return fiscal::importarTxt(nfce(copia), texto, arquivo, fim);
+    };
+    m.montarXml = [](DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) {
+        return fiscal::_montarXmlNfce(nfce(copia), dhEmi, instalacao, fiscal::VarianteNfce::importacao());
+    };
+    return m;
+}
+
+// What the worker brings back of a CF-e SAT import, step by step.
+struct ImportacaoCfe
+{
+    std::shared_ptr<DocumentoState> copia;
+    bool mexeu = false;  // the copy was cleared for the import
+    bool naoCfe = false; // an NFC-e XML: loaded as it is for validation
+    QStringList ncmInvalidos;
+    QString nome;
+    std::optional<DadosXmlBloqueado> bloqueio;
+    std::optional<QString> erro;
+    std::optional<ValidacaoXmlPage::Validado> validado;
+};
+
+ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
+                                    const ValidacaoXmlPage::Modelo &modelo, const QString &arquivo,
+                                    fiscal::FimImportacao fim, const Instalacao &instalacao)
+{
+    const bool validarXml = fim == fiscal::FimImportacao::ValidarXml;
+    ImportacaoCfe r;
+    r.copia = copia;
+    NfceState &c = nfce(*copia);
+    try {
+        const QString texto = fiscal::_readXmlTextRobust(arquivo);
+        const fiscal::LeituraCfe cfe(texto);
+        const auto anotada = fiscal::ConfiguracaoAnotada::de(c);
+        r.mexeu = true;
+        c.resetParaNovaImportacao();
+        c.setCRT(1);
+
+        if (!cfe.ehCfe()) {
+            c.xmlGerado = texto;
+            c.gerarChaveAcesso();
+            r.naoCfe = true;
+            r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, texto);
+            return r;
+        }
+        if (!validarXml) {
+            r.ncmInvalidos = cfe.itensComNcmInvalido();
+            if (!r.ncmInvalidos.isEmpty())
+                return r;
+        }
+        cfe.preencher(c, anotada, fim);
+        if (validarXml)
+            c.setInfCplMensagem(cfe.informacaoComplementar());
+        else
+            c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
+        c.gerarChaveAcesso();
+
+        r.nome = QStringLiteral("NFe") + c.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
+        const QString caminho =
+            caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(c, arquivo), r.nome));
+        r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
+        if (r.bloqueio) {
+            c.resetParaNovaImportacao();
+            return r;
+        }
+        if (!validarXml)
+            return r;
+        const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
+        c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
+        const QString xml = modelo.montarXml(c, dhEmi, instalacao);
+        c.xmlGerado = xml;
+        fiscal::gravarDocumento(caminho, xml, false);
+        r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, xml);
+    } catch (const std::exception &erro) {
+        r.erro = textoDoErro(erro);
+    }
+    return r;
+}
+
+} // namespace
 
 XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
-    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFC-e"), ctx.nfce, parent), m_nfce(ctx.nfce)
+    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFC-e"), ctx.nfce, modeloNfce(), parent),
+      m_nfce(ctx.nfce)
 {
     setObjectName(QStringLiteral("xmlValidatorPage"));
     m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); };
@@ -37,29 +140,6 @@ XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
     adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),
                    Icone::AbrirArquivo, QColor(), [this] { _selecionarXml(); });
     adicionarBotaoValidarEstado();
-}
-
-QStringList XmlValidatorPage::validar(const QString &xml) const
-{
-    return XmlValidator::validarComErros(xml);
-}
-
-void XmlValidatorPage::guardarXmlGerado(const QString &xml)
-{
-    m_nfce.setXmlGerado(xml);
-    m_nfce.gerarChaveAcesso();
-    m_nfce.gerarQrCode(0, 0);
-}
-
-fiscal::ResultadoTxt XmlValidatorPage::lerTxt(const QString &texto, const QString &arquivo,
-                                              fiscal::FimImportacao fim)
-{
-    return fiscal::importarTxt(m_nfce, texto, arquivo, fim);
-}
-
-QString XmlValidatorPage::montarXml(const QString &dhEmi)
-{
-    return fiscal::_montarXmlNfce(m_nfce, dhEmi, m_ctx.instalacao, fiscal::VarianteNfce::importacao());
 }
 
 ValidacaoXmlPage::TextosTxt XmlValidatorPage::textosTxt() const
@@ -84,45 +164,40 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
     const QString prefixo =
         validarXml ? QStringLiteral("Erro Conversão CFeSAT para NFC-e: ") : QStringLiteral("Erro: ");
     QPointer<XmlValidatorPage> self(this);
+    DocumentoState &estado = m_estado;
+    const Modelo modelo = m_modelo;
     try {
         const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
         if (!self || !arquivo)
             co_return;
-        const QString texto = fiscal::_readXmlTextRobust(*arquivo);
-        const fiscal::LeituraCfe cfe(texto);
-        const auto anotada = fiscal::ConfiguracaoAnotada::de(m_nfce);
-        m_nfce.resetParaNovaImportacao();
-        m_nfce.setCRT(1);
-
-        if (!cfe.ehCfe()) {
-            m_nfce.setXmlGerado(texto);
-            m_nfce.gerarChaveAcesso();
-            _validarXmlDoEstado();
+        std::shared_ptr<DocumentoState> copia(estado.copia());
+        // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+        auto trabalho =
+            QtConcurrent::run([copia, modelo, arquivo = *arquivo, fim, instalacao = m_ctx.instalacao] {
+                return importarCfeNoTrabalho(copia, modelo, arquivo, fim, instalacao);
+            });
+        const ImportacaoCfe r = co_await trabalho;
+        // As in the TXT import: the state takes what the import did, also when the screen has closed.
+        if (r.mexeu)
+            estado.assumir(*r.copia);
+        if (r.validado)
+            concluirValidacao(self.data(), estado, modelo, *r.validado);
+        if (!self)
+            co_return;
+        if (r.erro) {
+            mostrarSnackBar(this, prefixo + *r.erro);
+            co_return;
+        }
+        if (r.naoCfe) {
             mostrarSnackBar(this, QStringLiteral("✅ XML (NFC-e) carregado para validação."));
             co_return;
         }
-        if (!validarXml) {
-            const QStringList invalidos = cfe.itensComNcmInvalido();
-            if (!invalidos.isEmpty()) {
-                _exibirAvisoNcmFaltante(this, invalidos);
-                co_return;
-            }
+        if (!r.ncmInvalidos.isEmpty()) {
+            _exibirAvisoNcmFaltante(this, r.ncmInvalidos);
+            co_return;
         }
-        cfe.preencher(m_nfce, anotada, fim);
-        if (validarXml)
-            m_nfce.setInfCplMensagem(cfe.informacaoComplementar());
-        else
-            m_nfce.setTotaisFiscais(
-                fiscal::_calcularTotais(m_nfce.produtos.value_or(QList<ProdutoItem>())).first);
-        m_nfce.gerarChaveAcesso();
-
-        const QString nome =
-            QStringLiteral("NFe") + m_nfce.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
-        const QString caminho =
-            caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(m_nfce, *arquivo), nome));
-        if (const auto bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho)) {
-            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
-            m_nfce.resetParaNovaImportacao();
+        if (r.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *r.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
             co_return;
         }
         if (!validarXml) {
@@ -130,14 +205,7 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
             abrirEntradaDados();
             co_return;
         }
-        const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
-        m_nfce.setTotaisFiscais(
-            fiscal::_calcularTotais(m_nfce.produtos.value_or(QList<ProdutoItem>())).first);
-        const QString xml = montarXml(dhEmi);
-        m_nfce.setXmlGerado(xml);
-        fiscal::gravarDocumento(caminho, xml, false);
-        _validarXmlDoEstado();
-        mostrarSnackBar(this, QStringLiteral("✅ CF-e SAT convertido e XML Gerado: ") + nome);
+        mostrarSnackBar(this, QStringLiteral("✅ CF-e SAT convertido e XML Gerado: ") + r.nome);
     } catch (const std::exception &erro) {
         if (self)
             mostrarSnackBar(this, prefixo + textoDoErro(erro));

@@ -18,11 +18,6 @@ public:
     QCoro::Task<> _importarCFeSatValidarxmlNFCe();
 
 protected:
-    QStringList validar(const QString &xml) const override;
-    void guardarXmlGerado(const QString &xml) override;
-    fiscal::ResultadoTxt lerTxt(const QString &texto, const QString &arquivo,
-                                fiscal::FimImportacao fim) override;
-    QString montarXml(const QString &dhEmi) override;
     TextosTxt textosTxt() const override;
 
 private:

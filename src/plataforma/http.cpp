@@ -20,11 +20,93 @@ namespace http {
 
 namespace {
 
-QByteArray jsonTexto(const QString &valor)
+// Appends the text as a JSON string, in UTF-8, escaped as Qt's own JSON writer escapes it: the
+// quote, the backslash and the control characters (b, t, n, f and r after a backslash, the others
+// and a lone surrogate as a backslash, "u" and four hexadecimal digits). One pass over the text,
+// straight into the body.
+void acrescentarJson(QByteArray &saida, QStringView texto)
 {
-    // A one-element array is written by Qt with the JSON escaping; the brackets are cut off.
-    const QByteArray arr = QJsonDocument(QJsonArray{valor}).toJson(QJsonDocument::Compact);
-    return arr.mid(1, arr.size() - 2);
+    static const char hexa[] = "0123456789abcdef";
+    const auto escapar = [&saida](char16_t c) {
+        const char u[] = {
+            '\\', 'u', hexa[(c >> 12) & 0xF], hexa[(c >> 8) & 0xF], hexa[(c >> 4) & 0xF], hexa[c & 0xF]};
+        saida.append(u, sizeof u);
+    };
+    saida.reserve(saida.size() + texto.size() + 2);
+    saida.append('"');
+    const char16_t *p = texto.utf16();
+    const qsizetype n = texto.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c < 0x80) {
+            switch (c) {
+            case u'"':
+                saida.append("\\\"", 2);
+                break;
+            case u'\\':
+                saida.append("\\\\", 2);
+                break;
+            case u'\b':
+                saida.append("\\b", 2);
+                break;
+            case u'\t':
+                saida.append("\\t", 2);
+                break;
+            case u'\n':
+                saida.append("\\n", 2);
+                break;
+            case u'\f':
+                saida.append("\\f", 2);
+                break;
+            case u'\r':
+                saida.append("\\r", 2);
+                break;
+            default:
+                if (c < 0x20)
+                    escapar(c);
+                else
+                    saida.append(char(c));
+            }
+        } else if (c < 0x800) {
+            saida.append(char(0xC0 | (c >> 6)));
+            saida.append(char(0x80 | (c & 0x3F)));
+        } else if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+            const char32_t u = QChar::surrogateToUcs4(c, p[++i]);
+            saida.append(char(0xF0 | (u >> 18)));
+            saida.append(char(0x80 | ((u >> 12) & 0x3F)));
+            saida.append(char(0x80 | ((u >> 6) & 0x3F)));
+            saida.append(char(0x80 | (u & 0x3F)));
+        } else if (QChar::isSurrogate(c)) {
+            escapar(c);
+        } else {
+            saida.append(char(0xE0 | (c >> 12)));
+            saida.append(char(0x80 | ((c >> 6) & 0x3F)));
+            saida.append(char(0x80 | (c & 0x3F)));
+        }
+    }
+    saida.append('"');
+}
+
+// The encoding by which a reply of this Content-Type is read (textoPorCharset).
+QStringConverter::Encoding codificacaoPorCharset(const QString &contentType)
+{
+    const QStringList partes = contentType.split(QLatin1Char(';'));
+    const QString tipo = partes.value(0).trimmed().toLower();
+    for (qsizetype i = 1; i < partes.size(); ++i) {
+        const QString parametro = partes.at(i).trimmed();
+        if (!parametro.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
+            continue;
+        QString nome = parametro.mid(8).trimmed();
+        if (nome.size() >= 2 && nome.startsWith(QLatin1Char('"')) && nome.endsWith(QLatin1Char('"')))
+            nome = nome.mid(1, nome.size() - 2);
+        if (const auto codificacao = QStringConverter::encodingForName(nome.toLatin1().constData()))
+            return *codificacao;
+        break;
+    }
+    if (tipo == QLatin1String("application/json") &&
+        !contentType.contains(QLatin1String("charset="), Qt::CaseInsensitive))
+        return QStringConverter::Utf8;
+    return QStringConverter::Latin1;
 }
 
 std::optional<QString> decodificar(const QByteArray &corpo, QStringConverter::Encoding codificacao)
@@ -38,34 +120,42 @@ std::optional<QString> decodificar(const QByteArray &corpo, QStringConverter::En
 
 } // namespace
 
-void CorpoJson::membro(const QString &chave, const QByteArray &valorJson)
+void CorpoJson::chave(const QString &nome)
 {
-    if (!m_membros.isEmpty())
-        m_membros += ',';
-    m_membros += jsonTexto(chave) + ':' + valorJson;
+    m_json.chop(1); // the closing brace, written again after the member
+    if (m_json.size() > 1)
+        m_json.append(',');
+    acrescentarJson(m_json, nome);
+    m_json.append(':');
 }
 
-CorpoJson &CorpoJson::texto(const QString &chave, const QString &valor)
+CorpoJson &CorpoJson::texto(const QString &nome, QStringView valor)
 {
-    membro(chave, jsonTexto(valor));
+    chave(nome);
+    acrescentarJson(m_json, valor);
+    m_json.append('}');
     return *this;
 }
 
-CorpoJson &CorpoJson::textoOuNulo(const QString &chave, const std::optional<QString> &valor)
+CorpoJson &CorpoJson::textoOuNulo(const QString &nome, const std::optional<QString> &valor)
 {
-    membro(chave, valor ? jsonTexto(*valor) : QByteArrayLiteral("null"));
+    if (valor)
+        return texto(nome, *valor);
+    chave(nome);
+    m_json.append("null}");
     return *this;
 }
 
-CorpoJson &CorpoJson::numero(const QString &chave, qint64 valor)
+CorpoJson &CorpoJson::numero(const QString &nome, qint64 valor)
 {
-    membro(chave, QByteArray::number(valor));
+    chave(nome);
+    m_json.append(QByteArray::number(valor)).append('}');
     return *this;
 }
 
 QByteArray CorpoJson::bytes() const
 {
-    return '{' + m_membros + '}';
+    return m_json;
 }
 
 // One POST over a socket of its own, written by hand: Qt's network access manager adds headers of
@@ -459,23 +549,33 @@ std::optional<QString> textoUtf8(const QByteArray &corpo)
 
 std::optional<QString> textoPorCharset(const QByteArray &corpo, const QString &contentType)
 {
-    const QStringList partes = contentType.split(QLatin1Char(';'));
-    const QString tipo = partes.value(0).trimmed().toLower();
-    for (qsizetype i = 1; i < partes.size(); ++i) {
-        const QString parametro = partes.at(i).trimmed();
-        if (!parametro.startsWith(QLatin1String("charset="), Qt::CaseInsensitive))
-            continue;
-        QString nome = parametro.mid(8).trimmed();
-        if (nome.size() >= 2 && nome.startsWith(QLatin1Char('"')) && nome.endsWith(QLatin1Char('"')))
-            nome = nome.mid(1, nome.size() - 2);
-        if (const auto codificacao = QStringConverter::encodingForName(nome.toLatin1().constData()))
-            return decodificar(corpo, *codificacao);
-        break;
-    }
-    if (tipo == QLatin1String("application/json") &&
-        !contentType.contains(QLatin1String("charset="), Qt::CaseInsensitive))
-        return decodificar(corpo, QStringConverter::Utf8);
-    return QString::fromLatin1(corpo);
+    const QStringConverter::Encoding codificacao = codificacaoPorCharset(contentType);
+    if (codificacao == QStringConverter::Latin1)
+        return QString::fromLatin1(corpo);
+    return decodificar(corpo, codificacao);
+}
+
+std::optional<QByteArray> utf8Valido(const QByteArray &corpo)
+{
+    if (!corpo.isValidUtf8())
+        return std::nullopt;
+    // The decoder of textoUtf8 leaves one leading byte-order mark out; so does this.
+    if (corpo.startsWith("\xEF\xBB\xBF"))
+        return corpo.sliced(3);
+    return corpo;
+}
+
+std::optional<QByteArray> utf8PorCharset(const QByteArray &corpo, const QString &contentType)
+{
+    const QStringConverter::Encoding codificacao = codificacaoPorCharset(contentType);
+    if (codificacao == QStringConverter::Utf8)
+        return utf8Valido(corpo);
+    if (codificacao == QStringConverter::Latin1)
+        return QString::fromLatin1(corpo).toUtf8();
+    const std::optional<QString> texto = decodificar(corpo, codificacao);
+    if (!texto)
+        return std::nullopt;
+    return texto->toUtf8();
 }
 
 std::optional<QString> textoJson(const QJsonValue &v)

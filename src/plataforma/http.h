@@ -16,19 +16,21 @@ class QNetworkAccessManager;
 namespace http {
 
 // The JSON object of a request body, its keys in the order they are added (QJsonObject would
-// sort them). Texts are escaped as JSON asks; the whole is UTF-8.
+// sort them). Texts are escaped as JSON asks, as Qt's own writer escapes them, and written in
+// UTF-8 straight into the body, so a document of megabytes is gone over once.
 class CorpoJson
 {
 public:
-    CorpoJson &texto(const QString &chave, const QString &valor);
+    CorpoJson &texto(const QString &chave, QStringView valor);
     // JSON null when `valor` is absent.
     CorpoJson &textoOuNulo(const QString &chave, const std::optional<QString> &valor);
     CorpoJson &numero(const QString &chave, qint64 valor);
+    // The object as it stands (shares the buffer, no copy).
     QByteArray bytes() const;
 
 private:
-    void membro(const QString &chave, const QByteArray &valorJson);
-    QByteArray m_membros;
+    void chave(const QString &nome);
+    QByteArray m_json = QByteArrayLiteral("{}");
 };
 
 // The outcome of one POST: an HTTP reply of any status, or a failure on the way.
@@ -56,6 +58,15 @@ std::optional<QString> textoPorCharset(const QByteArray &corpo, const QString &c
 
 // The bytes as strict UTF-8; nothing when they are not valid UTF-8.
 std::optional<QString> textoUtf8(const QByteArray &corpo);
+
+// The bytes for a JSON parser when they are strict UTF-8 (the body itself, without one leading
+// byte-order mark, as textoUtf8 reads it); nothing otherwise. Checks, does not decode.
+std::optional<QByteArray> utf8Valido(const QByteArray &corpo);
+
+// The body in UTF-8 for a JSON parser, read by the charset rule of textoPorCharset: the body itself
+// (checked, as utf8Valido) when that rule reads it as UTF-8, re-encoded from its charset otherwise;
+// nothing when the bytes are not valid in that charset.
+std::optional<QByteArray> utf8PorCharset(const QByteArray &corpo, const QString &contentType);
 
 // A reply member as text: a string as it is, a whole number in full, true/false, an object or an
 // array as compact JSON; nothing for null or a missing member.

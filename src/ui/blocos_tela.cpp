@@ -45,7 +45,9 @@ QFrame *caixaTingida(const QString &objectName, const QColor &cor, int opacidade
 
 QString estiloTexto(const QColor &cor, bool negrito, int pixels)
 {
-    QString estilo = QStringLiteral("color: %1;").arg(tema::css(cor));
+    // The scheme's text colour is left to the labels' colour, which follows the scheme.
+    QString estilo =
+        cor == tema::esquema().sobreSuperficie ? QString() : QStringLiteral("color: %1;").arg(tema::css(cor));
     if (negrito)
         estilo += QStringLiteral(" font-weight: bold;");
     if (pixels > 0)

@@ -13,7 +13,11 @@ QLabel *tituloSecao(const QString &texto, const QColor &cor, int pontos)
 {
     auto *rotulo = new QLabel(texto);
     rotulo->setProperty("papel", QStringLiteral("tituloSecao"));
-    rotulo->setStyleSheet(QStringLiteral("font-weight: bold; font-size: %1pt; color: %2;").arg(pontos).arg(tema::css(cor)));
+    // In the scheme's text colour the title takes the labels' colour, which follows the scheme.
+    QString estilo = QStringLiteral("font-weight: bold; font-size: %1pt;").arg(pontos);
+    if (cor != tema::esquema().sobreSuperficie)
+        estilo += QStringLiteral(" color: %1;").arg(tema::css(cor));
+    rotulo->setStyleSheet(estilo);
     rotulo->setWordWrap(true);
     return rotulo;
 }

@@ -1,8 +1,14 @@
 #include "ui/icones.h"
 
+#include "ui/tema.h"
+
+#include <QApplication>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QStyle>
+#include <QStyleOption>
 
 namespace {
 
@@ -276,8 +282,46 @@ QPixmap pixmapIcone(Icone qual, const QColor &cor, int tamanho)
     return pixmap;
 }
 
+namespace {
+
+using CorDoEsquema = QColor tema::Esquema::*;
+
+// An icon in a colour of the scheme, drawn when it is shown with that colour of the scheme as it
+// is then: it follows a change between the light and the dark look.
+class MotorIconeDoEsquema : public QIconEngine
+{
+public:
+    MotorIconeDoEsquema(Icone qual, CorDoEsquema cor) : m_qual(qual), m_cor(cor) {}
+    void paint(QPainter *pintor, const QRect &area, QIcon::Mode modo, QIcon::State estado) override
+    {
+        pintor->drawPixmap(area, pixmap(area.size(), modo, estado));
+    }
+    QPixmap pixmap(const QSize &tamanho, QIcon::Mode modo, QIcon::State) override
+    {
+        const QPixmap desenho =
+            pixmapIcone(m_qual, tema::esquema().*m_cor, qMin(tamanho.width(), tamanho.height()));
+        if (modo != QIcon::Disabled)
+            return desenho;
+        QStyleOption opcao;
+        opcao.palette = QGuiApplication::palette();
+        return QApplication::style()->generatedIconPixmap(modo, desenho, &opcao);
+    }
+    QIconEngine *clone() const override { return new MotorIconeDoEsquema(m_qual, m_cor); }
+
+private:
+    Icone m_qual;
+    CorDoEsquema m_cor;
+};
+
+} // namespace
+
 QIcon icone(Icone qual, const QColor &cor)
 {
+    for (const CorDoEsquema papel :
+         {&tema::Esquema::sobreSuperficie, &tema::Esquema::primaria, &tema::Esquema::sobrePrimaria}) {
+        if (cor == tema::esquema().*papel)
+            return QIcon(new MotorIconeDoEsquema(qual, papel));
+    }
     QIcon resultado;
     for (const int tamanho : {16, 24, 32, 48})
         resultado.addPixmap(pixmapIcone(qual, cor, tamanho));

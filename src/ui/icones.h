@@ -39,5 +39,7 @@ enum class Icone {
     Aviso,        // warning
 };
 
+// An icon in `cor`; in a colour of the scheme (tema::esquema(): the text, the primary colour or
+// the text on it) it keeps to that colour of the scheme when the scheme changes.
 QIcon icone(Icone qual, const QColor &cor);
 QPixmap pixmapIcone(Icone qual, const QColor &cor, int tamanho = 24);

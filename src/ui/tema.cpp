@@ -1,11 +1,14 @@
 #include "ui/tema.h"
 
+#include "ui/regra_roda.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QPalette>
 #include <QSettings>
 #include <QStyleFactory>
+#include <QTimer>
 
 namespace tema {
 
@@ -82,11 +85,11 @@ QPushButton[variante="contorno"] { background: transparent; color: %4; border: 1
 QPushButton[variante="contorno"]:hover { background: %3; }
 QPushButton[variante="texto"] { background: transparent; color: %4; padding: 10px 12px; }
 QPushButton[variante="texto"]:hover { background: %3; }
-QLineEdit, QPlainTextEdit, QTextEdit, QComboBox {
+QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, VisorTexto {
     background: %1; color: %2; border: 1px solid %9; border-radius: 4px; padding: 8px 10px;
     selection-background-color: %4; selection-color: %5;
 }
-QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus { border: 2px solid %4; padding: 7px 9px; }
+QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, VisorTexto:focus { border: 2px solid %4; padding: 7px 9px; }
 QLineEdit:read-only { background: %7; color: %8; }
 QLabel[papel="rotuloCampo"] { color: %10; font-size: 12px; }
 QLabel[papel="erroCampo"] { color: %11; font-size: 12px; }
@@ -163,6 +166,77 @@ void aplicar(QApplication &app, bool modoEscuro)
     fonte.setPointSize(10);
     app.setFont(fonte);
     app.setStyleSheet(folhaDeEstilo(e));
+    emit notificador().esquemaMudou();
+}
+
+namespace {
+
+// Reads the operating system's setting again when the platform reports a theme change, and every
+// two seconds, and applies the other scheme when the setting changed.
+class SeguidorDoSistema : public QObject
+{
+public:
+    SeguidorDoSistema(QApplication &app, std::function<bool()> ler)
+        : QObject(&app), m_app(app), m_ler(std::move(ler))
+    {
+        setObjectName(QStringLiteral("seguidorDoTema"));
+        m_relogio.setInterval(2000);
+        connect(&m_relogio, &QTimer::timeout, this, &SeguidorDoSistema::conferir);
+        m_relogio.start();
+        app.installEventFilter(this);
+    }
+    void definirLeitura(std::function<bool()> ler) { m_ler = std::move(ler); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *evento) override
+    {
+        // Every window and widget gets the event: one check, once the delivery is over.
+        if (evento->type() == QEvent::ThemeChange && !m_agendado) {
+            m_agendado = true;
+            QTimer::singleShot(0, this, [this] {
+                m_agendado = false;
+                conferir();
+            });
+        }
+        return false;
+    }
+
+private:
+    void conferir()
+    {
+        const bool escuro = m_ler();
+        if (escuro != esquema().escuro)
+            aplicar(m_app, escuro);
+    }
+
+    QApplication &m_app;
+    std::function<bool()> m_ler;
+    QTimer m_relogio;
+    bool m_agendado = false;
+};
+
+} // namespace
+
+Notificador &notificador()
+{
+    static Notificador n;
+    return n;
+}
+
+void aoMudarEsquema(QObject *contexto, std::function<void()> refazer)
+{
+    QObject::connect(&notificador(), &Notificador::esquemaMudou, contexto, std::move(refazer));
+}
+
+void iniciar(QApplication &app, std::function<bool()> lerSistema)
+{
+    aplicar(app, lerSistema());
+    instalarRegraDaRoda(app);
+    if (auto *seguidor =
+            app.findChild<QObject *>(QStringLiteral("seguidorDoTema"), Qt::FindDirectChildrenOnly))
+        static_cast<SeguidorDoSistema *>(seguidor)->definirLeitura(std::move(lerSistema));
+    else
+        new SeguidorDoSistema(app, std::move(lerSistema));
 }
 
 } // namespace tema

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QColor>
+#include <QObject>
 #include <QString>
+#include <functional>
 
 class QApplication;
 
@@ -37,6 +39,25 @@ const Esquema &esquema();
 
 // Applies the scheme (palette, Fusion style and the style sheet) to the application.
 void aplicar(QApplication &app, bool escuro);
+
+// The look at start-up: the scheme of the operating system's setting, read by `escuroDoSistema`,
+// and the wheel rule of the controls (ui/regra_roda.h). While the program runs the look follows
+// that setting: it is read again when the platform reports a theme change (QEvent::ThemeChange)
+// and, because Qt 6.4 does not report every change of the Windows setting, every two seconds; a
+// new value applies the other scheme. Called again, it reads the setting with the new function.
+void iniciar(QApplication &app, std::function<bool()> escuroDoSistema = tema::escuroDoSistema);
+
+// Tells when `aplicar` has changed the scheme.
+class Notificador : public QObject
+{
+    Q_OBJECT
+signals:
+    void esquemaMudou();
+};
+Notificador &notificador();
+// Runs `refazer` after every change of the scheme while `contexto` lives: what a widget drew in
+// the scheme's colours once (a style sheet with a colour of the scheme, a pixmap) it draws again.
+void aoMudarEsquema(QObject *contexto, std::function<void()> refazer);
 
 // "#rrggbb" or "rgba(r,g,b,a)" for style sheets.
 QString css(const QColor &c);

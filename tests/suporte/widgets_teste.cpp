@@ -1,5 +1,7 @@
 #include "suporte/widgets_teste.h"
 
+#include "ui/visor_texto.h"
+
 #include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +36,12 @@ QString texto(QObject *raiz, const QString &nome)
 {
     const QLineEdit *l = raiz ? raiz->findChild<QLineEdit *>(nome) : nullptr;
     return l ? l->text() : marcador(nome);
+}
+
+QString textoDoVisor(QObject *raiz, const QString &nome)
+{
+    const VisorTexto *v = raiz ? raiz->findChild<VisorTexto *>(nome) : nullptr;
+    return v ? v->texto() : marcador(nome);
 }
 
 QPushButton *botao(QObject *raiz, const QString &nome)

@@ -25,6 +25,8 @@ bool existe(QObject *raiz, const QString &nome);
 QString rotulo(QObject *raiz, const QString &nome);
 // The text of a line edit, with the same marker when there is none.
 QString texto(QObject *raiz, const QString &nome);
+// The whole text of a text view (VisorTexto), with the same marker when there is none.
+QString textoDoVisor(QObject *raiz, const QString &nome);
 
 QPushButton *botao(QObject *raiz, const QString &nome);
 // Presses the button as soon as it is on screen with a size (a widget added to a form on screen
