@@ -30,6 +30,7 @@ struct Estilo
     QColor cor = quasePreto;
     double espacamento = 0; // letter spacing in pixels
 };
+// A wrapping label of plain text (never read as markup).
 QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &estilo = {});
 
 // "HOMOLOGAÇÃO" in red on light red when `homologacao`, else "PRODUÇÃO" in green on light green.
