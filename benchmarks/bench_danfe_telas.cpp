@@ -1,24 +1,15 @@
 // A page change on the DANFE screens showing a 990-item document.
+#include "comum_bench.h"
 #include "danfe_itens.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "suporte/ambiente.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QTest>
 #include <QToolButton>
-#include <benchmark/benchmark.h>
 
 namespace {
-
-QString fixture(const char *nome)
-{
-    QFile f(QStringLiteral(EMISSOR_DADOS_TESTE "/") + QLatin1String(nome));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("fixture ausente: %s", qPrintable(f.fileName()));
-    return QString::fromUtf8(f.readAll());
-}
 
 // The fixture whose first item carries `kb` kilobytes of additional product information, which the
 // screens do not show: 990 copies make a document of that many megabytes.
@@ -37,7 +28,8 @@ template <class Tela>
 void trocarPagina(benchmark::State &estado, DocumentoState &(*documento)(Ambiente &), const char *arquivo)
 {
     Ambiente amb;
-    const QString xml = documentoComItens(comInformacaoLonga(fixture(arquivo), int(estado.range(0))), 990, 7);
+    const QString xml =
+        documentoComItens(comInformacaoLonga(fixtureBench(arquivo), int(estado.range(0))), 990, 7);
     documento(amb).xmlAssinado = xml;
     Tela *tela = amb.abrir<Tela>();
     QCoreApplication::processEvents();
@@ -82,11 +74,5 @@ BENCHMARK(paginaNfe)->Arg(0)->Arg(19)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return executarBenchmarks<QApplication>(argc, argv);
 }

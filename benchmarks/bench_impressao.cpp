@@ -1,6 +1,7 @@
 // The print of the stand-in's DANFE PDFs through the real print routine onto a printer that
 // writes a PDF file: time, peak memory of the process and the longest stall of the event loop of
 // the thread that waits for the job.
+#include "comum_bench.h"
 #include "danfe_itens.h"
 #include "danfe_pdf.h"
 #include "plataforma/impressao_pdf.h"
@@ -12,17 +13,8 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <benchmark/benchmark.h>
 
 namespace {
-
-QString fixture(const char *nome)
-{
-    QFile f(QStringLiteral(EMISSOR_DADOS_TESTE "/") + QLatin1String(nome));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("fixture ausente: %s", qPrintable(f.fileName()));
-    return QString::fromUtf8(f.readAll());
-}
 
 // The peak resident memory of the process since the last reset, in megabytes (Linux only).
 void zerarPico()
@@ -46,7 +38,7 @@ double picoMb()
 void imprimir(benchmark::State &estado, const char *arquivo, int itens, int tpImp)
 {
     const servico::ResultadoDanfe danfe =
-        servico::gerarDanfePdf(documentoComItens(fixture(arquivo), itens, 7), tpImp, 2);
+        servico::gerarDanfePdf(documentoComItens(fixtureBench(arquivo), itens, 7), tpImp, 2);
     if (danfe.pdf.isEmpty()) {
         estado.SkipWithError(qPrintable(danfe.erro));
         return;
@@ -97,11 +89,5 @@ BENCHMARK(recibo200Itens)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char **argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return executarBenchmarks<QApplication>(argc, argv);
 }
