@@ -231,6 +231,39 @@ private slots:
         QCOMPARE(PdfLido(impressora->outputFileName()).paginas(), impressora->folhasPassadas + 1);
     }
 
+    // Where a band of a strip is cut: in the lowest blank gap of at least `folga` rows, never
+    // through a block (a symbol) that crosses the sheet's limit, and at the limit only when the
+    // lower three quarters hold no gap.
+    void linhaDeCorte_data()
+    {
+        QTest::addColumn<QList<int>>("tinta"); // [first, last) pairs of inked rows
+        QTest::addColumn<int>("corte");
+        QList<int> linhas;
+        for (int topo = 0; topo < 400; topo += 30)
+            linhas << topo << qMin(topo + 20, 400);
+        QTest::newRow("linha no limite: corta na lacuna acima") << linhas << 388;
+        QTest::newRow("símbolo no limite: corta acima dele")
+            << QList<int>{0, 20, 30, 50, 60, 240, 250, 400} << 248;
+        QTest::newRow("lacuna estreita não serve") << QList<int>{0, 200, 202, 400} << 400;
+        QTest::newRow("lacuna só no quarto de cima") << QList<int>{0, 40, 60, 400} << 400;
+        QTest::newRow("papel depois da última linha") << QList<int>{0, 300} << 398;
+    }
+    void linhaDeCorte()
+    {
+        QFETCH(QList<int>, tinta);
+        QFETCH(int, corte);
+        QImage faixa(100, 400, QImage::Format_RGB32);
+        faixa.fill(Qt::white);
+        // A light grey ground is still blank paper.
+        for (int y = 0; y < faixa.height(); ++y)
+            faixa.setPixel(50, y, qRgb(230, 230, 230));
+        for (qsizetype i = 0; i + 1 < tinta.size(); i += 2) {
+            for (int y = tinta.at(i); y < tinta.at(i + 1); ++y)
+                faixa.setPixel(10 + y % 80, y, qRgb(40, 40, 40));
+        }
+        QCOMPARE(impressao::linhaDeCorte(faixa, 3), corte);
+    }
+
     void pdfInvalido()
     {
         const Impresso job(QByteArrayLiteral("não é um PDF"));

@@ -41,14 +41,6 @@ QFrame *divisorCartao()
     return linha;
 }
 
-// Out of the page at once (a button of the old widget may be running this), deleted later.
-void retirar(QWidget *antigo)
-{
-    antigo->hide();
-    antigo->setParent(nullptr);
-    antigo->deleteLater();
-}
-
 } // namespace
 
 DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
@@ -120,7 +112,7 @@ void DanfeRendererNfePage::_redesenhar()
     // are deleted later.
     for (QWidget *antigo : {m_rolagem->takeWidget(), static_cast<QWidget *>(m_acoes)}) {
         if (antigo)
-            retirar(antigo);
+            danfe_ui::retirar(antigo);
     }
     m_rolagem->setWidget(cartao);
     m_acoes = acoes;
@@ -146,7 +138,7 @@ void DanfeRendererNfePage::_mostrarPagina(int pagina)
     _paginaAtual = pagina;
     QWidget *novos = _construirItens();
     m_rolagem->widget()->layout()->replaceWidget(m_itens, novos);
-    retirar(m_itens);
+    danfe_ui::retirar(m_itens);
     m_itens = novos;
 }
 

@@ -45,14 +45,6 @@ QFrame *divisorCartao()
     return linha;
 }
 
-// Out of the page at once (a button of the old widget may be running this), deleted later.
-void retirar(QWidget *antigo)
-{
-    antigo->hide();
-    antigo->setParent(nullptr);
-    antigo->deleteLater();
-}
-
 // The address shown under the QR code: the QR-code text before its first "?".
 QString enderecoConsulta(const QString &qrCode)
 {
@@ -128,7 +120,7 @@ void DanfeRendererPage::_redesenhar()
     QFrame *novo = _construirCartao(m_doc);
     if (m_cartao) {
         m_coluna->replaceWidget(m_cartao, novo);
-        retirar(m_cartao);
+        danfe_ui::retirar(m_cartao);
     } else {
         m_coluna->addWidget(novo);
         m_coluna->addStretch(1);
@@ -292,7 +284,7 @@ void DanfeRendererPage::_mostrarPagina(int pagina)
     _paginaAtual = pagina;
     QWidget *novos = _construirItens(m_doc);
     m_cartao->layout()->replaceWidget(m_itens, novos);
-    retirar(m_itens);
+    danfe_ui::retirar(m_itens);
     m_itens = novos;
 }
 

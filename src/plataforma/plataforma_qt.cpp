@@ -2,6 +2,7 @@
 
 #include "plataforma/espera.h"
 #include "plataforma/impressao_pdf.h"
+
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>

@@ -91,6 +91,13 @@ QWidget *paginador(int pagina, int paginas, const QString &texto, const std::fun
     return barra;
 }
 
+void retirar(QWidget *antigo)
+{
+    antigo->hide();
+    antigo->setParent(nullptr);
+    antigo->deleteLater();
+}
+
 void fundoDoCorpo(QWidget *corpo)
 {
     const QString cinza = tema::css(fundoCinza);

@@ -42,6 +42,10 @@ QToolButton *botaoCopiar(const QString &dica = QString());
 // `irPara` receives the page to show.
 QWidget *paginador(int pagina, int paginas, const QString &texto, const std::function<void(int)> &irPara);
 
+// Takes a replaced part out of the screen at once (a button of it may be running the caller) and
+// deletes it later.
+void retirar(QWidget *antigo);
+
 // The background of a screen's body: light grey.
 void fundoDoCorpo(QWidget *corpo);
 
