@@ -71,19 +71,25 @@ private slots:
         QTest::addColumn<QVariant>("texto");
         QTest::addColumn<QString>("nfce");
         QTest::addColumn<QString>("nfe");
-        QTest::newRow("com fuso vira UTC") << QVariant("2024-05-01T10:15:30-03:00") << "01/05/2024 13:15:30"
-                                           << "01/05/2024  13:15";
+        // The document's own date and time, as written before the offset.
+        QTest::newRow("com fuso: os campos do documento")
+            << QVariant("2024-05-01T10:15:30-03:00") << "01/05/2024 10:15:30"
+            << "01/05/2024  10:15";
+        QTest::newRow("08:45:33-03:00") << QVariant("2024-05-01T08:45:33-03:00") << "01/05/2024 08:45:33"
+                                        << "01/05/2024  08:45";
         QTest::newRow("sem fuso") << QVariant("2024-05-01T10:15:30") << "01/05/2024 10:15:30"
                                   << "01/05/2024  10:15";
         QTest::newRow("Z") << QVariant("2024-05-01T10:15:30Z") << "01/05/2024 10:15:30"
                            << "01/05/2024  10:15";
-        QTest::newRow("fuso positivo") << QVariant("2024-05-01T01:15:30+02:00") << "30/04/2024 23:15:30"
-                                       << "30/04/2024  23:15";
-        QTest::newRow("vira o dia") << QVariant("2024-12-31T22:00:00-03:00") << "01/01/2025 01:00:00"
-                                    << "01/01/2025  01:00";
+        QTest::newRow("fuso positivo") << QVariant("2024-05-01T01:15:30+02:00") << "01/05/2024 01:15:30"
+                                       << "01/05/2024  01:15";
+        QTest::newRow("nao vira o dia") << QVariant("2024-12-31T22:00:00-03:00") << "31/12/2024 22:00:00"
+                                        << "31/12/2024  22:00";
         QTest::newRow("fracao de segundo")
-            << QVariant("2024-05-01T10:15:30.750-03:00") << "01/05/2024 13:15:30"
-            << "01/05/2024  13:15";
+            << QVariant("2024-05-01T10:15:30.750-03:00") << "01/05/2024 10:15:30"
+            << "01/05/2024  10:15";
+        QTest::newRow("fuso sem dois pontos") << QVariant("2024-05-01T10:15:30-0300") << "01/05/2024 10:15:30"
+                                              << "01/05/2024  10:15";
         QTest::newRow("ausente") << QVariant() << ""
                                  << "";
         QTest::newRow("vazio") << QVariant(QString()) << ""

@@ -1,5 +1,7 @@
 // The print of both DANFE screens against a scripted HTTP server: which file and which XML go,
 // the body, the modal progress, the print dialog and every failure the operator is told about.
+#include "danfe_itens.h"
+#include "danfe_pdf.h"
 #include "danfe_telas.h"
 #include "fiscal/erros.h"
 #include "modules/danfe_api.h"
@@ -8,6 +10,8 @@
 #include "plataforma/caminhos.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
+#include "suporte/impressao_teste.h"
+#include "suporte/log_capturado.h"
 #include "suporte/servidor_http_teste.h"
 #include "ui/dialogos.h"
 
@@ -23,6 +27,8 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTcpServer>
+#include <QThread>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -374,6 +380,83 @@ private slots:
         QVERIFY(amb.snackBars().isEmpty());
         QVERIFY(!amb.dialogoAberto());
         QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // The confirmed job is printed by a worker under the progress indicator, which stays until the
+    // job is handed to the system; the window's event loop turns all the while.
+    void progressoAteEntregarOTrabalho()
+    {
+        Ambiente amb;
+        ServidorHttpTeste servidor;
+        const QString xml =
+            documentoComItens(textoFixture(QStringLiteral("danfe_nfce_autorizada.xml")), 200, 7);
+        const servico::ResultadoDanfe danfe = servico::gerarDanfePdf(xml, 4, 2);
+        QVERIFY2(!danfe.pdf.isEmpty(), qPrintable(danfe.erro));
+        servidor.roteiro.corpo = respostaComPdf(danfe.pdf);
+        apontar(amb.nfce, servidor);
+        amb.nfce.xmlAssinado = xml;
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("impresso.pdf"));
+        auto impressora = std::make_shared<teste::ImpressoraObservada>(arquivo);
+        amb.plataforma.impressoraConfirmada = impressora;
+        auto *tela = amb.abrir<DanfeRendererPage>();
+
+        int voltasDuranteOTrabalho = 0, semProgressoDuranteOTrabalho = 0;
+        bool confirmado = false, fechouAntesDoFim = false;
+        QTimer relogio;
+        relogio.setInterval(0);
+        connect(&relogio, &QTimer::timeout, this, [&] {
+            if (amb.plataforma.impressoes.isEmpty())
+                return;
+            DialogoMaterial *aberto = amb.dialogoAberto();
+            const bool progresso = aberto && aberto->objectName() == QLatin1String("dialogoProgresso");
+            if (!confirmado) {
+                // From the confirmation on, the indicator covers the screen.
+                confirmado = true;
+                if (!progresso)
+                    ++semProgressoDuranteOTrabalho;
+                return;
+            }
+            if (progresso) {
+                if (impressora->folhasPassadas > 0)
+                    ++voltasDuranteOTrabalho;
+                return;
+            }
+            // The indicator is gone: the job must be whole by now.
+            if (teste::PdfLido(arquivo).paginas() < 5)
+                fechouAntesDoFim = true;
+            relogio.stop();
+        });
+        relogio.start();
+        QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!relogio.isActive(), 60000);
+        QVERIFY(amb.snackBars().isEmpty());
+        QCOMPARE(semProgressoDuranteOTrabalho, 0);
+        QVERIFY(!fechouAntesDoFim);
+        QVERIFY2(voltasDuranteOTrabalho >= 10, qPrintable(QString::number(voltasDuranteOTrabalho)));
+        QVERIFY(!impressora->threads().contains(QThread::currentThread()));
+        QCOMPARE(teste::PdfLido(arquivo).paginas(), impressora->folhasPassadas + 1);
+        QCOMPARE(impressora->docName(), QStringLiteral("Document"));
+    }
+
+    // The document file is read off the window's thread.
+    void arquivoLidoForaDaThreadDaJanela()
+    {
+        Ambiente amb;
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaComPdf(pdfDeTeste());
+        apontar(amb.nfe, servidor);
+        amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
+        amb.nfe.chaveAcesso = QStringLiteral("35240511222333000181550010000045671123456780");
+        amb.nfe.notasFiscaisPath = amb.pastaTemporaria.path();
+        teste::escrever(caminhos::arquivoDocumento(amb.pastaTemporaria.path(), *amb.nfe.chaveAcesso),
+                        teste::ler(teste::dados(QStringLiteral("tela_nfe_autorizada.xml"))));
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        LogCapturado log;
+        QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
+        QTRY_COMPARE(amb.plataforma.impressoes.size(), 1);
+        QThread *leitora = log.threadDe(QStringLiteral("Lendo XML atualizado do disco para impressão."));
+        QVERIFY(leitora);
+        QVERIFY(leitora != QThread::currentThread());
     }
 
     // A service that takes the request and never answers ends the call as a failure.

@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(d.emitenteIe, QStringLiteral("123456789012"));
         QCOMPARE(d.numero, QStringLiteral("123"));
         QCOMPARE(d.serie, QStringLiteral("1"));
-        QCOMPARE(d.dataEmissao, QStringLiteral("01/05/2024 13:15:30"));
+        QCOMPARE(d.dataEmissao, QStringLiteral("01/05/2024 10:15:30"));
         QCOMPARE(d.ambiente, 2);
         QCOMPARE(d.tpImp, 4);
         QCOMPARE(d.naturezaOperacao, QStringLiteral("VENDA DENTRO DO ESTADO"));
@@ -216,10 +216,10 @@ private slots:
         QTest::addColumn<QString>("recebimento");
         const QString autorizado = fixture("tela_nfce_autorizada.xml");
         QTest::newRow("sem assinado, do autorizado") << QString() << autorizado << "135240000123456"
-                                                     << "01/05/2024 13:16:02";
+                                                     << "01/05/2024 10:16:02";
         QTest::newRow("assinado sem nProt, do autorizado")
             << fixture("tela_nfce_assinada.xml") << autorizado << "135240000123456"
-            << "01/05/2024 13:16:02";
+            << "01/05/2024 10:16:02";
         QTest::newRow("nProt do assinado vence")
             << "<NFe><nProt>111</nProt><dhRecbto>2024-05-01T10:00:00Z</dhRecbto></NFe>" << autorizado << "111"
             << "01/05/2024 10:00:00";
@@ -271,7 +271,7 @@ private slots:
         QCOMPARE(d.transportadora.doc, QStringLiteral("55666777000188"));
         QCOMPARE(d.itens.size(), 3);
         QCOMPARE(d.itens.at(1).valorUnitario, QStringLiteral("0.3163"));
-        QCOMPARE(d.protocolo, QStringLiteral("135240001234567 em 01/05/2024  13:15"));
+        QCOMPARE(d.protocolo, QStringLiteral("135240001234567 em 01/05/2024  10:15"));
     }
 
     // refNFe: model, series and number from the key's positions 21-22, 23-25 and 26-34 without

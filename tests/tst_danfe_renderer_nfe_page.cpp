@@ -5,7 +5,9 @@
 #include "suporte/arquivos.h"
 #include "ui/codigo_barras.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -76,7 +78,7 @@ private slots:
         QCOMPARE(tela->findChild<QToolButton *>(QStringLiteral("copiarChave"))->toolTip(),
                  QStringLiteral("Copiar chave limpa"));
         QCOMPARE(rotulo(tela, "protocolo"),
-                 QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  13:15"));
+                 QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  10:15"));
 
         QCOMPARE(rotulo(tela, "textoEmitente"),
                  QStringLiteral("FERRAGENS MODELO LTDA \nCNPJ/CPF: 11222333000181"));
@@ -115,6 +117,96 @@ private slots:
                  QStringLiteral("35240511222333000181550010000045671123456780"));
         QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
     }
+
+    // The date and time the document writes, whatever the zone of this machine's clock.
+    void horaComoODocumentoDiz()
+    {
+        verificarFusoDiferente();
+        Ambiente amb;
+        amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"))
+                                  .replace(QStringLiteral("<dhRecbto>2024-05-01T10:15:30-03:00"),
+                                           QStringLiteral("<dhRecbto>2024-05-01T08:45:33-03:00"));
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        QCOMPARE(rotulo(tela, "protocolo"),
+                 QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  08:45"));
+    }
+
+    // Names, address and notes of a document that look like markup are shown as the characters
+    // they are: no forged heading, no picture read from a local file.
+    void documentoComMarcacaoMostraTextoLiteral()
+    {
+        Ambiente amb;
+        const QString png = amb.pastaTemporaria.filePath(QStringLiteral("selo.png"));
+        QImage(40, 40, QImage::Format_RGB32).save(png);
+        const QString destinatario = QStringLiteral("<b>Comercial</b>") + imagemLocal(png);
+        const QString adicionais = tituloForjado + imagemLocal(png);
+        amb.nfe.xmlAssinado = forjar(
+            textoFixture(QStringLiteral("tela_nfe_autorizada.xml")),
+            {{QStringLiteral("FERRAGENS MODELO LTDA"), tituloForjado},
+             {QStringLiteral("COMERCIAL EXEMPLO LTDA"), destinatario},
+             {QStringLiteral("AVENIDA PAULISTA"), QStringLiteral("<i>Rua</i>")},
+             {QStringLiteral("TRANSPORTES RAPIDOS LTDA"), QStringLiteral("<font color=red>PAGO</font>")},
+             {QStringLiteral("VENDA DE MERCADORIA"), QStringLiteral("<u>VENDA</u>")},
+             {QStringLiteral("ARRUELA LISA 8MM"), QStringLiteral("<b>ARRUELA</b>")},
+             {QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."),
+              adicionais}});
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        QTest::qWait(20);
+        QCOMPARE(rotulo(tela, "textoEmitente"),
+                 tituloForjado + QStringLiteral(" \nCNPJ/CPF: 11222333000181"));
+        QCOMPARE(rotulo(tela, "textoDestinatario"),
+                 destinatario +
+                     QStringLiteral(" \nDoc: 33444555000166 | End: <i>Rua</i>, 1000\nContribuinte ICMS"));
+        QCOMPARE(rotulo(tela, "textoTransportadora"),
+                 QStringLiteral("<font color=red>PAGO</font> \nDoc: 55666777000188"));
+        QCOMPARE(rotulo(tela, "naturezaNfe"), QStringLiteral("Natureza: <u>VENDA</u> - CFOP: 5102"));
+        QCOMPARE(rotulo(tela, "dadosAdicionais"), adicionais);
+        QCOMPARE(linhasTabela(tela).at(1), QStringLiteral("P-002|<b>ARRUELA</b>|1200.0000|PC|0,32|379,56"));
+        verificarTextoSimples(tela);
+    }
+
+    // A page change rebuilds the item table and the pager only; the rest of the card stays.
+    void trocaDePaginaRefazSoOsItens()
+    {
+        Ambiente amb;
+        amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        const QPointer<QLabel> emitente = tela->findChild<QLabel *>(QStringLiteral("textoEmitente"));
+        const QPointer<CodigoBarras> barras = tela->findChild<CodigoBarras *>(QStringLiteral("codigoBarras"));
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Página 2 de 3"));
+        QVERIFY(linhasTabela(tela).constFirst().contains(QStringLiteral("|PRODUTO 010|")));
+        QTest::qWait(20);
+        QVERIFY(emitente && barras);
+        QCOMPARE(tela->findChild<QLabel *>(QStringLiteral("textoEmitente")), emitente.data());
+        QCOMPARE(tela->findChild<CodigoBarras *>(QStringLiteral("codigoBarras")), barras.data());
+        QCOMPARE(tela->findChildren<QWidget *>(QStringLiteral("paginador")).size(), 1);
+        QCOMPARE(tela->findChildren<QTableWidget *>(QStringLiteral("tabelaProdutos")).size(), 1);
+    }
+
+#ifdef Q_OS_UNIX
+    // "CARREGAR XML" reads the file off the window's thread: while a slow file arrives the screen
+    // works (the pager moves), and the document shows once it is in.
+    void carregarNaoPrendeAJanela()
+    {
+        Ambiente amb;
+        amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("chegando.xml"));
+        ArquivoLento arquivo(caminho, teste::ler(teste::dados(QStringLiteral("danfe_nfe_lote.xml"))));
+        amb.plataforma.proximoArquivo = caminho;
+        QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(amb.snackBars().isEmpty());
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(tela->paginaAtual(), 1);
+        arquivo.liberar = true;
+        QTRY_COMPARE(amb.snackBars(), QStringList{"NF-e Modelo 55 carregada com sucesso!"});
+        QCOMPARE(tela->paginaAtual(), 0);
+        QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 4568"));
+        QCOMPARE(tela->caminhoXml(), caminho);
+    }
+#endif
 
     void semXml()
     {

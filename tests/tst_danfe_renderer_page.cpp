@@ -7,7 +7,9 @@
 #include "suporte/arquivos.h"
 #include "ui/codigo_qr.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -144,10 +146,10 @@ private slots:
 
         QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("PADARIA PÃO DOURADO LTDA"));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
-        QCOMPARE(rotulo(tela, "dataEmissao"), QStringLiteral("Data de Emissão    : 01/05/2024 13:15:30"));
+        QCOMPARE(rotulo(tela, "dataEmissao"), QStringLiteral("Data de Emissão    : 01/05/2024 10:15:30"));
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("HOMOLOGAÇÃO"));
         QCOMPARE(rotulo(tela, "protocolo"),
-                 QStringLiteral("Protocolo          : 135240000123456 - 01/05/2024 13:16:02"));
+                 QStringLiteral("Protocolo          : 135240000123456 - 01/05/2024 10:16:02"));
         QCOMPARE(rotulo(tela, "naturezaOperacao"),
                  QStringLiteral("Natureza Operação: VENDA DENTRO DO ESTADO - CFOP: 5102"));
         QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: MARIA DA SILVA"));
@@ -173,6 +175,97 @@ private slots:
                  QStringLiteral("35240511222333000181650010000001231123456788"));
         QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
     }
+
+    // The date and time the document writes, whatever the zone of this machine's clock.
+    void horaComoODocumentoDiz()
+    {
+        verificarFusoDiferente();
+        Ambiente amb;
+        amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"))
+                                   .replace(QStringLiteral("2024-05-01T10:15:30-03:00</dhEmi>"),
+                                            QStringLiteral("2024-05-01T08:45:33-03:00</dhEmi>"));
+        amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"))
+                                  .replace(QStringLiteral("2024-05-01T10:16:02-03:00"),
+                                           QStringLiteral("2024-05-01T08:46:10-03:00"));
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QCOMPARE(rotulo(tela, "dataEmissao"), QStringLiteral("Data de Emissão    : 01/05/2024 08:45:33"));
+        QCOMPARE(rotulo(tela, "protocolo"),
+                 QStringLiteral("Protocolo          : 135240000123456 - 01/05/2024 08:46:10"));
+    }
+
+    // Names and notes of a document that look like markup are shown as the characters they are:
+    // no forged heading, no picture read from a local file.
+    void documentoComMarcacaoMostraTextoLiteral()
+    {
+        Ambiente amb;
+        const QString png = amb.pastaTemporaria.filePath(QStringLiteral("selo.png"));
+        QImage(40, 40, QImage::Format_RGB32).save(png);
+        const QString emitente = tituloForjado;
+        const QString consumidor = QStringLiteral("<b>Maria</b>") + imagemLocal(png);
+        const QString infCpl = tituloForjado + imagemLocal(png);
+        amb.nfce.xmlAssinado =
+            forjar(textoFixture(QStringLiteral("tela_nfce_assinada.xml")),
+                   {{QStringLiteral("Padaria Pão Dourado Ltda"), emitente},
+                    {QStringLiteral("Maria da Silva"), consumidor},
+                    {QStringLiteral("Venda Dentro do Estado"), QStringLiteral("<i>Venda</i>")},
+                    {QStringLiteral("PÃO FRANCÊS"), QStringLiteral("<u>PÃO</u>")},
+                    {QStringLiteral("Trib aprox R$ 3,20 Federal e R$ 4,49 Estadual"), infCpl}});
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        QCOMPARE(rotulo(tela, "emitenteNome"), emitente.toUpper());
+        QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: ") + consumidor.toUpper());
+        QCOMPARE(rotulo(tela, "naturezaOperacao"),
+                 QStringLiteral("Natureza Operação: <I>VENDA</I> - CFOP: 5102"));
+        QCOMPARE(linhasItens(tela).constFirst(),
+                 QStringLiteral("7891000100103|<u>PÃO</u>|0.5000|KG|15,90|7,95"));
+        QCOMPARE(rotulo(tela, "infCpl"), infCpl);
+        QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 24,95"));
+        verificarTextoSimples(tela);
+    }
+
+    // A page change rebuilds the item rows and the pager only; the rest of the card stays.
+    void trocaDePaginaRefazSoOsItens()
+    {
+        Ambiente amb;
+        amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        const QPointer<QLabel> emitente = tela->findChild<QLabel *>(QStringLiteral("emitenteNome"));
+        const QPointer<CodigoQr> qr = tela->findChild<CodigoQr *>(QStringLiteral("qrCode"));
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(rotulo(tela, "paginaTexto"), QStringLiteral("Pág 2 de 3"));
+        QVERIFY(linhasItens(tela).constFirst().contains(QStringLiteral("|PRODUTO 011|")));
+        QTest::qWait(20);
+        QVERIFY(emitente && qr);
+        QCOMPARE(tela->findChild<QLabel *>(QStringLiteral("emitenteNome")), emitente.data());
+        QCOMPARE(tela->findChild<CodigoQr *>(QStringLiteral("qrCode")), qr.data());
+        QCOMPARE(tela->findChildren<QWidget *>(QStringLiteral("paginador")).size(), 1);
+    }
+
+#ifdef Q_OS_UNIX
+    // "CARREGAR XML" reads the file off the window's thread: while a slow file arrives the screen
+    // works (the pager moves), and the document shows once it is in.
+    void carregarNaoPrendeAJanela()
+    {
+        Ambiente amb;
+        amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        QTest::qWait(20);
+        const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("chegando.xml"));
+        ArquivoLento arquivo(caminho, teste::ler(teste::dados(QStringLiteral("tela_nfce_assinada.xml"))));
+        amb.plataforma.proximoArquivo = caminho;
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+        QTest::qWait(50);
+        QVERIFY(amb.snackBars().isEmpty());
+        QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
+        QCOMPARE(tela->paginaAtual(), 1);
+        arquivo.liberar = true;
+        QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
+        QCOMPARE(tela->paginaAtual(), 0);
+        QCOMPARE(linhasItens(tela).size(), 2);
+        QCOMPARE(tela->caminhoXml(), caminho);
+    }
+#endif
 
     void redesenhaQuandoOEstadoAvisa()
     {

@@ -60,7 +60,7 @@ private slots:
             QStringList(
                 {"A importação foi cancelada para evitar a alteração de um XML já autorizado pela SEFAZ.",
                  "—", "Destinatário: COMERCIAL ANDRADE & FILHOS LTDA", "CNPJ/CPF: 22333444000105",
-                 "Protocolo: 135260000123456", "Emissão: 05/01/2026 12:07", "Valor Total: R$ 679.80"}));
+                 "Protocolo: 135260000123456", "Emissão: 05/01/2026 09:07", "Valor Total: R$ 679.80"}));
         auto *primeira = qobject_cast<QLabel *>(d->conteudo()->itemAt(0)->widget());
         QVERIFY(primeira->styleSheet().contains(QLatin1String("bold")));
         // The document's texts are shown as they stand, never as markup.

@@ -168,18 +168,21 @@ private slots:
     {
         QTest::addColumn<QString>("texto");
         QTest::addColumn<QString>("mostrado");
-        QTest::newRow("com deslocamento em UTC") << "2026-01-05T09:07:03-03:00"
-                                                 << "05/01/2026 12:07";
-        QTest::newRow("vira o dia") << "2026-01-05T22:30:00-03:00"
-                                    << "06/01/2026 01:30";
+        // The document's own date and time, as written before the offset.
+        QTest::newRow("com deslocamento: como escrito") << "2026-01-05T09:07:03-03:00"
+                                                        << "05/01/2026 09:07";
+        QTest::newRow("08:45:33-03:00") << "2026-01-05T08:45:33-03:00"
+                                        << "05/01/2026 08:45";
+        QTest::newRow("nao vira o dia") << "2026-01-05T22:30:00-03:00"
+                                        << "05/01/2026 22:30";
         QTest::newRow("deslocamento positivo") << "2026-03-01T01:15:00+02:00"
-                                               << "28/02/2026 23:15";
+                                               << "01/03/2026 01:15";
         QTest::newRow("Z") << "2026-01-05T09:07:03Z"
                            << "05/01/2026 09:07";
         QTest::newRow("sem deslocamento como escrito") << "2026-01-05T09:07:03"
                                                        << "05/01/2026 09:07";
         QTest::newRow("com fracao") << "2026-12-31T23:59:59.999-03:00"
-                                    << "01/01/2027 02:59";
+                                    << "31/12/2026 23:59";
         QTest::newRow("so a data") << "2026-01-05"
                                    << "05/01/2026 00:00";
         QTest::newRow("nao e data") << "ontem"

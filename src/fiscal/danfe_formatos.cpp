@@ -51,13 +51,9 @@ std::optional<QDateTime> lerDataHoraIso(const QString &texto)
     const QTime hora(numero(4), numero(5), numero(6));
     if (!data.isValid() || !hora.isValid())
         return std::nullopt;
-    // UTC serves as a plain holder of the fields: no local-time rule may move them.
-    QDateTime campos(data, hora, Qt::UTC);
-    if (!m.captured(7).isEmpty() && !m.captured(8).isEmpty()) {
-        const int deslocamento = numero(9) * 3600 + numero(10) * 60;
-        campos = campos.addSecs(m.captured(8) == QLatin1String("-") ? deslocamento : -deslocamento);
-    }
-    return campos;
+    // The fields as the text writes them, before any offset: a document's time is shown as the
+    // document says it. UTC serves as a plain holder of the fields: no local-time rule may move them.
+    return QDateTime(data, hora, Qt::UTC);
 }
 
 namespace {

@@ -22,8 +22,8 @@ inline QString _formatarMoeda(const std::optional<QString> &texto)
 // followed by one blank (a 44-digit key ends with a blank), a shorter last run without one.
 QString _formatarChaveAcesso(const QString &chave);
 
-// An ISO 8601 date-time as the fields to show: those of the same instant in UTC when the text
-// carries an offset or "Z", its own fields otherwise. Nothing when the text is not a date-time.
+// An ISO 8601 date-time as the fields to show: the date and time the text writes, before its
+// offset or "Z" (08:45:33-03:00 is 08:45:33). Nothing when the text is not a date-time.
 std::optional<QDateTime> lerDataHoraIso(const QString &texto);
 
 // dd/MM/yyyy HH:mm:ss of `lerDataHoraIso`; empty for an absent or empty text; a text that is not

@@ -103,55 +103,77 @@ QList<ItemDanfe> itensDoEstado(const NfceState &estado)
     return lista;
 }
 
-// The values of the signed NFC-e that replace the state's, each only where its element exists.
-void lerNfceAssinada(const pugi::xml_node &raiz, const NfceState &estado, const PaginasConsulta &consulta,
-                     DanfeNfce &d)
+NfceXml lerNfce(const pugi::xml_node &raiz)
 {
+    NfceXml x;
+    x.lido = true;
     const pugi::xml_node noEmit = elemento(raiz, "emit");
     const pugi::xml_node dest = elemento(raiz, "dest");
+    x.modelo = texto(elemento(raiz, "mod"));
     if (const auto v = texto(filho(noEmit, "xNome")))
-        d.emitenteNome = v->toUpper();
-    d.emitenteCnpj = texto(filho(noEmit, "CNPJ")).value_or(d.emitenteCnpj);
-    d.emitenteIe = texto(filho(noEmit, "IE")).value_or(d.emitenteIe);
-    d.numero = texto(elemento(raiz, "nNF")).value_or(d.numero);
-    d.serie = texto(elemento(raiz, "serie")).value_or(d.serie);
+        x.emitenteNome = v->toUpper();
+    x.emitenteCnpj = texto(filho(noEmit, "CNPJ"));
+    x.emitenteIe = texto(filho(noEmit, "IE"));
+    x.numero = texto(elemento(raiz, "nNF"));
+    x.serie = texto(elemento(raiz, "serie"));
     const pugi::xml_node dhEmi = elemento(raiz, "dhEmi");
-    d.dataEmissao = dhEmi ? _formatarDataHora(texto(dhEmi)) : QString();
-    d.ambiente = int(inteiro(texto(elemento(raiz, "tpAmb"))).value_or(1));
-    d.tpImp = int(inteiro(texto(elemento(raiz, "tpImp"))).value_or(4));
-    d.naturezaOperacao = textoOuVazio(elemento(raiz, "natOp")).toUpper();
-    d.cfop = textoOuVazio(elemento(raiz, "CFOP"));
+    x.dataEmissao = dhEmi ? _formatarDataHora(texto(dhEmi)) : QString();
+    x.ambiente = int(inteiro(texto(elemento(raiz, "tpAmb"))).value_or(1));
+    x.tpImp = int(inteiro(texto(elemento(raiz, "tpImp"))).value_or(4));
+    x.naturezaOperacao = textoOuVazio(elemento(raiz, "natOp")).toUpper();
+    x.cfop = textoOuVazio(elemento(raiz, "CFOP"));
     if (const auto v = texto(filho(dest, "xNome")))
-        d.consumidorNome = v->toUpper();
+        x.consumidorNome = v->toUpper();
     if (const auto cpf = texto(filho(dest, "CPF")))
-        d.consumidorDocumento = *cpf;
+        x.consumidorDocumento = *cpf;
     else if (const auto cnpj = texto(filho(dest, "CNPJ")))
-        d.consumidorDocumento = *cnpj;
-    d.consumidorTipo = _getDescricaoTipoDestinatario(texto(filho(dest, "indIEDest")));
-    d.total = texto(elemento(raiz, "vNF")).value_or(d.total);
-    d.infCpl = textoOuVazio(elemento(raiz, "infCpl"));
-    d.protocolo = textoOuVazio(elemento(raiz, "nProt"));
+        x.consumidorDocumento = *cnpj;
+    x.consumidorTipo = _getDescricaoTipoDestinatario(texto(filho(dest, "indIEDest")));
+    x.total = texto(elemento(raiz, "vNF"));
+    x.infCpl = textoOuVazio(elemento(raiz, "infCpl"));
+    x.protocolo = textoOuVazio(elemento(raiz, "nProt"));
     const pugi::xml_node dhRecbto = elemento(raiz, "dhRecbto");
-    d.dataRecebimento = dhRecbto ? _formatarDataHora(texto(dhRecbto)) : QString();
-    d.chaveAcesso = chaveDoDocumento(raiz).value_or(d.chaveAcesso);
-
-    QList<PagamentoDanfe> pagamentos;
+    x.dataRecebimento = dhRecbto ? _formatarDataHora(texto(dhRecbto)) : QString();
+    x.chaveAcesso = chaveDoDocumento(raiz);
     for (pugi::xml_node n = elemento(raiz, "pag").first_child(); n; n = n.next_sibling()) {
         if (n.type() == pugi::node_element && std::strcmp(n.name(), "detPag") == 0) {
             const std::optional<QString> vPag = texto(filho(n, "vPag"));
-            pagamentos.append({textoOuVazio(filho(n, "tPag")), vPag.value_or(QStringLiteral("0"))});
+            x.pagamentos.append({textoOuVazio(filho(n, "tPag")), vPag.value_or(QStringLiteral("0"))});
         }
     }
-    if (!pagamentos.isEmpty())
-        d.pagamentos = pagamentos;
-
-    d.itens.clear();
     for (const pugi::xml_node &det : elementos(raiz, "det"))
-        d.itens.append(itemDoXml(filho(det, "prod")));
+        x.itens.append(itemDoXml(filho(det, "prod")));
+    x.qrCode = textoOuVazio(elemento(raiz, "qrCode"));
+    return x;
+}
 
-    const QString qrCode = textoOuVazio(elemento(raiz, "qrCode"));
-    if (!qrCode.isEmpty())
-        d.qrCode = qrCode;
+// The values of the signed NFC-e that replace the state's, each only where its element exists.
+void aplicarNfceAssinada(const NfceXml &x, const NfceState &estado, const PaginasConsulta &consulta,
+                         DanfeNfce &d)
+{
+    d.emitenteNome = x.emitenteNome.value_or(d.emitenteNome);
+    d.emitenteCnpj = x.emitenteCnpj.value_or(d.emitenteCnpj);
+    d.emitenteIe = x.emitenteIe.value_or(d.emitenteIe);
+    d.numero = x.numero.value_or(d.numero);
+    d.serie = x.serie.value_or(d.serie);
+    d.dataEmissao = x.dataEmissao;
+    d.ambiente = x.ambiente;
+    d.tpImp = x.tpImp;
+    d.naturezaOperacao = x.naturezaOperacao;
+    d.cfop = x.cfop;
+    d.consumidorNome = x.consumidorNome.value_or(d.consumidorNome);
+    d.consumidorDocumento = x.consumidorDocumento.value_or(d.consumidorDocumento);
+    d.consumidorTipo = x.consumidorTipo;
+    d.total = x.total.value_or(d.total);
+    d.infCpl = x.infCpl;
+    d.protocolo = x.protocolo;
+    d.dataRecebimento = x.dataRecebimento;
+    d.chaveAcesso = x.chaveAcesso.value_or(d.chaveAcesso);
+    if (!x.pagamentos.isEmpty())
+        d.pagamentos = x.pagamentos;
+    d.itens = x.itens;
+    if (!x.qrCode.isEmpty())
+        d.qrCode = x.qrCode;
     else
         d.qrCode = (estado.tpAmb == 2 ? consulta.homologacao : consulta.producao) +
                    QStringLiteral("?chNFe=") + d.chaveAcesso;
@@ -159,7 +181,28 @@ void lerNfceAssinada(const pugi::xml_node &raiz, const NfceState &estado, const 
 
 } // namespace
 
+NfceXml lerNfceXml(const QString &xml)
+{
+    if (xml.isEmpty())
+        return {};
+    pugi::xml_document documento;
+    QString erro;
+    if (!analisar(documento, xml, &erro)) {
+        NfceXml x;
+        x.erro = erro;
+        return x;
+    }
+    return lerNfce(documento);
+}
+
 DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta, const QDateTime &agora)
+{
+    return lerDanfeNfce(estado, consulta, agora, lerNfceXml(estado.xmlAssinado.value_or(QString())),
+                        lerNfceXml(estado.retornoXml.value_or(QString())));
+}
+
+DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta, const QDateTime &agora,
+                       const NfceXml &assinado, const NfceXml &autorizado)
 {
     DanfeNfce d;
     d.xmlAssinado = estado.xmlAssinado.value_or(QString());
@@ -181,22 +224,17 @@ DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta,
     d.qrCode = consulta.producao;
 
     if (!d.xmlAssinado.isEmpty()) {
-        pugi::xml_document documento;
-        QString erro;
-        if (analisar(documento, d.xmlAssinado, &erro))
-            lerNfceAssinada(documento, estado, consulta, d);
+        if (assinado.lido)
+            aplicarNfceAssinada(assinado, estado, consulta, d);
         else
-            qDebug().noquote() << QStringLiteral("Erro ao parsear XML: ") + erro;
+            qDebug().noquote() << QStringLiteral("Erro ao parsear XML: ") + assinado.erro;
     }
 
-    // The protocol of the authorised XML that the transmission kept, when the signed one has none.
-    const QString autorizado = estado.retornoXml.value_or(QString());
-    if (d.protocolo.isEmpty() && !autorizado.isEmpty()) {
-        pugi::xml_document documento;
-        if (analisar(documento, autorizado, nullptr)) {
-            d.protocolo = textoOuVazio(elemento(documento, "nProt"));
-            d.dataRecebimento = _formatarDataHora(texto(elemento(documento, "dhRecbto")));
-        }
+    // The protocol of the authorised XML that the transmission kept, when the signed one has none;
+    // one that does not parse is ignored.
+    if (d.protocolo.isEmpty() && !estado.retornoXml.value_or(QString()).isEmpty() && autorizado.lido) {
+        d.protocolo = autorizado.protocolo;
+        d.dataRecebimento = autorizado.dataRecebimento;
     }
     return d;
 }

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <optional>
+#include <utility>
 
 class NfceState;
 
@@ -49,9 +50,36 @@ struct DanfeNfce
     QString qrCode;
 };
 
+// What an NFC-e text says, read once so that a screen can keep it: each value is absent where
+// its element is. Any thread may read.
+struct NfceXml
+{
+    bool lido = false; // the text parsed
+    QString erro;      // why it did not (empty for an empty text)
+    std::optional<QString> modelo;
+    std::optional<QString> emitenteNome, emitenteCnpj, emitenteIe, numero, serie; // the name in capitals
+    QString dataEmissao;
+    int ambiente = 1;
+    int tpImp = 4;
+    QString naturezaOperacao, cfop;                             // the nature in capitals
+    std::optional<QString> consumidorNome, consumidorDocumento; // the name in capitals
+    QString consumidorTipo;
+    std::optional<QString> total;
+    QString infCpl, protocolo, dataRecebimento;
+    std::optional<QString> chaveAcesso;
+    QList<PagamentoDanfe> pagamentos;
+    QList<ItemDanfe> itens;
+    QString qrCode; // empty when the document has none
+};
+NfceXml lerNfceXml(const QString &xml);
+
 // The shown document: the signed XML of `estado` with the state's fallbacks and the protocol of
 // the authorised XML. `agora` is the local moment shown as the emission time without a signed XML.
 DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta, const QDateTime &agora);
+// The same from readings already made: `assinado` of the state's signed XML, `autorizado` of its
+// authorised XML.
+DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta, const QDateTime &agora,
+                       const NfceXml &assinado, const NfceXml &autorizado);
 
 // A referenced document of an NF-e ("tipo" is kept, not shown).
 struct ReferenciaDanfe
@@ -87,6 +115,31 @@ struct DanfeNfe
 
 // Reads an NF-e text step by step (identification, parties, items, references, protocol).
 DanfeNfe lerDanfeNfe(const QString &xml);
+
+// The last reading of a text, made again only when the text changes (a page change or a notice
+// that leaves the document as it was reads nothing).
+template <class Leitura, Leitura (*ler)(const QString &)> class LeituraGuardada
+{
+public:
+    const Leitura &de(const QString &texto)
+    {
+        if (!m_feita || texto != m_texto)
+            guardar(texto, ler(texto));
+        return m_leitura;
+    }
+    // Keeps a reading of `texto` made elsewhere (in a worker).
+    void guardar(const QString &texto, Leitura leitura)
+    {
+        m_texto = texto;
+        m_leitura = std::move(leitura);
+        m_feita = true;
+    }
+
+private:
+    QString m_texto;
+    Leitura m_leitura;
+    bool m_feita = false;
+};
 
 // Pages of an item list: the count rounded up, `semItens` when the list is empty; the rows of a
 // zero-based page (none past the end).

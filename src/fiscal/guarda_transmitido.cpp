@@ -71,14 +71,9 @@ QString formatarDataBr(const QString &texto)
     const QTime hora(numero(4), numero(5), numero(6));
     if (!data.isValid() || !hora.isValid() || numero(10) > 23 || numero(11) > 59)
         return texto;
-    QDateTime momento(data, hora, Qt::UTC);
-    if (!m.captured(9).isEmpty()) {
-        const int deslocamento =
-            (numero(10) * 3600 + numero(11) * 60) * (m.captured(9) == QLatin1String("-") ? -1 : 1);
-        momento = momento.addSecs(-deslocamento);
-    }
-    return momento.toString(QStringLiteral("dd/MM/")) + QString::number(momento.date().year()) +
-           momento.toString(QStringLiteral(" HH:mm"));
+    // The date and time as the document writes them, before the offset.
+    return data.toString(QStringLiteral("dd/MM/")) + QString::number(data.year()) +
+           hora.toString(QStringLiteral(" HH:mm"));
 }
 
 } // namespace fiscal

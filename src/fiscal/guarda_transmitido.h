@@ -19,8 +19,8 @@ std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arq
 // The same check on the bytes of a file already read.
 std::optional<DadosXmlBloqueado> dadosXmlTransmitido(QByteArray bytes);
 
-// An ISO 8601 date-time as day/month/year hour:minute; a time with an offset shows the same instant
-// in UTC, one without an offset as written, and any other text as it stands.
+// An ISO 8601 date-time as day/month/year hour:minute, the date and time as written before any
+// offset (2026-01-05T09:07:03-03:00 is 05/01/2026 09:07); any other text as it stands.
 QString formatarDataBr(const QString &texto);
 
 } // namespace fiscal

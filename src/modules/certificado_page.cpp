@@ -156,6 +156,7 @@ QLabel *rotuloDestacado(const QString &nome, const QColor &cor, int tamanho = 0)
 {
     auto *rotulo = new QLabel;
     rotulo->setObjectName(nome);
+    rotulo->setTextFormat(Qt::PlainText); // paths and file names, never markup
     rotulo->setWordWrap(true);
     QString estilo = QStringLiteral("color: %1; font-weight: bold;").arg(tema::css(cor));
     if (tamanho > 0)
@@ -264,6 +265,7 @@ CertificadoPage::CertificadoPage(Contexto &ctx, QWidget *parent)
     colunaCaixa->addWidget(tituloCaixa);
     m_informacao = new QLabel;
     m_informacao->setObjectName(QStringLiteral("dadosCertificado"));
+    m_informacao->setTextFormat(Qt::PlainText); // the certificate's names, never markup
     m_informacao->setWordWrap(true);
     m_informacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);

@@ -11,14 +11,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-QString caminhoDocumentoDanfe(const QString &caminhoXml, const DocumentoState &estado,
+QString caminhoDocumentoDanfe(const QString &caminhoXml, const QString &pastaNotas, const QString &chave,
                               const QString &pastaSemNotas)
 {
     if (!caminhoXml.isEmpty())
         return caminhoXml;
-    const QString pasta = estado.notasFiscaisPath.value_or(QString());
-    return caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pasta.isEmpty() ? pastaSemNotas : pasta,
-                                                                 estado.chaveAcesso.value_or(QString())));
+    return caminhos::resolverSemCaixa(
+        caminhos::arquivoDocumento(pastaNotas.isEmpty() ? pastaSemNotas : pastaNotas, chave));
 }
 
 QString xmlParaImpressao(const QString &caminho, const QString &xmlExibido)

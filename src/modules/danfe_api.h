@@ -25,8 +25,9 @@ struct PedidoDanfe
 inline constexpr std::chrono::milliseconds tempoLimiteDanfe{120000};
 
 // The file to print: the loaded one (`caminhoXml`) when set, otherwise the document file of the
-// state's key in its notes folder, or in `pastaSemNotas` when the state has none.
-QString caminhoDocumentoDanfe(const QString &caminhoXml, const DocumentoState &estado,
+// access key `chave` in the notes folder `pastaNotas`, or in `pastaSemNotas` when there is none.
+// Looks at the disk (a name in another case on a case-sensitive file system).
+QString caminhoDocumentoDanfe(const QString &caminhoXml, const QString &pastaNotas, const QString &chave,
                               const QString &pastaSemNotas);
 
 // The text of the file at `caminho` when it exists and reads as UTF-8 (after a transmission it

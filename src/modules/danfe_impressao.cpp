@@ -1,27 +1,19 @@
 #include "modules/danfe_impressao.h"
 
 #include "fiscal/erros.h"
-#include "plataforma/plataforma.h"
 #include "modules/contexto.h"
+#include "modules/documento_state.h"
+#include "plataforma/plataforma.h"
 #include "ui/dialogos.h"
 #include "ui/progresso.h"
 
+#include <QCoroFuture>
 #include <QPointer>
-
-PedidoDanfe montarPedidoDanfe(Contexto &ctx, const DocumentoState &estado, const QString &caminhoXml,
-                              const QString &xmlExibido, int tpImp, int tpAmb)
-{
-    PedidoDanfe pedido;
-    pedido.path = caminhoDocumentoDanfe(caminhoXml, estado, ctx.plataforma.pastaDocumentos());
-    pedido.xml = xmlParaImpressao(pedido.path, xmlExibido);
-    pedido.tpImp = tpImp;
-    pedido.tpAmb = tpAmb;
-    return pedido;
-}
+#include <QtConcurrent/QtConcurrentRun>
 
 QCoro::Task<std::optional<QString>> gerarEImprimirDanfe(QWidget *tela, Contexto &ctx,
-                                                        const DocumentoState &estado, PedidoDanfe pedido,
-                                                        QString prefixoStatus)
+                                                        const DocumentoState &estado,
+                                                        ImpressaoDanfe impressao, QString prefixoStatus)
 {
     QPointer<QWidget> self(tela);
     QPointer<DialogoMaterial> progresso;
@@ -31,17 +23,33 @@ QCoro::Task<std::optional<QString>> gerarEImprimirDanfe(QWidget *tela, Contexto 
     };
     std::optional<QString> falha;
     try {
-        const QUrl endereco = enderecoDanfe(estado);
+        // The indicator covers the screen from the start: no second print begins while the file
+        // is read.
         progresso = abrirProgresso(tela);
+        // The disk is looked at in a worker; the future is named before the wait (g++ 12 destroys
+        // a lambda written inside a co_await expression twice).
+        QFuture<PedidoDanfe> leitura =
+            QtConcurrent::run([impressao, pastaNotas = estado.notasFiscaisPath.value_or(QString()),
+                               chave = estado.chaveAcesso.value_or(QString()),
+                               pastaSemNotas = ctx.plataforma.pastaDocumentos()] {
+                PedidoDanfe pedido;
+                pedido.path = caminhoDocumentoDanfe(impressao.caminhoXml, pastaNotas, chave, pastaSemNotas);
+                pedido.xml = xmlParaImpressao(pedido.path, impressao.xmlExibido);
+                pedido.tpImp = impressao.tpImp;
+                pedido.tpAmb = impressao.tpAmb;
+                return pedido;
+            });
+        const PedidoDanfe pedido = co_await leitura;
+        const QUrl endereco = enderecoDanfe(estado);
         const QByteArray pdf =
             co_await solicitarPdfDanfe(ctx.rede, endereco, corpoRequisicaoDanfe(pedido), prefixoStatus);
         fecharProgresso();
         if (!self)
             co_return std::nullopt;
-        const Plataforma::ResultadoImpressao impressao =
+        const Plataforma::ResultadoImpressao resultado =
             co_await ctx.plataforma.imprimirPdf(tela, pdf, QStringLiteral("Document"));
-        if (impressao.resultado == Plataforma::Impressao::Falhou)
-            throw ErroTexto(impressao.erro);
+        if (resultado.resultado == Plataforma::Impressao::Falhou)
+            throw ErroTexto(resultado.erro);
     } catch (const std::exception &e) {
         falha = textoDoErro(e);
     }

@@ -8,15 +8,21 @@ class DocumentoState;
 class QWidget;
 struct Contexto;
 
-// The print of a DANFE screen: the document file (loaded, else the key's) and its text over the
-// XML shown, as the local service's DANFE request.
-PedidoDanfe montarPedidoDanfe(Contexto &ctx, const DocumentoState &estado, const QString &caminhoXml,
-                              const QString &xmlExibido, int tpImp, int tpAmb);
+// What a DANFE screen prints: the file it loaded through "CARREGAR XML" (empty: none), the XML it
+// shows, and the DANFE format and environment of the request.
+struct ImpressaoDanfe
+{
+    QString caminhoXml;
+    QString xmlExibido;
+    int tpImp = 1;
+    int tpAmb = 1;
+};
 
-// Sends the request under a modal progress dialog that cannot be dismissed, then opens the
-// system print dialog with the PDF (job "Document"). Returns the text of a failure, to be shown
-// after the screen's prefix; nothing when the operator printed or cancelled, or when `tela` was
-// closed meanwhile.
+// The print of a DANFE screen under a modal progress indicator that cannot be dismissed: reads the
+// document file (the loaded one, else the key's) in a worker, its text winning over the XML shown,
+// sends the local service's DANFE request, then opens the system print dialog with the PDF (job
+// "Document"). Returns the text of a failure, to be shown after the screen's prefix; nothing when
+// the operator printed or cancelled, or when `tela` was closed meanwhile.
 QCoro::Task<std::optional<QString>> gerarEImprimirDanfe(QWidget *tela, Contexto &ctx,
-                                                        const DocumentoState &estado, PedidoDanfe pedido,
-                                                        QString prefixoStatus);
+                                                        const DocumentoState &estado,
+                                                        ImpressaoDanfe impressao, QString prefixoStatus);

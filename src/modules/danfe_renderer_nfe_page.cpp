@@ -12,6 +12,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -23,6 +24,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
 using danfe_ui::rotulo;
@@ -65,7 +67,8 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
 void DanfeRendererNfePage::_redesenhar()
 {
     const QString xml = m_ctx.nfe.xmlAssinado.value_or(QString());
-    const DanfeNfe doc = lerDanfeNfe(xml);
+    const DanfeNfe &doc = m_leitura.de(xml);
+    m_itensLidos = doc.itens;
     // Only the references of this reading are shown: none when it stopped before them.
     _referencias = doc.referencias;
 
@@ -97,10 +100,8 @@ void DanfeRendererNfePage::_redesenhar()
         c->addWidget(_buildNotasReferenciadas());
     c->addWidget(rotulo(QStringLiteral("PRODUTOS / SERVIÇOS"), QStringLiteral("tituloProdutos"),
                         {.px = 13, .negrito = true, .cor = tema::cor::azulAcinzentado}));
-    c->addWidget(_buildTabelaProdutos(itensDaPagina(doc.itens, _paginaAtual, _itensPorPagina)), 1);
-    const int paginas = contarPaginas(doc.itens.size(), _itensPorPagina, 0);
-    if (paginas > 1)
-        c->addWidget(_buildPaginacao(paginas));
+    m_itens = _construirItens();
+    c->addWidget(m_itens, 1);
     c->addWidget(divisorCartao());
     c->addWidget(_buildTotais(doc.totalNota, doc.totalIssqn));
     c->addWidget(_buildSecao(QStringLiteral("DADOS ADICIONAIS"), doc.dadosAdicionais,
@@ -110,15 +111,35 @@ void DanfeRendererNfePage::_redesenhar()
     // The old card and bar leave the page at once (one of their buttons may be running this) and
     // are deleted later.
     for (QWidget *antigo : {m_rolagem->takeWidget(), static_cast<QWidget *>(m_acoes)}) {
-        if (!antigo)
-            continue;
-        antigo->hide();
-        antigo->setParent(nullptr);
-        antigo->deleteLater();
+        if (antigo)
+            danfe_ui::retirar(antigo);
     }
     m_rolagem->setWidget(cartao);
     m_acoes = acoes;
     m_coluna->addWidget(acoes);
+}
+
+QWidget *DanfeRendererNfePage::_construirItens()
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaItens"));
+    auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(8);
+    v->addWidget(_buildTabelaProdutos(itensDaPagina(m_itensLidos, _paginaAtual, _itensPorPagina)), 1);
+    const int paginas = contarPaginas(m_itensLidos.size(), _itensPorPagina, 0);
+    if (paginas > 1)
+        v->addWidget(_buildPaginacao(paginas));
+    return pagina;
+}
+
+void DanfeRendererNfePage::_mostrarPagina(int pagina)
+{
+    _paginaAtual = pagina;
+    QWidget *novos = _construirItens();
+    m_rolagem->widget()->layout()->replaceWidget(m_itens, novos);
+    danfe_ui::retirar(m_itens);
+    m_itens = novos;
 }
 
 QWidget *DanfeRendererNfePage::_buildHeader(const QString &numero, const QString &serie,
@@ -316,10 +337,7 @@ QWidget *DanfeRendererNfePage::_buildPaginacao(int paginas)
 {
     return danfe_ui::paginador(_paginaAtual, paginas,
                                QStringLiteral("Página %1 de %2").arg(_paginaAtual + 1).arg(paginas),
-                               [this](int pagina) {
-                                   _paginaAtual = pagina;
-                                   _redesenhar();
-                               });
+                               [this](int pagina) { _mostrarPagina(pagina); });
 }
 
 QWidget *DanfeRendererNfePage::_buildTotais(const QString &totalNota, const QString &totalIssqn)
@@ -384,27 +402,53 @@ QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
         co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
     if (!self || !arquivo)
         co_return;
-    QString texto;
-    try {
-        texto = lerArquivoUtf8(*arquivo);
-    } catch (const std::exception &e) {
-        _mostrarErroVisual(QStringLiteral("Erro ao ler arquivo: ") + textoDoErro(e));
+    // The file is read and parsed in a worker; the screen works meanwhile. The future is named
+    // before the wait (g++ 12 destroys a lambda written inside a co_await expression twice).
+    struct Carga
+    {
+        QString texto;
+        QString erroLeitura;   // the file could not be read
+        bool invalido = false; // the text does not parse
+        std::optional<QString> modelo;
+        DanfeNfe leitura;
+    };
+    QFuture<Carga> leitura = QtConcurrent::run([caminho = *arquivo] {
+        Carga carga;
+        try {
+            carga.texto = lerArquivoUtf8(caminho);
+        } catch (const std::exception &e) {
+            carga.erroLeitura = textoDoErro(e);
+            return carga;
+        }
+        try {
+            carga.modelo = lerModelo(carga.texto, OndeModelo::Ide);
+        } catch (const std::exception &) {
+            carga.invalido = true;
+            return carga;
+        }
+        if (carga.modelo == QLatin1String("55"))
+            carga.leitura = lerDanfeNfe(carga.texto);
+        return carga;
+    });
+    const Carga carga = co_await leitura;
+    if (!self)
+        co_return;
+    if (!carga.erroLeitura.isEmpty()) {
+        _mostrarErroVisual(QStringLiteral("Erro ao ler arquivo: ") + carga.erroLeitura);
         co_return;
     }
-    std::optional<QString> modelo;
-    try {
-        modelo = lerModelo(texto, OndeModelo::Ide);
-    } catch (const std::exception &) {
+    if (carga.invalido) {
         _mostrarErroVisual(QStringLiteral("Arquivo XML inválido ou corrompido."));
         co_return;
     }
-    if (modelo.value_or(QString()) != QLatin1String("55")) {
-        _mostrarErroVisual(QStringLiteral("Modelo ") + modelo.value_or(QString()) +
+    if (carga.modelo.value_or(QString()) != QLatin1String("55")) {
+        _mostrarErroVisual(QStringLiteral("Modelo ") + carga.modelo.value_or(QString()) +
                            QStringLiteral(" inválido! Selecione apenas XML de NF-e (Modelo 55)."));
         co_return;
     }
     _caminhoXml = *arquivo;
-    m_ctx.nfe.xmlAssinado = texto; // directly: the other screens see it when they next draw
+    m_ctx.nfe.xmlAssinado = carga.texto; // directly: the other screens see it when they next draw
+    m_leitura.guardar(carga.texto, carga.leitura);
     _paginaAtual = 0;
     _redesenhar();
     mostrarSnackBar(this, QStringLiteral("NF-e Modelo 55 carregada com sucesso!"),
@@ -414,9 +458,10 @@ QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
 QCoro::Task<> DanfeRendererNfePage::_gerarDanfePelaApi(QString xml)
 {
     QPointer<DanfeRendererNfePage> self(this);
-    const PedidoDanfe pedido = montarPedidoDanfe(m_ctx, m_ctx.nfe, _caminhoXml, xml, 1, m_ctx.nfe.tpAmb);
-    const std::optional<QString> erro =
-        co_await gerarEImprimirDanfe(this, m_ctx, m_ctx.nfe, pedido, QStringLiteral("Erro ao gerar DANFE: "));
+    // Named, not built inside the co_await (g++ 12 destroys such a temporary twice).
+    const ImpressaoDanfe impressao{_caminhoXml, xml, 1, m_ctx.nfe.tpAmb};
+    const std::optional<QString> erro = co_await gerarEImprimirDanfe(this, m_ctx, m_ctx.nfe, impressao,
+                                                                     QStringLiteral("Erro ao gerar DANFE: "));
     if (self && erro)
         _mostrarErroVisual(QStringLiteral("Erro na API: ") + *erro);
 }

@@ -26,6 +26,10 @@ public:
 
 private:
     void _redesenhar();
+    // The item table of the current page and the pager.
+    QWidget *_construirItens();
+    // A page change: only the item table and the pager are made again.
+    void _mostrarPagina(int pagina);
     QWidget *_buildHeader(const QString &numero, const QString &serie, const QString &protocolo,
                           const QString &chave, const QString &ambiente, const QString &natureza,
                           const QString &cfop);
@@ -48,7 +52,11 @@ private:
     QString _caminhoXml;
     QList<fiscal::danfe::ReferenciaDanfe> _referencias;
 
+    // The reading of the XML text, kept while the text stays.
+    fiscal::danfe::LeituraGuardada<fiscal::danfe::DanfeNfe, fiscal::danfe::lerDanfeNfe> m_leitura;
+    QList<fiscal::danfe::ItemDanfe> m_itensLidos;
     QVBoxLayout *m_coluna = nullptr;
     QScrollArea *m_rolagem = nullptr;
     QWidget *m_acoes = nullptr;
+    QWidget *m_itens = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
 using danfe_ui::rotulo;
@@ -112,14 +114,13 @@ void DanfeRendererPage::_redesenhar()
 {
     const PaginasConsulta consulta{m_ctx.instalacao.urlConsultaNfceProducao,
                                    m_ctx.instalacao.urlConsultaNfceHomologacao};
-    m_doc = lerDanfeNfce(m_ctx.nfce, consulta, QDateTime::currentDateTime());
+    m_doc = lerDanfeNfce(m_ctx.nfce, consulta, QDateTime::currentDateTime(),
+                         m_assinado.de(m_ctx.nfce.xmlAssinado.value_or(QString())),
+                         m_autorizado.de(m_ctx.nfce.retornoXml.value_or(QString())));
     QFrame *novo = _construirCartao(m_doc);
     if (m_cartao) {
         m_coluna->replaceWidget(m_cartao, novo);
-        // Out of the page at once (a button of the old card may be running this), deleted later.
-        m_cartao->hide();
-        m_cartao->setParent(nullptr);
-        m_cartao->deleteLater();
+        danfe_ui::retirar(m_cartao);
     } else {
         m_coluna->addWidget(novo);
         m_coluna->addStretch(1);
@@ -185,17 +186,8 @@ QFrame *DanfeRendererPage::_construirCartao(const DanfeNfce &doc)
 
     c->addWidget(rotulo(QStringLiteral("PRODUTOS / SERVIÇOS"), QStringLiteral("tituloItens"), negrito));
     c->addWidget(_buildTabelaHeader());
-    auto *itens = new QWidget;
-    itens->setObjectName(QStringLiteral("itens"));
-    auto *linhas = new QVBoxLayout(itens);
-    linhas->setContentsMargins(0, 0, 0, 0);
-    linhas->setSpacing(2);
-    for (const ItemDanfe &item : itensDaPagina(doc.itens, _paginaAtual, _itensPorPagina))
-        linhas->addWidget(_buildItemRow(item.codigo, item.descricao, item.quantidade, item.unidade,
-                                        item.valorUnitario, item.valorTotal));
-    c->addWidget(itens);
-    if (doc.itens.size() > _itensPorPagina)
-        c->addWidget(_buildPaginador(contarPaginas(doc.itens.size(), _itensPorPagina, 1)));
+    m_itens = _construirItens(doc);
+    c->addWidget(m_itens);
 
     c->addSpacing(6);
     c->addWidget(divisorGrosso());
@@ -266,6 +258,36 @@ QFrame *DanfeRendererPage::_construirCartao(const DanfeNfce &doc)
     return cartao;
 }
 
+QWidget *DanfeRendererPage::_construirItens(const DanfeNfce &doc)
+{
+    auto *pagina = new QWidget;
+    pagina->setObjectName(QStringLiteral("paginaItens"));
+    auto *v = new QVBoxLayout(pagina);
+    v->setContentsMargins(0, 0, 0, 0);
+    v->setSpacing(6);
+    auto *itens = new QWidget;
+    itens->setObjectName(QStringLiteral("itens"));
+    auto *linhas = new QVBoxLayout(itens);
+    linhas->setContentsMargins(0, 0, 0, 0);
+    linhas->setSpacing(2);
+    for (const ItemDanfe &item : itensDaPagina(doc.itens, _paginaAtual, _itensPorPagina))
+        linhas->addWidget(_buildItemRow(item.codigo, item.descricao, item.quantidade, item.unidade,
+                                        item.valorUnitario, item.valorTotal));
+    v->addWidget(itens);
+    if (doc.itens.size() > _itensPorPagina)
+        v->addWidget(_buildPaginador(contarPaginas(doc.itens.size(), _itensPorPagina, 1)));
+    return pagina;
+}
+
+void DanfeRendererPage::_mostrarPagina(int pagina)
+{
+    _paginaAtual = pagina;
+    QWidget *novos = _construirItens(m_doc);
+    m_cartao->layout()->replaceWidget(m_itens, novos);
+    danfe_ui::retirar(m_itens);
+    m_itens = novos;
+}
+
 namespace {
 
 // Relative widths of the six item columns and their alignment.
@@ -327,10 +349,7 @@ QWidget *DanfeRendererPage::_buildPaginador(int paginas)
 {
     return danfe_ui::paginador(_paginaAtual, paginas,
                                QStringLiteral("Pág %1 de %2").arg(_paginaAtual + 1).arg(paginas),
-                               [this](int pagina) {
-                                   _paginaAtual = pagina;
-                                   _redesenhar();
-                               });
+                               [this](int pagina) { _mostrarPagina(pagina); });
 }
 
 void DanfeRendererPage::_copiarChave()
@@ -346,31 +365,53 @@ QCoro::Task<> DanfeRendererPage::_selecionarArquivoXml()
         co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
     if (!self || !arquivo)
         co_return;
-    try {
-        const QString texto = desembrulharLote(lerArquivoUtf8(*arquivo));
-        if (lerModelo(texto, OndeModelo::Qualquer) != QLatin1String("65")) {
-            mostrarSnackBar(this, QStringLiteral("Apenas XML Modelo 65 (NFC-e) é permitido neste módulo."),
-                            {.fundo = tema::cor::laranja, .duracaoMs = 4000});
-            co_return;
+    // The file is read, unwrapped and parsed in a worker; the screen works meanwhile. The future is
+    // named before the wait (g++ 12 destroys a lambda written inside a co_await expression twice).
+    struct Carga
+    {
+        QString texto;
+        NfceXml leitura;
+        QString erro;
+    };
+    QFuture<Carga> leitura = QtConcurrent::run([caminho = *arquivo] {
+        Carga carga;
+        try {
+            carga.texto = desembrulharLote(lerArquivoUtf8(caminho));
+            carga.leitura = lerNfceXml(carga.texto);
+            if (!carga.leitura.lido)
+                carga.erro = carga.leitura.erro;
+        } catch (const std::exception &e) {
+            carga.erro = textoDoErro(e);
         }
-        _caminhoXml = *arquivo;
-        m_ctx.nfce.xmlAssinado = texto; // directly: the other screens see it when they next draw
-        _paginaAtual = 0;
-        _redesenhar();
-        mostrarSnackBar(this, QStringLiteral("XML NFC-e Modelo 65 Carregado com Sucesso!"),
-                        {.duracaoMs = 4000});
-    } catch (const std::exception &e) {
-        mostrarSnackBar(this, QStringLiteral("Erro ao abrir arquivo: ") + textoDoErro(e),
-                        {.duracaoMs = 4000});
+        return carga;
+    });
+    const Carga carga = co_await leitura;
+    if (!self)
+        co_return;
+    if (!carga.erro.isEmpty()) {
+        mostrarSnackBar(this, QStringLiteral("Erro ao abrir arquivo: ") + carga.erro, {.duracaoMs = 4000});
+        co_return;
     }
+    if (carga.leitura.modelo != QLatin1String("65")) {
+        mostrarSnackBar(this, QStringLiteral("Apenas XML Modelo 65 (NFC-e) é permitido neste módulo."),
+                        {.fundo = tema::cor::laranja, .duracaoMs = 4000});
+        co_return;
+    }
+    _caminhoXml = *arquivo;
+    m_ctx.nfce.xmlAssinado = carga.texto; // directly: the other screens see it when they next draw
+    m_assinado.guardar(carga.texto, carga.leitura);
+    _paginaAtual = 0;
+    _redesenhar();
+    mostrarSnackBar(this, QStringLiteral("XML NFC-e Modelo 65 Carregado com Sucesso!"), {.duracaoMs = 4000});
 }
 
 QCoro::Task<> DanfeRendererPage::_gerarDanfePelaApi(QString xml, int tpImp, int tpAmb)
 {
     QPointer<DanfeRendererPage> self(this);
-    const PedidoDanfe pedido = montarPedidoDanfe(m_ctx, m_ctx.nfce, _caminhoXml, xml, tpImp, tpAmb);
+    // Named, not built inside the co_await (g++ 12 destroys such a temporary twice).
+    const ImpressaoDanfe impressao{_caminhoXml, xml, tpImp, tpAmb};
     const std::optional<QString> erro = co_await gerarEImprimirDanfe(
-        this, m_ctx, m_ctx.nfce, pedido, QStringLiteral("Erro ao gerar DANFE na API: "));
+        this, m_ctx, m_ctx.nfce, impressao, QStringLiteral("Erro ao gerar DANFE na API: "));
     if (self && erro)
         mostrarSnackBar(this, QStringLiteral("Erro: ") + *erro,
                         {.fundo = tema::cor::vermelho, .duracaoMs = 4000});

@@ -31,6 +31,10 @@ protected:
 private:
     void _redesenhar();
     QFrame *_construirCartao(const fiscal::danfe::DanfeNfce &doc);
+    // The item rows of the current page and the pager.
+    QWidget *_construirItens(const fiscal::danfe::DanfeNfce &doc);
+    // A page change: only the item rows and the pager are made again.
+    void _mostrarPagina(int pagina);
     QWidget *_buildTabelaHeader();
     QWidget *_buildItemRow(const QString &codigo, const QString &descricao, const QString &quantidade,
                            const QString &unidade, const QString &valorUnitario, const QString &valorTotal);
@@ -45,7 +49,11 @@ private:
     QString _caminhoXml;
 
     fiscal::danfe::DanfeNfce m_doc;
+    // The readings of the signed and of the authorised XML, kept while their texts stay.
+    fiscal::danfe::LeituraGuardada<fiscal::danfe::NfceXml, fiscal::danfe::lerNfceXml> m_assinado,
+        m_autorizado;
     QVBoxLayout *m_coluna = nullptr;
     QFrame *m_cartao = nullptr;
+    QWidget *m_itens = nullptr;
     QPushButton *m_imprimir = nullptr;
 };

@@ -36,11 +36,9 @@ DialogoMaterial *_exibirPopupXmlBloqueado(Pagina *pagina, const DadosXmlBloquead
             "A importação foi cancelada para evitar a alteração de um XML já autorizado pela SEFAZ."),
         true));
     conteudo->addWidget(divisor());
-    // The document's texts are shown as they stand, never as markup.
+    // The document's texts are shown as they stand (the dialog's lines are plain text).
     const auto linha = [&](const QString &rotulo, const QString &valor) {
-        QLabel *rotuloLinha = linhaDialogo(rotulo + valor);
-        rotuloLinha->setTextFormat(Qt::PlainText);
-        conteudo->addWidget(rotuloLinha);
+        conteudo->addWidget(linhaDialogo(rotulo + valor));
     };
     linha(QStringLiteral("Destinatário: "), dados.value(QStringLiteral("nome")));
     linha(QStringLiteral("CNPJ/CPF: "), dados.value(QStringLiteral("documento")));

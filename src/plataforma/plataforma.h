@@ -27,8 +27,9 @@ public:
         Impressao resultado = Impressao::Cancelado;
         QString erro;
     };
-    // The system print dialog for a PDF document; on confirmation its pages are printed as the
-    // job `nomeTrabalho`. Cancelling prints nothing.
+    // The system print dialog for a PDF document, offering A4 with margins of 2 cm; on
+    // confirmation its pages are printed as the job `nomeTrabalho`, by a worker, under a progress
+    // indicator over `pai` until the job is handed to the system. Cancelling prints nothing.
     virtual QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
                                                         const QString &nomeTrabalho) = 0;
     // Haptic feedback; a desktop has none.

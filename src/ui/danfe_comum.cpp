@@ -24,6 +24,8 @@ QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &es
 {
     auto *r = new QLabel(texto);
     r->setObjectName(objectName);
+    // The texts come from the document: shown as they stand, never as markup.
+    r->setTextFormat(Qt::PlainText);
     r->setWordWrap(true);
     QString css = QStringLiteral("font-size: %1px; color: %2;").arg(estilo.px).arg(tema::css(estilo.cor));
     if (estilo.negrito)
@@ -43,6 +45,7 @@ QLabel *seloAmbiente(bool homologacao)
     const QColor fundo = homologacao ? QColor(0xFF, 0xEB, 0xEE) : QColor(0xE8, 0xF5, 0xE9);
     auto *selo = new QLabel(homologacao ? QStringLiteral("HOMOLOGAÇÃO") : QStringLiteral("PRODUÇÃO"));
     selo->setObjectName(QStringLiteral("ambiente"));
+    selo->setTextFormat(Qt::PlainText);
     selo->setAlignment(Qt::AlignCenter);
     selo->setStyleSheet(
         QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %1; border-radius: 4px;"
@@ -86,6 +89,13 @@ QWidget *paginador(int pagina, int paginas, const QString &texto, const std::fun
     linha->addWidget(seta(Icone::Avancar, QStringLiteral("proximaPagina"), pagina < paginas - 1, pagina + 1));
     linha->addStretch(1);
     return barra;
+}
+
+void retirar(QWidget *antigo)
+{
+    antigo->hide();
+    antigo->setParent(nullptr);
+    antigo->deleteLater();
 }
 
 void fundoDoCorpo(QWidget *corpo)

@@ -30,6 +30,7 @@ struct Estilo
     QColor cor = quasePreto;
     double espacamento = 0; // letter spacing in pixels
 };
+// A wrapping label of plain text (never read as markup).
 QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &estilo = {});
 
 // "HOMOLOGAÇÃO" in red on light red when `homologacao`, else "PRODUÇÃO" in green on light green.
@@ -40,6 +41,10 @@ QToolButton *botaoCopiar(const QString &dica = QString());
 // Back button, the text, forward button; back enabled above page 0, forward below the last page.
 // `irPara` receives the page to show.
 QWidget *paginador(int pagina, int paginas, const QString &texto, const std::function<void(int)> &irPara);
+
+// Takes a replaced part out of the screen at once (a button of it may be running the caller) and
+// deletes it later.
+void retirar(QWidget *antigo);
 
 // The background of a screen's body: light grey.
 void fundoDoCorpo(QWidget *corpo);

@@ -215,6 +215,7 @@ QCoro::Task<int> abrirDialogo(DialogoMaterial *dialogo)
 QLabel *linhaDialogo(const QString &texto, bool negrito)
 {
     auto *rotulo = new QLabel(texto);
+    rotulo->setTextFormat(Qt::PlainText);
     rotulo->setWordWrap(true);
     rotulo->setTextInteractionFlags(Qt::TextSelectableByMouse);
     if (negrito)

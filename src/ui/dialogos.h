@@ -65,5 +65,5 @@ private:
 // later, so the caller may still read its fields right after the wait (through a QPointer).
 QCoro::Task<int> abrirDialogo(DialogoMaterial *dialogo);
 
-// A bold or plain line of text for a dialog's content.
+// A bold or plain line of text for a dialog's content, shown as plain text (never read as markup).
 QLabel *linhaDialogo(const QString &texto, bool negrito = false);

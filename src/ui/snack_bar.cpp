@@ -39,9 +39,9 @@ SnackBarHost::SnackBarHost(QWidget *janela) : QWidget(janela)
     linha->addWidget(m_icone);
     m_texto = new QLabel(m_cartao);
     m_texto->setObjectName(QStringLiteral("snackBarTexto"));
-    m_texto->setWordWrap(true);
-    // Messages quote what files and operators wrote: never read as markup.
+    // Messages carry file names, service replies and document texts: never read as markup.
     m_texto->setTextFormat(Qt::PlainText);
+    m_texto->setWordWrap(true);
     m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse);
     linha->addWidget(m_texto, 1);
     m_acao = new QPushButton(m_cartao);

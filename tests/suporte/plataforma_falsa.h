@@ -1,9 +1,12 @@
 #pragma once
 
+#include "plataforma/impressao_pdf.h"
 #include "plataforma/plataforma.h"
 
 #include <QList>
+#include <QPrinter>
 #include <QStringList>
+#include <memory>
 
 // Answers the dialogs with what the test set beforehand and records what the screens asked for.
 class PlataformaFalsa final : public Plataforma {
@@ -14,6 +17,9 @@ public:
     QString documentos;
     // What the print dialog answers.
     Impressao proximaImpressao = Impressao::Impresso;
+    // When set, the dialog confirms the job on this printer (a test makes it write a PDF file)
+    // and the real print routine puts the PDF onto it.
+    std::shared_ptr<QPrinter> impressoraConfirmada;
 
     QStringList extensoesPedidas;
     int pastasPedidas = 0;
@@ -39,12 +45,17 @@ public:
     }
     QString pastaDocumentos() override { return documentos; }
     void copiarTexto(const QString &texto) override { areaDeTransferencia = texto; }
-    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *, const QByteArray &pdf, const QString &nome) override
+    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
+                                                const QString &nome) override
     {
         ++dialogosDeImpressao;
-        if (proximaImpressao == Impressao::Impresso)
-            impressoes.append({pdf, nome});
-        co_return ResultadoImpressao{proximaImpressao, {}};
+        if (proximaImpressao != Impressao::Impresso)
+            co_return ResultadoImpressao{proximaImpressao, {}};
+        impressoes.append({pdf, nome});
+        if (!impressoraConfirmada)
+            co_return ResultadoImpressao{Impressao::Impresso, {}};
+        impressao::prepararImpressora(*impressoraConfirmada, nome);
+        co_return co_await impressao::imprimirNaImpressora(pai, impressoraConfirmada, pdf);
     }
     void vibrar() override { ++vibracoes; }
 };

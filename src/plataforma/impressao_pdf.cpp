@@ -1,0 +1,225 @@
+#include "plataforma/impressao_pdf.h"
+
+#include "ui/dialogos.h"
+#include "ui/progresso.h"
+
+#include <QBuffer>
+#include <QCoroFuture>
+#include <QImage>
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfDocument>
+#include <QPdfDocumentRenderOptions>
+#include <QPointer>
+#include <QPrinter>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace impressao {
+
+namespace {
+
+constexpr qreal pontosPorPolegada = 72;
+constexpr qreal mmPorPolegada = 25.4;
+constexpr qreal margemMm = 20;
+// A page more than this many times as tall as wide is a strip that continues over sheets.
+constexpr qreal proporcaoDeFaixa = 2;
+// The least blank gap between two lines where a strip may be cut, in millimetres.
+constexpr qreal folgaMm = 0.25;
+// A pixel at least this light is blank paper.
+constexpr int claroMinimo = 200;
+
+// How a page goes onto the sheets: the scale it prints at, and whether it continues over sheets.
+struct Disposicao
+{
+    qreal escala = 1;
+    bool emFaixas = false;
+};
+
+Disposicao dispor(const QSizeF &pagina, const QSizeF &area)
+{
+    const qreal naLargura = qMin<qreal>(1, area.width() / pagina.width());
+    if (pagina.height() * naLargura <= area.height())
+        return {naLargura, false};
+    if (pagina.height() <= proporcaoDeFaixa * pagina.width())
+        return {qMin(area.width() / pagina.width(), area.height() / pagina.height()), false};
+    return {naLargura, true};
+}
+
+// Pages are drawn on a transparent ground: lays the picture on white paper, in place.
+void sobreBranco(QImage &imagem)
+{
+    for (int y = 0; y < imagem.height(); ++y) {
+        auto *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
+        for (int x = 0; x < imagem.width(); ++x) {
+            const QRgb p = linha[x];
+            const int a = qAlpha(p);
+            if (a == 255)
+                continue;
+            const auto misturar = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+            linha[x] = qRgb(misturar(qRed(p)), misturar(qGreen(p)), misturar(qBlue(p)));
+        }
+    }
+    imagem.reinterpretAsFormat(QImage::Format_RGB32);
+}
+
+bool linhaEmBranco(const QImage &imagem, int y)
+{
+    const auto *linha = reinterpret_cast<const QRgb *>(imagem.constScanLine(y));
+    for (int x = 0; x < imagem.width(); ++x) {
+        if (qGray(linha[x]) < claroMinimo)
+            return false;
+    }
+    return true;
+}
+
+bool emBranco(const QImage &imagem)
+{
+    for (int y = 0; y < imagem.height(); ++y) {
+        if (!linhaEmBranco(imagem, y))
+            return false;
+    }
+    return true;
+}
+
+// The rows [topo, topo + altura) of the page drawn at `tamanho`, on white paper.
+QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, int topo, int altura)
+{
+    QImage faixa;
+    if (topo == 0 && altura == tamanho.height()) {
+        faixa = documento.render(pagina, tamanho);
+    } else {
+        // Qt Pdf maps the clip rectangle's right and bottom edges (one pixel inside it) onto the
+        // picture's size: a clip one pixel larger than the band keeps the page's scale exact.
+        QPdfDocumentRenderOptions opcoes;
+        opcoes.setScaledSize(tamanho);
+        opcoes.setScaledClipRect(QRect(0, topo, tamanho.width() + 1, altura + 1));
+        faixa = documento.render(pagina, QSize(tamanho.width(), altura), opcoes);
+    }
+    if (!faixa.isNull())
+        sobreBranco(faixa);
+    return faixa;
+}
+
+QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
+{
+    const int resolucao = impressora.resolution();
+    const qreal dpi = qMin(resolucao, resolucaoMaxima);
+    const qreal dispositivoPorPixel = resolucao / dpi;
+    const QSizeF area = impressora.pageLayout().paintRect(QPageLayout::Point).size();
+    const int linhasPorFolha = qMax(1, int(area.height() / pontosPorPolegada * dpi));
+    const int folga = qMax(2, qRound(folgaMm / mmPorPolegada * dpi));
+
+    QPainter pintor;
+    if (!pintor.begin(&impressora))
+        return QStringLiteral("impressora indisponível");
+    // Lossless pictures keep the bar code and the QR code sharp.
+    pintor.setRenderHint(QPainter::LosslessImageRendering);
+    bool primeiraFolha = true;
+    QString erro;
+    const auto novaFolha = [&] {
+        if (primeiraFolha) {
+            primeiraFolha = false;
+            return true;
+        }
+        return impressora.newPage();
+    };
+
+    for (int p = 0; p < documento.pageCount() && erro.isEmpty(); ++p) {
+        const QSizeF pagina = documento.pagePointSize(p);
+        if (pagina.isEmpty())
+            continue;
+        const Disposicao disposicao = dispor(pagina, area);
+        const QSizeF impressa = pagina * disposicao.escala;
+        const QSize tamanho((impressa / pontosPorPolegada * dpi).toSize().expandedTo(QSize(1, 1)));
+        const qreal x = (area.width() - impressa.width()) / 2 / pontosPorPolegada * resolucao;
+        const int alturaFaixa = disposicao.emFaixas ? linhasPorFolha : tamanho.height();
+        for (int topo = 0; topo < tamanho.height();) {
+            const int altura = qMin(alturaFaixa, tamanho.height() - topo);
+            const QImage faixa = desenharFaixa(documento, p, tamanho, topo, altura);
+            if (faixa.isNull()) {
+                erro = QStringLiteral("não foi possível desenhar a página %1 do PDF").arg(p + 1);
+                break;
+            }
+            const bool ultima = topo + altura >= tamanho.height();
+            // What is left of a strip below its last line is not worth a sheet.
+            if (topo > 0 && ultima && emBranco(faixa))
+                break;
+            const int corte = ultima ? altura : linhaDeCorte(faixa, folga);
+            if (!novaFolha()) {
+                erro = QStringLiteral("a impressora não passou à folha seguinte");
+                break;
+            }
+            pintor.drawImage(QRectF(x, 0, tamanho.width() * dispositivoPorPixel, corte * dispositivoPorPixel),
+                             faixa, QRectF(0, 0, tamanho.width(), corte));
+            topo += corte;
+        }
+    }
+    if (!pintor.end() && erro.isEmpty())
+        erro = QStringLiteral("a impressora não aceitou o trabalho");
+    return erro;
+}
+
+} // namespace
+
+void prepararImpressora(QPrinter &impressora, const QString &nomeTrabalho)
+{
+    impressora.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                                         QMarginsF(margemMm, margemMm, margemMm, margemMm),
+                                         QPageLayout::Millimeter));
+    impressora.setDocName(nomeTrabalho);
+}
+
+std::shared_ptr<QPrinter> novaImpressora(const QString &nomeTrabalho)
+{
+    auto impressora = std::make_shared<QPrinter>(QPrinter::HighResolution);
+    prepararImpressora(*impressora, nomeTrabalho);
+    return impressora;
+}
+
+int linhaDeCorte(const QImage &faixa, int folga)
+{
+    const int altura = faixa.height();
+    int brancas = 0;
+    for (int y = altura - 1; y >= altura / 4; --y) {
+        brancas = linhaEmBranco(faixa, y) ? brancas + 1 : 0;
+        if (brancas >= folga)
+            return y + folga / 2;
+    }
+    return altura;
+}
+
+QString colocarPaginas(QPrinter &impressora, const QByteArray &pdf)
+{
+    QByteArray dados = pdf;
+    QBuffer buffer(&dados);
+    buffer.open(QIODevice::ReadOnly);
+    QPdfDocument documento;
+    documento.load(&buffer);
+    if (documento.status() != QPdfDocument::Status::Ready || documento.pageCount() == 0)
+        return QStringLiteral("PDF inválido");
+    return desenharPaginas(impressora, documento);
+}
+
+QCoro::Task<Plataforma::ResultadoImpressao>
+imprimirNaImpressora(QWidget *pai, std::shared_ptr<QPrinter> impressora, QByteArray pdf)
+{
+    const QPointer<DialogoMaterial> progresso = pai ? abrirProgresso(pai) : nullptr;
+    // The printer and the bytes travel with the worker, which outlives a screen closed meanwhile.
+    // The future is named before the wait: g++ 12 destroys a lambda written inside a co_await
+    // expression twice.
+    QFuture<QString> trabalho = QtConcurrent::run([impressora, pdf]() -> QString {
+        try {
+            return colocarPaginas(*impressora, pdf);
+        } catch (const std::exception &e) {
+            return QString::fromLocal8Bit(e.what());
+        }
+    });
+    const QString erro = co_await trabalho;
+    if (progresso && !progresso->concluido())
+        progresso->concluir(0);
+    if (!erro.isEmpty())
+        co_return Plataforma::ResultadoImpressao{Plataforma::Impressao::Falhou, erro};
+    co_return Plataforma::ResultadoImpressao{Plataforma::Impressao::Impresso, {}};
+}
+
+} // namespace impressao

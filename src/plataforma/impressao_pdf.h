@@ -1,0 +1,48 @@
+#pragma once
+
+#include "plataforma/plataforma.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+class QImage;
+class QPrinter;
+class QWidget;
+
+// Printing a PDF document: the printer a job starts from, and the routine that puts the PDF's
+// pages onto a printer the operator confirmed.
+//
+// Qt Pdf only draws pages as images, so every page goes to the printer as a picture drawn at the
+// printer's resolution, at most `resolucaoMaxima`. Each page prints at its own size, reduced only
+// when it is wider than the printable area; a sheet-like page too tall for it is reduced to fit,
+// while a strip (a receipt roll, more than twice as tall as wide) keeps its width and goes on over
+// as many sheets as it needs, each cut where a band of blank rows lies between two lines.
+namespace impressao {
+
+inline constexpr int resolucaoMaxima = 300;
+
+// Gives the printer of a new job its page format, A4 portrait with margins of 2 cm, and the job's
+// name.
+void prepararImpressora(QPrinter &impressora, const QString &nomeTrabalho);
+// A printer at its full resolution, prepared for the job `nomeTrabalho`.
+std::shared_ptr<QPrinter> novaImpressora(const QString &nomeTrabalho);
+
+// Puts every page of the PDF onto the printer and ends the job, which hands it to the system.
+// Returns the text of a failure; empty when the job went. Renders one sheet at a time, so its
+// memory stays that of a sheet's picture whatever the document. May run in any thread (Qt paints
+// on a printer from a worker thread), as long as nothing else uses the printer meanwhile.
+QString colocarPaginas(QPrinter &impressora, const QByteArray &pdf);
+
+// Where a band of a strip is cut before the next sheet: the first row of the next sheet, in the
+// middle of the lowest run of at least `folga` blank rows of the lower three quarters of the band
+// (a blank row has no pixel darker than a light grey); the band's height when there is none.
+int linhaDeCorte(const QImage &faixa, int folga);
+
+// `colocarPaginas` in a worker thread under the progress indicator over `pai` (none when null),
+// which stays until the job is handed to the system. The window's event loop goes on meanwhile.
+QCoro::Task<Plataforma::ResultadoImpressao>
+imprimirNaImpressora(QWidget *pai, std::shared_ptr<QPrinter> impressora, QByteArray pdf);
+
+} // namespace impressao
