@@ -60,7 +60,7 @@ void imprimir(benchmark::State &estado, const char *arquivo, int itens, int tpIm
         desdeAVolta.start();
         volta.start();
         const Plataforma::ResultadoImpressao r =
-            QCoro::waitFor(impressao::imprimirNaImpressora(nullptr, impressora, danfe.pdf));
+            QCoro::waitFor(impressao::imprimirNaImpressora({}, impressora, danfe.pdf));
         volta.stop();
         if (r.resultado != Plataforma::Impressao::Impresso) {
             estado.SkipWithError(qPrintable(r.erro));

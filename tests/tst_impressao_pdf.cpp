@@ -222,7 +222,7 @@ private slots:
         });
         relogio.start();
         const Plataforma::ResultadoImpressao r =
-            QCoro::waitFor(impressao::imprimirNaImpressora(nullptr, impressora, pdf));
+            QCoro::waitFor(impressao::imprimirNaImpressora({}, impressora, pdf));
         relogio.stop();
         QCOMPARE(r.resultado, Plataforma::Impressao::Impresso);
         QVERIFY(impressora->folhasPassadas >= 5);

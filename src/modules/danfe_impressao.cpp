@@ -46,8 +46,15 @@ QCoro::Task<std::optional<QString>> gerarEImprimirDanfe(QWidget *tela, Contexto 
         fecharProgresso();
         if (!self)
             co_return std::nullopt;
+        // Once the operator confirms, the indicator covers the screen again until the job is
+        // handed to the system.
+        Plataforma::AvisoEspera espera{[&progresso, self] {
+                                           if (self)
+                                               progresso = abrirProgresso(self.data());
+                                       },
+                                       fecharProgresso};
         const Plataforma::ResultadoImpressao resultado =
-            co_await ctx.plataforma.imprimirPdf(tela, pdf, QStringLiteral("Document"));
+            co_await ctx.plataforma.imprimirPdf(tela, pdf, QStringLiteral("Document"), std::move(espera));
         if (resultado.resultado == Plataforma::Impressao::Falhou)
             throw ErroTexto(resultado.erro);
     } catch (const std::exception &e) {

@@ -1,8 +1,5 @@
 #include "plataforma/impressao_pdf.h"
 
-#include "ui/dialogos.h"
-#include "ui/progresso.h"
-
 #include <QBuffer>
 #include <QCoroFuture>
 #include <QImage>
@@ -10,7 +7,6 @@
 #include <QPainter>
 #include <QPdfDocument>
 #include <QPdfDocumentRenderOptions>
-#include <QPointer>
 #include <QPrinter>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -201,9 +197,10 @@ QString colocarPaginas(QPrinter &impressora, const QByteArray &pdf)
 }
 
 QCoro::Task<Plataforma::ResultadoImpressao>
-imprimirNaImpressora(QWidget *pai, std::shared_ptr<QPrinter> impressora, QByteArray pdf)
+imprimirNaImpressora(Plataforma::AvisoEspera espera, std::shared_ptr<QPrinter> impressora, QByteArray pdf)
 {
-    const QPointer<DialogoMaterial> progresso = pai ? abrirProgresso(pai) : nullptr;
+    if (espera.abrir)
+        espera.abrir();
     // The printer and the bytes travel with the worker, which outlives a screen closed meanwhile.
     // The future is named before the wait: g++ 12 destroys a lambda written inside a co_await
     // expression twice.
@@ -215,8 +212,8 @@ imprimirNaImpressora(QWidget *pai, std::shared_ptr<QPrinter> impressora, QByteAr
         }
     });
     const QString erro = co_await trabalho;
-    if (progresso && !progresso->concluido())
-        progresso->concluir(0);
+    if (espera.fechar)
+        espera.fechar();
     if (!erro.isEmpty())
         co_return Plataforma::ResultadoImpressao{Plataforma::Impressao::Falhou, erro};
     co_return Plataforma::ResultadoImpressao{Plataforma::Impressao::Impresso, {}};

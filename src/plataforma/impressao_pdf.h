@@ -9,7 +9,6 @@
 
 class QImage;
 class QPrinter;
-class QWidget;
 
 // Printing a PDF document: the printer a job starts from, and the routine that puts the PDF's
 // pages onto a printer the operator confirmed.
@@ -40,9 +39,9 @@ QString colocarPaginas(QPrinter &impressora, const QByteArray &pdf);
 // (a blank row has no pixel darker than a light grey); the band's height when there is none.
 int linhaDeCorte(const QImage &faixa, int folga);
 
-// `colocarPaginas` in a worker thread under the progress indicator over `pai` (none when null),
-// which stays until the job is handed to the system. The window's event loop goes on meanwhile.
+// `colocarPaginas` in a worker thread, between `espera.abrir` and `espera.fechar` (the latter once
+// the job is handed to the system). The window's event loop goes on meanwhile.
 QCoro::Task<Plataforma::ResultadoImpressao>
-imprimirNaImpressora(QWidget *pai, std::shared_ptr<QPrinter> impressora, QByteArray pdf);
+imprimirNaImpressora(Plataforma::AvisoEspera espera, std::shared_ptr<QPrinter> impressora, QByteArray pdf);
 
 } // namespace impressao

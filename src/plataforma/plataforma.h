@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -27,11 +28,17 @@ public:
         Impressao resultado = Impressao::Cancelado;
         QString erro;
     };
+    // What the caller shows while a confirmed job prints: `abrir` once the operator confirms,
+    // `fechar` when the job has been handed to the system or has failed. Either may be empty.
+    struct AvisoEspera {
+        std::function<void()> abrir;
+        std::function<void()> fechar;
+    };
     // The system print dialog for a PDF document, offering A4 with margins of 2 cm; on
-    // confirmation its pages are printed as the job `nomeTrabalho`, by a worker, under a progress
-    // indicator over `pai` until the job is handed to the system. Cancelling prints nothing.
+    // confirmation its pages are printed as the job `nomeTrabalho` by a worker, under `espera`,
+    // while the window's event loop goes on. Cancelling prints nothing.
     virtual QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
-                                                        const QString &nomeTrabalho) = 0;
+                                                        const QString &nomeTrabalho, AvisoEspera espera) = 0;
     // Haptic feedback; a desktop has none.
     virtual void vibrar() {}
 };
@@ -44,5 +51,5 @@ public:
     QString pastaDocumentos() override;
     void copiarTexto(const QString &texto) override;
     QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
-                                                const QString &nomeTrabalho) override;
+                                                const QString &nomeTrabalho, AvisoEspera espera) override;
 };

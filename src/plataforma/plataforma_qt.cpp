@@ -53,7 +53,8 @@ void PlataformaQt::copiarTexto(const QString &texto)
 }
 
 QCoro::Task<Plataforma::ResultadoImpressao> PlataformaQt::imprimirPdf(QWidget *pai, const QByteArray &pdf,
-                                                                      const QString &nomeTrabalho)
+                                                                      const QString &nomeTrabalho,
+                                                                      AvisoEspera espera)
 {
     const std::shared_ptr<QPrinter> impressora = impressao::novaImpressora(nomeTrabalho);
     QPointer<QPrintDialog> dialogo = new QPrintDialog(impressora.get(), pai);
@@ -63,5 +64,5 @@ QCoro::Task<Plataforma::ResultadoImpressao> PlataformaQt::imprimirPdf(QWidget *p
         dialogo->deleteLater();
     if (resultado != QDialog::Accepted)
         co_return ResultadoImpressao{Impressao::Cancelado, {}};
-    co_return co_await impressao::imprimirNaImpressora(pai, impressora, pdf);
+    co_return co_await impressao::imprimirNaImpressora(std::move(espera), impressora, pdf);
 }

@@ -45,8 +45,8 @@ public:
     }
     QString pastaDocumentos() override { return documentos; }
     void copiarTexto(const QString &texto) override { areaDeTransferencia = texto; }
-    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *pai, const QByteArray &pdf,
-                                                const QString &nome) override
+    QCoro::Task<ResultadoImpressao> imprimirPdf(QWidget *, const QByteArray &pdf, const QString &nome,
+                                                AvisoEspera espera) override
     {
         ++dialogosDeImpressao;
         if (proximaImpressao != Impressao::Impresso)
@@ -55,7 +55,7 @@ public:
         if (!impressoraConfirmada)
             co_return ResultadoImpressao{Impressao::Impresso, {}};
         impressao::prepararImpressora(*impressoraConfirmada, nome);
-        co_return co_await impressao::imprimirNaImpressora(pai, impressoraConfirmada, pdf);
+        co_return co_await impressao::imprimirNaImpressora(std::move(espera), impressoraConfirmada, pdf);
     }
     void vibrar() override { ++vibracoes; }
 };
