@@ -150,6 +150,36 @@ private slots:
         QVERIFY(impresso.simbolos(0).contains(QStringLiteral("QR-Code:") + qrCode));
     }
 
+    // On a receipt roll chosen in the dialog the receipt keeps its own width too: the 2 cm margins
+    // of the A4 sheet give way where the paper is too narrow for them.
+    void reciboNumRoloNaLarguraNatural()
+    {
+        const QByteArray pdf = danfe(QStringLiteral("danfe_nfce_autorizada.xml"), 3);
+        const PdfLido original(pdf);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("rolo.pdf"));
+        {
+            ImpressoraObservada impressora(arquivo);
+            impressao::prepararImpressora(impressora, QStringLiteral("Document"));
+            impressora.setPageSize(
+                QPageSize(QSizeF(80, 297), QPageSize::Millimeter, QString(), QPageSize::ExactMatch));
+            QCOMPARE(impressao::colocarPaginas(impressora, pdf), QString());
+        }
+        const PdfLido impresso(arquivo);
+        QVERIFY(impresso.paginas() >= 1);
+        QVERIFY(perto(impresso.tamanhoMm(0).width(), 80, 0.2));
+        const QRectF antes = original.tintaMm(0);
+        const QRectF depois = impresso.tintaMm(0);
+        QVERIFY2(perto(depois.width(), antes.width()),
+                 qPrintable(mm(antes) + QStringLiteral(" -> ") + mm(depois)));
+        const QString qrCode = textoDe(QStringLiteral("danfe_nfce_autorizada.xml"),
+                                       QStringLiteral("<qrCode><!\\[CDATA\\[(.*?)\\]\\]></qrCode>"));
+        QStringList simbolos;
+        for (int f = 0; f < impresso.paginas(); ++f)
+            simbolos << impresso.simbolos(f);
+        QVERIFY(simbolos.contains(QStringLiteral("QR-Code:") + qrCode));
+    }
+
     // A receipt longer than a sheet goes on over as many as it needs, at its own width, cut only
     // between lines: every line of the receipt is found whole on some sheet, and the QR code reads.
     void reciboLongoContinuaEmOutrasFolhas()

@@ -96,8 +96,23 @@ QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, 
     return faixa;
 }
 
+// The margins of the job are those of an A4 sheet. On narrower paper (a receipt roll chosen in the
+// dialog) that is too narrow for the page inside them, they give way to the least ones the printer
+// has, so that a receipt keeps its own width wherever the paper has room for it.
+void margensDoPapelEstreito(QPrinter &impressora, const QSizeF &pagina)
+{
+    QPageLayout layout = impressora.pageLayout();
+    const qreal larguraA4 = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
+    if (layout.fullRect(QPageLayout::Point).width() >= larguraA4 - 1 ||
+        pagina.width() <= layout.paintRect(QPageLayout::Point).width())
+        return;
+    layout.setMargins(layout.minimumMargins());
+    impressora.setPageLayout(layout);
+}
+
 QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 {
+    margensDoPapelEstreito(impressora, documento.pagePointSize(0));
     const int resolucao = impressora.resolution();
     const qreal dpi = qMin(resolucao, resolucaoMaxima);
     const qreal dispositivoPorPixel = resolucao / dpi;

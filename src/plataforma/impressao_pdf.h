@@ -17,7 +17,9 @@ class QPrinter;
 // printer's resolution, at most `resolucaoMaxima`. Each page prints at its own size, reduced only
 // when it is wider than the printable area; a sheet-like page too tall for it is reduced to fit,
 // while a strip (a receipt roll, more than twice as tall as wide) keeps its width and goes on over
-// as many sheets as it needs, each cut where a band of blank rows lies between two lines.
+// as many sheets as it needs, each cut where a band of blank rows lies between two lines. The 2 cm
+// margins are the A4 sheet's: on narrower paper too narrow for the page inside them (a receipt
+// roll) they give way to the printer's least margins.
 namespace impressao {
 
 inline constexpr int resolucaoMaxima = 300;
