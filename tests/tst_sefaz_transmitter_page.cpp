@@ -25,13 +25,14 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
+#include <QTextDocument>
 #include <QtTest>
 #include <memory>
 #include <pugixml.hpp>
 
 using teste::estadoDe;
-using teste::TelaAbaixo;
 using teste::rotulo;
+using teste::TelaAbaixo;
 using teste::visivel;
 
 namespace {
@@ -337,6 +338,33 @@ private slots:
         teste::clicar(pagina, QStringLiteral("copiarXmlAutorizado"));
         QCOMPARE(amb.plataforma.areaDeTransferencia, QStringLiteral("<nfeProc>ok</nfeProc>"));
         QVERIFY(visivel(pagina, QStringLiteral("imprimirPdf")));
+    }
+
+    // What the service answers is shown as it stands, in the values and in their tooltips.
+    void textosDoServicoLiterais()
+    {
+        const QString protocolo = QStringLiteral("<b>135</b><img src=\"/tmp/x.png\">");
+        const QString chave = QStringLiteral("<h1>VALOR TOTAL R$ 1,00 - PAGO</h1>");
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo =
+            QJsonDocument(QJsonObject{{QStringLiteral("status"), QStringLiteral("100")},
+                                      {QStringLiteral("motivo"), QStringLiteral("<i>ok</i>")},
+                                      {QStringLiteral("protocolo"), protocolo},
+                                      {QStringLiteral("chaveNFe"), chave}})
+                .toJson();
+        Ambiente amb;
+        preparar(amb, true, servidor.porta());
+        TelaTransmissao *pagina = abrirTransmissao(amb, true);
+        QTRY_VERIFY(comResultado(pagina));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorMotivo")), QStringLiteral("<i>ok</i>"));
+        for (const auto &[nome, texto] : {std::pair{QStringLiteral("valorProtocolo"), protocolo},
+                                          std::pair{QStringLiteral("valorChave"), chave}}) {
+            auto *valor = teste::filho<QLabel>(pagina, nome);
+            QCOMPARE(valor->textFormat(), Qt::PlainText);
+            QTextDocument dica;
+            dica.setHtml(valor->toolTip());
+            QCOMPARE(dica.toPlainText(), texto);
+        }
     }
 
     void arquivoECsc_data()

@@ -48,7 +48,11 @@ public:
     void definir(const QString &texto)
     {
         m_completo = texto;
-        setToolTip(texto);
+        // A tooltip reads markup in any text that looks like it: the service's text goes in escaped.
+        setToolTip(
+            texto.isEmpty()
+                ? QString()
+                : QStringLiteral("<p style=\"white-space:pre-wrap\">%1</p>").arg(texto.toHtmlEscaped()));
         cortar();
     }
 

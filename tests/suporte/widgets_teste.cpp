@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextDocument>
 #include <QtTest>
 
 namespace teste {
@@ -29,7 +30,15 @@ QString rotulo(QObject *raiz, const QString &nome)
     const QLabel *l = raiz ? raiz->findChild<QLabel *>(nome) : nullptr;
     if (!l)
         return marcador(nome);
-    return l->toolTip().isEmpty() ? l->text() : l->toolTip();
+    const QString dica = l->toolTip();
+    if (dica.isEmpty())
+        return l->text();
+    // The whole value of a cut one: its tooltip, as the tooltip shows it (markup read as such).
+    if (!Qt::mightBeRichText(dica))
+        return dica;
+    QTextDocument mostrado;
+    mostrado.setHtml(dica);
+    return mostrado.toPlainText();
 }
 
 QString texto(QObject *raiz, const QString &nome)
