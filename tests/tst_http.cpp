@@ -5,6 +5,7 @@
 #include "suporte/servidor_http_teste.h"
 
 #include <QCoroTask>
+#include <QHostInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -61,6 +62,8 @@ private slots:
         QFETCH(QByteArray, contentType);
         QFETCH(QByteArray, corpo);
         QFETCH(bool, comTempoLimite);
+        if (QHostInfo::fromName(host).addresses().isEmpty()) // a bare system without /etc/hosts
+            QSKIP("este sistema não resolve o nome localhost");
         ServidorHttpTeste servidor;
         servidor.roteiro.corpo = "{}";
         const QString url = QStringLiteral("http://%1:%2%3").arg(host).arg(servidor.porta()).arg(caminho);

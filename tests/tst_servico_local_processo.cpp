@@ -377,7 +377,14 @@ private slots:
         // Root may write anywhere: the service then runs as an ordinary user.
         const bool trocarUsuario = ::geteuid() == 0;
         const uid_t usuario = 65534;
+        QString schemas = ServicoLocalProcesso::pastaSchemas();
         if (trocarUsuario) {
+            // The build tree may lie below a folder that only root can enter (root's home).
+            const QString origem = schemas;
+            schemas = raiz.filePath(QStringLiteral("schemas"));
+            QVERIFY(QDir().mkpath(schemas));
+            for (const QString &xsd : QDir(origem).entryList({QStringLiteral("*.xsd")}, QDir::Files))
+                QVERIFY(QFile::copy(QDir(origem).filePath(xsd), QDir(schemas).filePath(xsd)));
             for (const QString &p : {dados, notas})
                 QVERIFY(::chown(QFile::encodeName(p).constData(), usuario, usuario) == 0);
             QFile::setPermissions(m_cert.pfx, QFile::permissions(m_cert.pfx) | QFile::ReadOther);
@@ -400,7 +407,7 @@ private slots:
         });
         lancador.start(QStringLiteral("/bin/sh"),
                        {QStringLiteral("iniciar.sh"), QStringLiteral("--porta"), QString::number(porta),
-                        QStringLiteral("--schemas"), ServicoLocalProcesso::pastaSchemas()});
+                        QStringLiteral("--schemas"), schemas});
         QVERIFY(lancador.waitForFinished(5000));
         QCOMPARE(lancador.exitCode(), 0);
         const QString propria = QDir(dados).filePath(QStringLiteral("servico_local"));
