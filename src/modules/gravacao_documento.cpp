@@ -1,12 +1,14 @@
 #include "modules/gravacao_documento.h"
 
 #include "fiscal/guarda_transmitido.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/gravacao.h"
 #include "plataforma/plataforma.h"
-#include "modules/dialogo_xml_bloqueado.h"
 
+#include <QCoroFuture>
+#include <QtConcurrent/QtConcurrentRun>
 
 GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml)
 {
@@ -20,6 +22,13 @@ GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminh
     if (const std::optional<QString> falha = arquivos::gravarUtf8(r.caminho, xml))
         r.erro = *falha;
     return r;
+}
+
+QCoro::Task<std::optional<DadosXmlBloqueado>> verificarTransmitidoNoTrabalho(QString caminho)
+{
+    // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+    auto trabalho = QtConcurrent::run([caminho] { return fiscal::_verificarSeXmlJaTransmitido(caminho); });
+    co_return co_await trabalho;
 }
 
 QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidget *pai,

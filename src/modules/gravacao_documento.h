@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/tipos.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -27,6 +29,10 @@ struct GravacaoDocumento
 // is shown and the file stays untouched; otherwise the text is written as UTF-8, replacing any
 // earlier content at once (a failed write leaves the earlier file as it was).
 GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml);
+
+// The already-transmitted check of a document file, run in a worker so that the window's thread
+// does not wait on the disk.
+QCoro::Task<std::optional<DadosXmlBloqueado>> verificarTransmitidoNoTrabalho(QString caminho);
 
 // The notes folder of the state; when it has none, the folder picker's choice, which the state then
 // keeps (in memory). Nothing when the operator cancels the picker.

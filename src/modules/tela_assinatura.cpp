@@ -10,6 +10,7 @@
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
 #include "modules/dialogo_xml_bloqueado.h"
+#include "modules/gravacao_documento.h"
 #include "ui/icones.h"
 #include "ui/progresso.h"
 #include "ui/snack_bar.h"
@@ -259,12 +260,8 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         estado.gerarChaveAcesso();
         const QString chave = estado.chaveAcesso.value_or(QString());
         if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty()) {
-            // A named future: GCC 12 destroys a temporary of a co_await expression twice.
-            auto guarda =
-                QtConcurrent::run([arquivo = caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave)] {
-                    return fiscal::_verificarSeXmlJaTransmitido(arquivo);
-                });
-            const std::optional<DadosXmlBloqueado> dados = co_await guarda;
+            const std::optional<DadosXmlBloqueado> dados = co_await verificarTransmitidoNoTrabalho(
+                caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave));
             if (!self)
                 co_return;
             if (dados) {

@@ -4,6 +4,7 @@
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/regras.h"
 #include "modules/dialogo_xml_bloqueado.h"
+#include "modules/gravacao_documento.h"
 #include "modules/documento_state.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
@@ -256,10 +257,7 @@ QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido(
     std::optional<QString> arquivo = co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
     if (!self || !arquivo)
         co_return std::nullopt;
-    // A named future: GCC 12 destroys a temporary of a co_await expression twice.
-    auto trabalho =
-        QtConcurrent::run([caminho = *arquivo] { return fiscal::_verificarSeXmlJaTransmitido(caminho); });
-    const std::optional<DadosXmlBloqueado> bloqueio = co_await trabalho;
+    const std::optional<DadosXmlBloqueado> bloqueio = co_await verificarTransmitidoNoTrabalho(*arquivo);
     if (!self)
         co_return std::nullopt;
     if (bloqueio) {
