@@ -8,11 +8,9 @@
 
 #include <QApplication>
 #include <QCoroTask>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
-#include <QTimer>
 
 namespace {
 
@@ -50,24 +48,18 @@ void imprimir(benchmark::State &estado, const char *arquivo, int itens, int tpIm
         impressora->setOutputFormat(QPrinter::PdfFormat);
         impressora->setOutputFileName(pasta.filePath(QStringLiteral("impresso.pdf")));
         impressao::prepararImpressora(*impressora, QStringLiteral("Document"));
-        // The longest time between two turns of this thread's event loop while the job runs.
-        QElapsedTimer desdeAVolta;
-        qint64 maior = 0;
-        QTimer volta;
-        volta.setInterval(0);
-        QObject::connect(&volta, &QTimer::timeout, [&] { maior = qMax(maior, desdeAVolta.restart()); });
         zerarPico();
-        desdeAVolta.start();
-        volta.start();
+        // How long this thread's event loop was kept from its events while the job ran.
+        const MedidorDeParada medidor;
         const Plataforma::ResultadoImpressao r =
             QCoro::waitFor(impressao::imprimirNaImpressora({}, impressora, danfe.pdf));
-        volta.stop();
+        const double maior = medidor.maiorMs();
         if (r.resultado != Plataforma::Impressao::Impresso) {
             estado.SkipWithError(qPrintable(r.erro));
             return;
         }
         pico = qMax(pico, picoMb());
-        parada = qMax(parada, double(maior));
+        parada = qMax(parada, maior);
     }
     estado.counters["pico_MB"] = pico;
     estado.counters["parada_max_ms"] = parada;

@@ -3,6 +3,7 @@
 // millisecond on the window's thread while the action runs from its click to the result on
 // screen; the figure is the longest gap between two ticks ("travamento_ms", the worst iteration).
 
+#include "comum_bench.h"
 #include "exportacao_nfe.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/nfe_state.h"
@@ -36,17 +37,7 @@ double travamentoAte(const std::function<void()> &acao, const std::function<bool
 {
     QElapsedTimer relogio;
     relogio.start();
-    qint64 ultimo = 0;
-    qint64 maior = 0;
-    QTimer tique;
-    tique.setTimerType(Qt::PreciseTimer);
-    tique.setInterval(1);
-    QObject::connect(&tique, &QTimer::timeout, [&] {
-        const qint64 agora = relogio.nsecsElapsed();
-        maior = qMax(maior, agora - ultimo);
-        ultimo = agora;
-    });
-    tique.start();
+    const MedidorDeParada medidor;
     QTimer::singleShot(0, acao);
     while (!pronto()) {
         if (relogio.elapsed() > 120000)
@@ -56,7 +47,7 @@ double travamentoAte(const std::function<void()> &acao, const std::function<bool
     const qint64 depois = relogio.elapsed() + 30; // the result's frame
     while (relogio.elapsed() < depois)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return double(maior) / 1e6;
+    return medidor.maiorMs();
 }
 
 void clicar(QObject *raiz, const char *nome)
@@ -288,11 +279,5 @@ BENCHMARK(paginarDanfe)->ITENS;
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM",
-            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return executarBenchmarks<QApplication>(argc, argv);
 }
