@@ -252,9 +252,18 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setProdutos({itemSimples("3", "0.12345678901")}); },
          {},
          {{"//det/prod/vUnCom", "0.1234567890"}}},
-        {"quantidade negativa", todas, noPrimeiroItem("quantidade", "-2"), "quantidade"},
+        {"quantidade negativa", todas, noPrimeiroItem("quantidade", "-2"), "(qCom)"},
         {"preco unitario acima do leiaute", todas, noPrimeiroItem("valor", "123456789012,50"), "(vUnCom)"},
-        {"sem itens", todas, [](DocumentoState &e) { e.setProdutos({}); }, "item"},
+        {"venda de valor zero",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("1", "0")});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         {},
+         {{"//ICMSTot/vNF", "0.00"}, {"//pag/detPag/vPag", "0.00"}}},
+        {"sem itens", todas, [](DocumentoState &e) { e.setProdutos({}); }, "itens"},
         {"991 itens",
          todas,
          [](DocumentoState &e) { e.setProdutos(QList<ProdutoItem>(991, itemSimples("1", "1"))); },
@@ -387,10 +396,8 @@ Resultado construir(int via, const Caso &caso)
         VarianteNfe v = VarianteNfe::entradaDados();
         if (via == NfeImportacao)
             v = VarianteNfe::importacao();
-        if (via == NfeGerador) {
+        if (via == NfeGerador)
             v = VarianteNfe::gerador();
-            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does before it builds
-        }
         r.xml = fiscal::_montarXmlNfe(e, caso.dhEmi, inst, v);
     } catch (const std::exception &erro) {
         r.recusado = true;

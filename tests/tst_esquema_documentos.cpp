@@ -83,8 +83,6 @@ QString nfe(const VarianteNfe &v, const std::function<void(NfeState &)> &ajuste 
     teste::preencherNfe(e);
     if (ajuste)
         ajuste(e);
-    if (!v.calculaChave)
-        fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does before it builds
     return comGruposDoServico(fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), v), false);
 }
 
@@ -439,6 +437,9 @@ struct Hostil
     std::function<void(DocumentoState &)> ajuste = {};
     QList<Esperado> esperados = {};    // texts of both models
     QList<Esperado> esperadosNfe = {}; // texts of the NF-e only
+    // Not empty: the layout cannot hold what the row puts in, and the builder refuses the hostile
+    // state with a message that holds this text.
+    QString recusa = {};
 };
 
 ProdutoItem itemDeCentavos(const QString &quantidade, const QString &valor)
@@ -457,12 +458,20 @@ QList<Hostil> hostis()
 {
     const QString ruido = QStringLiteral(" <&>\"' ");
     return {
-        {"marcacao em todo texto e codigo", QString(), QStringLiteral(" <b>&amp;\"'</b> ]]> &"),
-         QStringLiteral("</x><y a=\"b\">&"), true, false},
+        {"marcacao em todo texto e codigo",
+         QString(),
+         QStringLiteral(" <b>&amp;\"'</b> ]]> &"),
+         QStringLiteral("</x><y a=\"b\">&"),
+         true,
+         false,
+         {},
+         {},
+         {},
+         QStringLiteral("(UF)")},
         {"marcacao onde o leiaute aceita", QString(), QStringLiteral(" & <b>\"'</b> ]]>"), ruido, false,
          true},
         {"brancos e quebras", QStringLiteral(" \t\r\n"), QStringLiteral("\n\r\n "), QStringLiteral(" \r\n\t"),
-         true, false},
+         true, true},
         {"caracteres de controle", QStringLiteral("\u0001"), QStringLiteral("\u0008\uFFFE"),
          QStringLiteral("\u0002\u000B"), true, true},
         {"centavos",
@@ -544,7 +553,9 @@ QList<Hostil> hostis()
                                 QStringLiteral("01</tPag><vPag>1.00</vPag></detPag><detPag><tPag>99")},
                                {QStringLiteral("vPag"), QStringLiteral("1")}}});
          },
-         {{"count(//detPag)", QStringLiteral("1")}, {"//detPag/tPag", QStringLiteral("0110099")}}},
+         {},
+         {},
+         QStringLiteral("(tPag)")},
     };
 }
 
@@ -572,9 +583,11 @@ void hostilizar(DocumentoState &e, const Hostil &h)
         for (std::optional<QString> *c : {&e.emitUF, &e.destUF, &e.respTecEmail})
             texto(*c);
     }
+    // Not the numbering (series, cNF): those are numbers, and a number with anything else in it is
+    // refused (the acceptance table has those rows).
     for (std::optional<QString> *c :
          {&e.emitCNPJ, &e.emitIE, &e.emitCEP, &e.emitCMun, &e.emitFone, &e.destCpfCnpj, &e.destIE,
-          &e.destCMun, &e.destCEP, &e.destFone, &e.cNF, &e.serie, &e.respTecCNPJ, &e.respTecFone})
+          &e.destCMun, &e.destCEP, &e.destFone, &e.respTecCNPJ, &e.respTecFone})
         codigo(*c);
     QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     for (ProdutoItem &item : itens) {
@@ -602,11 +615,21 @@ void hostilizar(DocumentoState &e, const Hostil &h)
     }
 }
 
+// A text as the layout takes it: without what XML cannot hold, tabs and line breaks as spaces, no
+// blanks at either end.
+QString comoNoLeiaute(const QString &texto)
+{
+    QString t = semProibidos(texto);
+    t.replace(QLatin1Char('\t'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    return t.trimmed();
+}
+
 // The free texts of the hostile state, each where the document writes it, as it must read back: as
-// typed (the recipient's name trimmed and in upper case), without what XML cannot hold.
+// typed in the layout's form (the recipient's name in upper case).
 QList<std::pair<QByteArray, QString>> textosDoEstado(const DocumentoState &e)
 {
-    const auto v = [](const std::optional<QString> &c) { return semProibidos(c.value_or(QString())); };
+    const auto v = [](const std::optional<QString> &c) { return comoNoLeiaute(c.value_or(QString())); };
     QList<std::pair<QByteArray, QString>> r{
         {"//emit/xNome", v(e.emitXNome)},
         {"//enderEmit/xLgr", v(e.emitXLgr)},
@@ -614,7 +637,7 @@ QList<std::pair<QByteArray, QString>> textosDoEstado(const DocumentoState &e)
         {"//enderEmit/xBairro", v(e.emitXBairro)},
         {"//enderEmit/xMun", v(e.emitXMun)},
         {"//enderEmit/UF", v(e.emitUF)},
-        {"//dest/xNome", semProibidos(e.destXNome.value_or(QString()).trimmed().toUpper())},
+        {"//dest/xNome", comoNoLeiaute(e.destXNome.value_or(QString())).toUpper()},
         {"//enderDest/xLgr", v(e.destXLgr)},
         {"//enderDest/nro", v(e.destNro)},
         {"//enderDest/xBairro", v(e.destXBairro)},
@@ -633,7 +656,7 @@ QList<std::pair<QByteArray, QString>> textosDoEstado(const DocumentoState &e)
         // An item without the key writes the layout's fallback.
         for (const auto &[tag, chave] : campos) {
             if (itens.at(n).contains(QLatin1String(chave)))
-                r << std::pair{det + tag, semProibidos(itens.at(n).value(QLatin1String(chave)))};
+                r << std::pair{det + tag, comoNoLeiaute(itens.at(n).value(QLatin1String(chave)))};
         }
     }
     if (const auto *nfe = qobject_cast<const NfeState *>(&e)) {
@@ -737,10 +760,8 @@ Montado montar(Construtor c, const Hostil &h, bool hostil)
         VarianteNfe v = VarianteNfe::entradaDados();
         if (c == Construtor::NfeImportacao)
             v = VarianteNfe::importacao();
-        if (c == Construtor::NfeGerador) {
+        if (c == Construtor::NfeGerador)
             v = VarianteNfe::gerador();
-            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does just before
-        }
         m.xml = fiscal::_montarXmlNfe(e, dhEmi, inst, v);
     } catch (const std::exception &erro) {
         m.erro = true;
@@ -879,7 +900,12 @@ private slots:
     void documentosValidam()
     {
         QFETCH(int, caso);
-        const QString xml = casos().at(caso).documento();
+        QString xml;
+        try {
+            xml = casos().at(caso).documento();
+        } catch (const std::exception &e) {
+            QFAIL(qPrintable(textoDoErro(e)));
+        }
         const QStringList erros = validar(xml);
         QVERIFY2(erros.isEmpty(), qPrintable(erros.join(QLatin1Char('\n')) + QLatin1Char('\n') + xml));
         const QString malFormado = erroDeBoaFormacao(xml);
@@ -948,6 +974,11 @@ private slots:
         const bool nfe = c != Construtor::NfceEntrada && c != Construtor::NfceImportacao;
         const Montado limpo = montar(c, h, false);
         const Montado doc = montar(c, h, true);
+        if (!h.recusa.isEmpty()) {
+            QVERIFY2(doc.erro, qPrintable(doc.xml));
+            QVERIFY2(doc.mensagem.contains(h.recusa), qPrintable(doc.mensagem));
+            return;
+        }
         QVERIFY2(!limpo.erro, qPrintable(limpo.mensagem));
         QVERIFY2(!doc.erro, qPrintable(doc.mensagem));
 

@@ -443,7 +443,8 @@ private slots:
         c.serie = QStringLiteral("1");
         c.nNF = QStringLiteral("123");
         c.gerarChaveAcesso();
-        const QDate hoje = QDate::currentDate();
+        // The month of the emission in São Paulo, whatever the machine's zone.
+        const QDate hoje = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).date();
         const QString esperado = fiscal::montarChaveAcesso(
             {QStringLiteral("11222333000181"), QStringLiteral("65"), QStringLiteral("001"), QStringLiteral("000000123"), std::nullopt}, hoje);
         QCOMPARE(c.chaveAcesso, std::optional<QString>(esperado));
@@ -451,11 +452,19 @@ private slots:
 
         NfeState n;
         n.emitCNPJ = QStringLiteral("11222333000181");
-        n.serie = QString(); // empty counts as present
+        n.serie = QStringLiteral("0");
         n.nNF = QStringLiteral("1");
+        n.tpEmis = 9;
         n.gerarChaveAcesso();
         QVERIFY(n.chaveAcesso.has_value());
         QCOMPARE(n.chaveAcesso->mid(20, 5), QStringLiteral("55000"));
+        QCOMPARE(n.chaveAcesso->mid(34, 1), QStringLiteral("9")); // the emission type the document writes
+
+        // Fields that make no document's numbering (an empty series) leave no key, rather than an
+        // older one that names another document's file.
+        n.serie = QString(); // empty counts as present
+        n.gerarChaveAcesso();
+        QVERIFY(!n.chaveAcesso.has_value());
 
         // Without the number nothing changes and the earlier key stays.
         NfeState sem;

@@ -19,7 +19,8 @@ const QString dhEmi = QStringLiteral("2026-01-05T09:07:03-03:00");
 
 ProdutoItem itemSimples(const QString &quantidade, const QString &valor)
 {
-    return {{QStringLiteral("descricao"), QStringLiteral("ITEM")},
+    return {{QStringLiteral("codigo"), QStringLiteral("1")},
+            {QStringLiteral("descricao"), QStringLiteral("ITEM")},
             {QStringLiteral("quantidade"), quantidade},
             {QStringLiteral("valor"), valor}};
 }
@@ -35,7 +36,24 @@ void basico(NfceState &e)
 
 QString montar(NfceState &e, const VarianteNfce &v = VarianteNfce::entradaDados())
 {
-    return fiscal::_montarXmlNfce(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+    try {
+        return fiscal::_montarXmlNfce(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+    } catch (const std::exception &erro) {
+        // The refusal's message, for the test that did not expect one.
+        qDebug().noquote() << textoDoErro(erro);
+        throw;
+    }
+}
+
+// The message of the builder's refusal; empty when it builds the document.
+QString recusa(NfceState &e, const VarianteNfce &v = VarianteNfce::entradaDados())
+{
+    try {
+        fiscal::_montarXmlNfce(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+        return QString();
+    } catch (const std::exception &erro) {
+        return textoDoErro(erro);
+    }
 }
 
 void variantes()
@@ -159,7 +177,7 @@ private slots:
     {
         QTest::addColumn<VarianteNfce>("variante");
         QTest::addColumn<QString>("documento");
-        QTest::addColumn<QString>("tag"); // empty: neither CPF nor CNPJ
+        QTest::addColumn<QString>("tag"); // empty: refused, neither CPF nor CNPJ fits the digits
         QTest::addColumn<QString>("digitos");
         const VarianteNfce entrada = VarianteNfce::entradaDados();
         const VarianteNfce importacao = VarianteNfce::importacao();
@@ -167,11 +185,11 @@ private slots:
                                               << "CPF"
                                               << "12345678909";
         QTest::newRow("entrada 10 digitos") << entrada << "1234567890"
-                                            << "CPF"
-                                            << "1234567890";
+                                            << ""
+                                            << "";
         QTest::newRow("entrada 12 digitos") << entrada << "123456789012"
-                                            << "CNPJ"
-                                            << "123456789012";
+                                            << ""
+                                            << "";
         QTest::newRow("entrada cnpj pontuado") << entrada << "22.333.444/0001-05"
                                                << "CNPJ"
                                                << "22333444000105";
@@ -197,9 +215,14 @@ private slots:
         NfceState e;
         basico(e);
         e.setConsumidor(QStringLiteral("Maria"), documento, QString(), QString());
+        if (tag.isEmpty()) {
+            // A document the layout takes neither as CPF nor as CNPJ is no recipient's identification.
+            QVERIFY_THROWS_EXCEPTION(ErroAplicacao, montar(e, variante));
+            return;
+        }
         const XmlConsulta x(montar(e, variante));
         const QStringList filhos = x.filhos("//dest");
-        QCOMPARE(filhos.first(), tag.isEmpty() ? QStringLiteral("xNome") : tag);
+        QCOMPARE(filhos.first(), tag);
         QVERIFY(
             !filhos.contains(tag == QLatin1String("CPF") ? QStringLiteral("CNPJ") : QStringLiteral("CPF")));
         if (!tag.isEmpty())
@@ -227,13 +250,29 @@ private slots:
         e.setEnderDest(Endereco{.nro = QStringLiteral("10"), .xMun = QStringLiteral("SAO PAULO")});
         QVERIFY(!XmlConsulta(montar(e)).existe("//enderDest")); // no street
 
-        e.setEnderDest(Endereco{.xLgr = QStringLiteral("RUA A & B"),
-                                .cMun = QStringLiteral("35.50308"),
-                                .CEP = QStringLiteral("01310-100"),
-                                .cPais = QStringLiteral("999"),
-                                .xPais = QStringLiteral("Argentina")});
+        // The layout's address has a district, a municipality and a UF: without them it is refused,
+        // naming the field.
+        Endereco endereco{.xLgr = QStringLiteral("RUA A & B"),
+                          .cMun = QStringLiteral("35.50308"),
+                          .CEP = QStringLiteral("01310-100"),
+                          .cPais = QStringLiteral("999"),
+                          .xPais = QStringLiteral("Argentina")};
+        e.setEnderDest(endereco);
+        QVERIFY2(recusa(e).contains(QStringLiteral("(xBairro)")), qPrintable(recusa(e)));
+        endereco.xBairro = QStringLiteral("CENTRO");
+        e.setEnderDest(endereco);
+        QVERIFY2(recusa(e).contains(QStringLiteral("(xMun)")), qPrintable(recusa(e)));
+        endereco.xMun = QStringLiteral("SAO PAULO");
+        e.setEnderDest(endereco);
+        QVERIFY2(recusa(e).contains(QStringLiteral("(UF)")), qPrintable(recusa(e)));
+        endereco.UF = QStringLiteral(" sp ");
+        e.setEnderDest(endereco);
+        // A number left out is written "SN", as the emitter's.
         const XmlConsulta x(montar(e));
-        QCOMPARE(x.filhos("//enderDest"), QStringList({"xLgr", "cMun", "CEP", "cPais", "xPais"}));
+        QCOMPARE(x.filhos("//enderDest"),
+                 QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "CEP", "cPais", "xPais"}));
+        QCOMPARE(x.texto("//enderDest/nro"), QStringLiteral("SN"));
+        QCOMPARE(x.texto("//enderDest/UF"), QStringLiteral("SP"));
         QCOMPARE(x.texto("//enderDest/xLgr"), QStringLiteral("RUA A & B"));
         QCOMPARE(x.texto("//enderDest/cMun"), QStringLiteral("3550308")); // a code: its digits
         QCOMPARE(x.texto("//enderDest/CEP"), QStringLiteral("01310100"));
@@ -299,21 +338,28 @@ private slots:
     void numeroDaNota_data()
     {
         QTest::addColumn<QString>("nNF");
-        QTest::addColumn<QString>("escrito");
+        QTest::addColumn<QString>("escrito"); // empty: refused, naming the field
         QTest::newRow("zeros a esquerda") << "000123"
                                           << "123";
         QTest::newRow("com letra") << "12A"
-                                   << "1";
+                                   << "";
         QTest::newRow("vazio") << ""
-                               << "1";
+                               << "";
     }
     void numeroDaNota()
     {
         QFETCH(QString, nNF);
         QFETCH(QString, escrito);
         NfceState e;
+        basico(e);
         e.nNF = nNF;
-        QCOMPARE(XmlConsulta(montar(e)).texto("//ide/nNF"), escrito);
+        if (escrito.isEmpty()) {
+            QVERIFY2(recusa(e).contains(QStringLiteral("(nNF)")), qPrintable(recusa(e)));
+            return;
+        }
+        const XmlConsulta x(montar(e));
+        QCOMPARE(x.texto("//ide/nNF"), escrito);
+        QCOMPARE(x.texto("/NFe/infNFe/@Id").mid(28, 9), escrito.rightJustified(9, QLatin1Char('0')));
     }
 
     void ncmECest_data()
@@ -361,11 +407,6 @@ private slots:
                                                 << "22021000"
                                                 << "03.007.00"
                                                 << "0300700";
-        QTest::newRow("importacao cest em 203") << importacao << "203"
-                                                << "22021000"
-                                                << "22021000"
-                                                << "0300700"
-                                                << "0300700";
         QTest::newRow("importacao cest em 102") << importacao << "102"
                                                 << "22021000"
                                                 << "22021000"
@@ -381,6 +422,7 @@ private slots:
         QFETCH(QString, cest);
         QFETCH(QString, cestEscrito);
         NfceState e;
+        basico(e);
         ProdutoItem item = itemSimples(QStringLiteral("1"), QStringLiteral("5"));
         item.insert(QStringLiteral("ncm"), ncm);
         item.insert(QStringLiteral("cest"), cest);
@@ -398,9 +440,15 @@ private slots:
     void padroesDoItem()
     {
         NfceState e;
+        basico(e);
+        // The layout takes no empty code or description: an empty item is refused, naming the field.
         e.setProdutos({ProdutoItem()});
+        QVERIFY2(recusa(e).contains(QStringLiteral("(cProd)")), qPrintable(recusa(e)));
+        e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")}}});
+        QVERIFY2(recusa(e).contains(QStringLiteral("(xProd)")), qPrintable(recusa(e)));
+        e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")}, {QStringLiteral("descricao"), QStringLiteral("X")}}});
         const XmlConsulta x(montar(e));
-        QCOMPARE(x.texto("//prod/cProd"), QString());
+        QCOMPARE(x.texto("//prod/cProd"), QStringLiteral("7"));
         QCOMPARE(x.texto("//prod/cEAN"), QStringLiteral("SEM GTIN"));
         QCOMPARE(x.texto("//prod/CFOP"), QStringLiteral("5102"));
         QCOMPARE(x.texto("//prod/uCom"), QStringLiteral("UN"));
@@ -414,7 +462,8 @@ private slots:
     {
         QTest::addColumn<QString>("csosn");
         QTest::addColumn<QString>("grupo");
-        // The schema's groups: 103, 300 and 400 share ICMSSN102, 203 shares ICMSSN202.
+        // The schema's groups: 103, 300 and 400 share ICMSSN102; 203 needs data the program does not
+        // collect.
         QTest::newRow("102") << "102"
                              << "ICMSSN102";
         QTest::newRow("103") << "103"
@@ -426,7 +475,7 @@ private slots:
         QTest::newRow("500") << "500"
                              << "ICMSSN500";
         QTest::newRow("203") << "203"
-                             << "ICMSSN202";
+                             << "";
         QTest::newRow("900") << "900"
                              << "ICMSSN900";
         // As a CF-e SAT hands it over, between line breaks: the digits name the group.
@@ -440,10 +489,17 @@ private slots:
         QFETCH(QString, csosn);
         QFETCH(QString, grupo);
         NfceState e;
+        basico(e);
         ProdutoItem item = itemSimples(QStringLiteral("1"), QStringLiteral("5"));
         item.insert(QStringLiteral("csosn"), csosn);
         item.insert(QStringLiteral("vBCICMS"), QStringLiteral("5"));
         e.setProdutos({item});
+        if (grupo.isEmpty()) {
+            // Its group needs data the program does not collect.
+            QVERIFY2(recusa(e, VarianteNfce::importacao()).contains(QStringLiteral("CSOSN ") + csosn),
+                     qPrintable(recusa(e, VarianteNfce::importacao())));
+            return;
+        }
         const XmlConsulta imp(montar(e, VarianteNfce::importacao()));
         QCOMPARE(imp.filhos("//ICMS"), QStringList(grupo));
         // Only orig and CSOSN, also for 900; the CSOSN is the item's own.
@@ -461,6 +517,7 @@ private slots:
     void csosnSemDigitosNaImportacao()
     {
         NfceState e;
+        basico(e);
         ProdutoItem item = itemSimples(QStringLiteral("1"), QStringLiteral("5"));
         item.insert(QStringLiteral("csosn"), QStringLiteral("x"));
         e.setProdutos({item});
@@ -471,6 +528,7 @@ private slots:
     void itemSemCsosnNaImportacao()
     {
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("5"))});
         QCOMPARE(XmlConsulta(montar(e, VarianteNfce::importacao())).texto("//ICMSSN102/CSOSN"),
                  QStringLiteral("102"));
@@ -479,6 +537,7 @@ private slots:
     void ibsCbsDoExemplo()
     {
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("2"), QStringLiteral("19,90"))});
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//prod/qCom"), QStringLiteral("2.0000"));
@@ -510,6 +569,7 @@ private slots:
         // Each line's taxes are rounded before they are summed: three lines of 0.60 give CBS 0.01
         // each and 0.03 in all, where 0.9 % of the 1.80 together would round to 0.02.
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("0,60")),
                        itemSimples(QStringLiteral("1"), QStringLiteral("0,60")),
                        itemSimples(QStringLiteral("1"), QStringLiteral("0,60"))});
@@ -522,6 +582,7 @@ private slots:
     void freteEDesconto()
     {
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         e.setTotaisOpcionais(2, 5);
         const XmlConsulta x(montar(e));
@@ -529,9 +590,9 @@ private slots:
         QCOMPARE(x.texto("//ICMSTot/vDesc"), QStringLiteral("2.00"));
         QCOMPARE(x.texto("//ICMSTot/vProd"), QStringLiteral("10.00"));
         QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("13.00"));
-        // No item carries a share of them.
-        QVERIFY(!x.existe("//prod/vFrete"));
-        QVERIFY(!x.existe("//prod/vDesc"));
+        // The one item carries them, so that the totals are the sums of the items.
+        QCOMPARE(x.texto("//prod/vFrete"), QStringLiteral("5.00"));
+        QCOMPARE(x.texto("//prod/vDesc"), QStringLiteral("2.00"));
         // Without payments, the one detPag repeats the note total.
         QCOMPARE(x.contar("//detPag"), 1);
         QCOMPARE(x.texto("//detPag/tPag"), QStringLiteral("01"));
@@ -541,13 +602,18 @@ private slots:
     void totalImportado()
     {
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         e.setTotaisOpcionais(2, 5);
+        // An imported total that the items do not make is refused, naming the field.
         e.setTotaisFiscais(99.9);
+        QVERIFY2(recusa(e, VarianteNfce::importacao()).contains(QStringLiteral("(vNF)")),
+                 qPrintable(recusa(e, VarianteNfce::importacao())));
+        e.setTotaisFiscais(13);
         const XmlConsulta x(montar(e, VarianteNfce::importacao()));
-        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("99.90"));
+        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("13.00"));
         QCOMPARE(x.texto("//ICMSTot/vProd"), QStringLiteral("10.00"));
-        QCOMPARE(x.texto("//detPag/vPag"), QStringLiteral("99.90"));
+        QCOMPARE(x.texto("//detPag/vPag"), QStringLiteral("13.00"));
         e.setTotaisFiscais(0); // zero is no imported total
         QCOMPARE(XmlConsulta(montar(e)).texto("//ICMSTot/vNF"), QStringLiteral("13.00"));
     }
@@ -555,6 +621,7 @@ private slots:
     void pagamentosNaoConferidos()
     {
         NfceState e;
+        basico(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         e.setPagamentos({{{QStringLiteral("tPag"), QStringLiteral("03")},
                           {QStringLiteral("vPag"), QStringLiteral("4,5")}},
@@ -565,19 +632,15 @@ private slots:
         QCOMPARE(x.textos("//detPag/indPag"), QStringList({"0", "0"}));
     }
 
-    void semChave()
+    void semNumeracaoNemItens()
     {
-        NfceState e; // no emitter, number or series: no key
-        const QString xml = montar(e);
-        XmlConsulta x(xml);
-        QCOMPARE(x.texto("/NFe/infNFe/@Id"), QStringLiteral("NFe"));
-        QCOMPARE(x.texto("//ide/cDV"), QStringLiteral("0"));
+        // Without number, series or items there is no document to write: refused, naming the field,
+        // and no key is kept.
+        NfceState e;
+        QVERIFY2(recusa(e).contains(QStringLiteral("(serie)")), qPrintable(recusa(e)));
+        e.setNumeracao(QStringLiteral("1"), QStringLiteral("1"));
+        QVERIFY2(recusa(e).contains(QStringLiteral("itens")), qPrintable(recusa(e)));
         QVERIFY(!e.chaveAcesso);
-        // Without items: no det, zero totals, one payment of the zero total.
-        QVERIFY(!x.existe("//det"));
-        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("0.00"));
-        QCOMPARE(x.texto("//total/vNFTot"), QStringLiteral("0.00"));
-        QCOMPARE(x.texto("//detPag/vPag"), QStringLiteral("0.00"));
     }
 
     void informacaoAdicionalVazia_data()
@@ -602,6 +665,7 @@ private slots:
     void informacaoAdicionalEscapada()
     {
         NfceState e;
+        basico(e);
         e.setInfCplMensagem(QStringLiteral("Troca em 7 dias & <sem> juros"));
         QVERIFY(
             montar(e).contains(QLatin1String("<infCpl>Troca em 7 dias &amp; &lt;sem&gt; juros</infCpl>")));
@@ -609,7 +673,10 @@ private slots:
 
     void padroesDoEmitenteEDoTecnico()
     {
+        // Only what a document cannot do without: the numbering and one item.
         NfceState e;
+        e.setNumeracao(QStringLiteral("10"), QStringLiteral("1"));
+        e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//emit/CNPJ"), QStringLiteral("99888777000166"));
         QCOMPARE(x.texto("//emit/xNome"), QStringLiteral("EMPRESA TESTE"));
@@ -624,9 +691,10 @@ private slots:
         QVERIFY(!x.existe("//enderEmit/fone"));
         QVERIFY(!x.existe("//enderEmit/xPais"));
         QCOMPARE(x.texto("//emit/CRT"), QStringLiteral("3"));
-        QCOMPARE(x.texto("//ide/cMunFG"), QString()); // the entry form writes the municipality as stored
-        QCOMPARE(x.texto("//ide/cNF"), QString());
-        QCOMPARE(x.texto("//ide/serie"), QString());
+        // cMunFG is the emitter's municipality as enderEmit writes it.
+        QCOMPARE(x.texto("//ide/cMunFG"), QStringLiteral("3550308"));
+        QCOMPARE(x.texto("//ide/cNF"), QStringLiteral("12345678"));
+        QCOMPARE(x.texto("//ide/serie"), QStringLiteral("1"));
         QCOMPARE(x.texto("//infRespTec/CNPJ"), QStringLiteral("77666555000144"));
         QCOMPARE(x.texto("//infRespTec/xContato"), QStringLiteral("Suporte"));
         QCOMPARE(x.texto("//infRespTec/email"), QStringLiteral("fiscal@instalacao.example"));
@@ -646,9 +714,9 @@ private slots:
         QCOMPARE(x.texto("//infRespTec/xContato"), QStringLiteral("Suporte"));
         QCOMPARE(x.texto("//infRespTec/email"), QStringLiteral("fiscal@instalacao.example"));
         QCOMPARE(x.texto("//infRespTec/fone"), QStringLiteral("1140028922"));
-        // An empty municipality stays empty.
+        // An empty municipality is the fallback of enderEmit too.
         e.emitCMun = QString();
-        QCOMPARE(XmlConsulta(montar(e, VarianteNfce::importacao())).texto("//ide/cMunFG"), QString());
+        QCOMPARE(XmlConsulta(montar(e, VarianteNfce::importacao())).texto("//ide/cMunFG"), QStringLiteral("3550308"));
         // The import computes the key too.
         QVERIFY(e.chaveAcesso && e.chaveAcesso->size() == 44);
     }

@@ -19,7 +19,8 @@ const QString dhEmi = QStringLiteral("2026-01-05T09:07:03-03:00");
 
 ProdutoItem itemSimples(const QString &quantidade, const QString &valor, const QString &csosn = QString())
 {
-    ProdutoItem i{{QStringLiteral("descricao"), QStringLiteral("ITEM")},
+    ProdutoItem i{{QStringLiteral("codigo"), QStringLiteral("1")},
+                  {QStringLiteral("descricao"), QStringLiteral("ITEM")},
                   {QStringLiteral("quantidade"), quantidade},
                   {QStringLiteral("valor"), valor}};
     if (!csosn.isEmpty())
@@ -29,7 +30,33 @@ ProdutoItem itemSimples(const QString &quantidade, const QString &valor, const Q
 
 QString montar(NfeState &e, const VarianteNfe &v = VarianteNfe::entradaDados())
 {
-    return fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+    try {
+        return fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+    } catch (const std::exception &erro) {
+        // The refusal's message, for the test that did not expect one.
+        qDebug().noquote() << textoDoErro(erro);
+        throw;
+    }
+}
+
+// What every NF-e needs for the tests of its other parts: the numbering, the emitter's IE and one
+// item.
+void numerada(NfeState &e)
+{
+    e.setEmitente(std::nullopt, QStringLiteral("123456789110"), std::nullopt);
+    e.setNumeracao(QStringLiteral("7"), QStringLiteral("1"));
+    e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
+}
+
+// The message of the builder's refusal; empty when it builds the document.
+QString recusa(NfeState &e, const VarianteNfe &v = VarianteNfe::entradaDados())
+{
+    try {
+        fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), v);
+        return QString();
+    } catch (const std::exception &erro) {
+        return textoDoErro(erro);
+    }
 }
 
 NotaReferenciada ba02(const QString &chave, const QString &item, const QString &destino)
@@ -88,10 +115,12 @@ private slots:
         QCOMPARE(x.filhos("//det[@nItem='1']/imposto"), QStringList({"ICMS", "PIS", "COFINS", "IBSCBS"}));
         QCOMPARE(x.filhos("//det[@nItem='3']/imposto/ICMS/ICMSSN900"),
                  QStringList({"orig", "CSOSN", "modBC", "vBC", "pICMS", "vICMS"}));
-        QCOMPARE(x.texto("//det[@nItem='3']/prod/vFrete"), QStringLiteral("5.00"));
         QCOMPARE(x.texto("//det[@nItem='2']/prod/CEST"), QStringLiteral("2400100"));
+        // The document's freight of 15 is the sum of the items' freight: item 3 carries 5 of its own,
+        // and the other 10 are apportioned by the items' vProd, the remainder cent on the last.
+        QCOMPARE(x.textos("//det/prod/vFrete"), QStringList({"0.52", "8.72", "5.76"}));
 
-        // 100 x 0.35 + 2 x 289.90 + 4 x 12.50 = 664.80; freight 15 (the item's 5 enters no total).
+        // 100 x 0.35 + 2 x 289.90 + 4 x 12.50 = 664.80; freight 15.
         QCOMPARE(x.texto("//ICMSTot/vProd"), QStringLiteral("664.80"));
         QCOMPARE(x.texto("//ICMSTot/vFrete"), QStringLiteral("15.00"));
         QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("679.80"));
@@ -113,6 +142,7 @@ private slots:
     void pagamentoDeDevolucao()
     {
         NfeState e;
+        numerada(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         e.setPagamentos(
             {{{QStringLiteral("tPag"), QStringLiteral("01")}, {QStringLiteral("vPag"), QStringLiteral("10")}},
@@ -155,6 +185,7 @@ private slots:
         QFETCH(bool, comIndicador);
         QFETCH(bool, comGrupo);
         NfeState e;
+        numerada(e);
         e.setIndIntermed(indIntermed);
         e.setIndInterRespTecCnpj(cnpj);
         e.setIndInteridToken(token);
@@ -174,6 +205,7 @@ private slots:
     void municipioDoIbs()
     {
         NfeState e;
+        numerada(e);
         e.setIndPres(5);
         XmlConsulta x(montar(e));
         QStringList ide = x.filhos("//ide");
@@ -188,7 +220,7 @@ private slots:
     void documentoDoDestinatario_data()
     {
         QTest::addColumn<QString>("documento");
-        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("tag"); // empty: refused, the layout needs a CPF or a CNPJ
         QTest::newRow("11 digitos") << "123.456.789-09"
                                     << "CPF";
         QTest::newRow("14 digitos") << "22.333.444/0001-05"
@@ -203,11 +235,14 @@ private slots:
         QFETCH(QString, documento);
         QFETCH(QString, tag);
         NfeState e;
+        numerada(e);
         e.setConsumidor(QStringLiteral("Fulano"), documento, QString(), QString());
+        if (tag.isEmpty()) {
+            QVERIFY2(recusa(e).contains(QStringLiteral("CPF/CNPJ do destinatário")), qPrintable(recusa(e)));
+            return;
+        }
         const XmlConsulta x(montar(e));
-        const QStringList esperado =
-            tag.isEmpty() ? QStringList({"xNome", "indIEDest"}) : QStringList({tag, "xNome", "indIEDest"});
-        QCOMPARE(x.filhos("//dest"), esperado);
+        QCOMPARE(x.filhos("//dest"), QStringList({tag, "xNome", "indIEDest"}));
     }
 
     void referenciasDoItem_data()
@@ -240,6 +275,7 @@ private slots:
         QFETCH(QString, item);
         QFETCH(QString, nItem);
         NfeState e;
+        numerada(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10")),
                        itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         e.adicionarNotaReferenciada(ba02(chave, item, QStringLiteral("2")));
@@ -257,6 +293,7 @@ private slots:
     void referenciasNaIdentificacao()
     {
         NfeState e;
+        numerada(e);
         e.adicionarNotaReferenciada(
             {{QStringLiteral("tipo"), QStringLiteral("BA19")}, {QStringLiteral("refCTe"), chave44}});
         // The TXT import's BA19 carries no refCTe; BA03 writes nothing either.
@@ -275,11 +312,11 @@ private slots:
     void icmsDoSimples_data()
     {
         QTest::addColumn<QString>("csosn");
-        QTest::addColumn<QString>("grupo");
+        QTest::addColumn<QString>("grupo"); // empty: refused, its group needs data the program does not collect
         QTest::newRow("sem csosn") << ""
                                    << "ICMSSN102";
         QTest::newRow("101") << "101"
-                             << "ICMSSN101";
+                             << "";
         QTest::newRow("103") << "103"
                              << "ICMSSN102";
         QTest::newRow("300") << "300"
@@ -287,11 +324,11 @@ private slots:
         QTest::newRow("400") << "400"
                              << "ICMSSN102";
         QTest::newRow("201") << "201"
-                             << "ICMSSN201";
+                             << "";
         QTest::newRow("202") << "202"
-                             << "ICMSSN202";
+                             << "";
         QTest::newRow("203") << "203"
-                             << "ICMSSN202";
+                             << "";
         QTest::newRow("500") << "500"
                              << "ICMSSN500";
         // The group is named by the CSOSN's digits, never by the text as typed.
@@ -307,7 +344,13 @@ private slots:
         QFETCH(QString, csosn);
         QFETCH(QString, grupo);
         NfeState e;
+        numerada(e);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"), csosn)});
+        if (grupo.isEmpty()) {
+            QVERIFY2(recusa(e).contains(QStringLiteral("CSOSN ") + csosn + QStringLiteral(" no item 1")),
+                     qPrintable(recusa(e)));
+            return;
+        }
         const XmlConsulta x(montar(e));
         QCOMPARE(x.filhos("//ICMS"), QStringList(grupo));
         if (grupo != QLatin1String("ICMSSN900"))
@@ -331,6 +374,7 @@ private slots:
         QFETCH(VarianteNfe, variante);
         QFETCH(QString, csosn);
         NfeState e;
+        numerada(e);
         ProdutoItem ruim = itemSimples(QStringLiteral("1"), QStringLiteral("10"));
         ruim.insert(QStringLiteral("csosn"), csosn);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"), QStringLiteral("102")), ruim});
@@ -348,6 +392,7 @@ private slots:
     void csosn900EBaseDoIcms()
     {
         NfeState e;
+        numerada(e);
         ProdutoItem semModalidade =
             itemSimples(QStringLiteral("1"), QStringLiteral("100"), QStringLiteral("900"));
         semModalidade.insert(QStringLiteral("vBCICMS"), QStringLiteral("100.00"));
@@ -400,9 +445,15 @@ private slots:
         QFETCH(QString, cest);
         QFETCH(bool, escrito);
         NfeState e;
+        numerada(e);
         ProdutoItem i = itemSimples(QStringLiteral("1"), QStringLiteral("10"), csosn);
         i.insert(QStringLiteral("cest"), cest);
         e.setProdutos({i});
+        // The substitution codes but 500 need data the program does not collect: refused.
+        if (csosn.startsWith(QLatin1Char('2'))) {
+            QVERIFY2(recusa(e).contains(QStringLiteral("CSOSN ") + csosn), qPrintable(recusa(e)));
+            return;
+        }
         const XmlConsulta x(montar(e));
         QCOMPARE(x.existe("//prod/CEST"), escrito);
         if (escrito)
@@ -412,7 +463,7 @@ private slots:
     void despesasDoItem_data()
     {
         QTest::addColumn<QString>("frete");
-        QTest::addColumn<QString>("escrito"); // empty: no vFrete
+        QTest::addColumn<QString>("escrito"); // empty: no vFrete; "recusa": refused
         QTest::newRow("com virgula") << "2,5"
                                      << "2.50";
         QTest::newRow("zero") << "0"
@@ -420,17 +471,22 @@ private slots:
         QTest::newRow("ilegivel") << "abc"
                                   << "";
         QTest::newRow("negativo") << "-1"
-                                  << "";
+                                  << "recusa";
     }
     void despesasDoItem()
     {
         QFETCH(QString, frete);
         QFETCH(QString, escrito);
         NfeState e;
+        numerada(e);
         ProdutoItem i = itemSimples(QStringLiteral("1"), QStringLiteral("10"));
         i.insert(QStringLiteral("vFrete"), frete);
         i.insert(QStringLiteral("vDesc"), QStringLiteral("1"));
         e.setProdutos({i});
+        if (escrito == QLatin1String("recusa")) {
+            QVERIFY2(recusa(e).contains(QStringLiteral("vFrete do item 1 negativo")), qPrintable(recusa(e)));
+            return;
+        }
         const XmlConsulta x(montar(e));
         QCOMPARE(x.existe("//prod/vFrete"), !escrito.isEmpty());
         QCOMPARE(x.texto("//prod/vFrete"), escrito);
@@ -439,43 +495,45 @@ private slots:
         const QStringList prod = x.filhos("//prod");
         QCOMPARE(prod.last(), QStringLiteral("indTot"));
         QCOMPARE(prod.at(prod.size() - 2), QStringLiteral("vDesc"));
-        // The item's own expenses enter no total.
-        QCOMPARE(x.texto("//ICMSTot/vFrete"), QStringLiteral("0.00"));
-        QCOMPARE(x.texto("//ICMSTot/vDesc"), QStringLiteral("0.00"));
-        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("10.00"));
+        // The totals are the sums of the items' own expenses.
+        QCOMPARE(x.texto("//ICMSTot/vFrete"), escrito.isEmpty() ? QStringLiteral("0.00") : escrito);
+        QCOMPARE(x.texto("//ICMSTot/vDesc"), QStringLiteral("1.00"));
+        QCOMPARE(x.texto("//ICMSTot/vNF"), escrito.isEmpty() ? QStringLiteral("9.00") : QStringLiteral("11.50"));
     }
 
     void totalDaNota()
     {
         NfeState e;
+        numerada(e);
         e.setProdutos({itemSimples(QStringLiteral("2"), QStringLiteral("50"))});
-        e.setTotaisFiscais(TotaisFiscaisNfe{.vBCST = 7,
-                                            .vCOFINS = 1.5,
-                                            .vDesc = 4,
-                                            .vFrete = 10,
-                                            .vII = 100,
-                                            .vIPI = 200,
-                                            .vOutro = 3,
-                                            .vPIS = 0.25,
-                                            .vST = 6,
-                                            .vSeg = 2});
+        e.setTotaisFiscais(TotaisFiscaisNfe{.vDesc = 4, .vFrete = 10, .vOutro = 3, .vSeg = 2});
         const XmlConsulta x(montar(e));
-        // 10 + 100 + 2 + 3 + 6 - 4; vII and vIPI stay out.
-        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("117.00"));
-        QCOMPARE(x.texto("//ICMSTot/vBCST"), QStringLiteral("7.00"));
-        QCOMPARE(x.texto("//ICMSTot/vST"), QStringLiteral("6.00"));
+        // 100 + 10 + 2 + 3 - 4, each expense carried by the one item.
+        QCOMPARE(x.texto("//ICMSTot/vNF"), QStringLiteral("111.00"));
         QCOMPARE(x.texto("//ICMSTot/vSeg"), QStringLiteral("2.00"));
-        QCOMPARE(x.texto("//ICMSTot/vII"), QStringLiteral("100.00"));
-        QCOMPARE(x.texto("//ICMSTot/vIPI"), QStringLiteral("200.00"));
-        QCOMPARE(x.texto("//ICMSTot/vPIS"), QStringLiteral("0.25"));
-        QCOMPARE(x.texto("//ICMSTot/vCOFINS"), QStringLiteral("1.50"));
         QCOMPARE(x.texto("//ICMSTot/vOutro"), QStringLiteral("3.00"));
-        QCOMPARE(x.texto("//ICMSTot/vIPIDevol"), QStringLiteral("0.00"));
-        QCOMPARE(x.texto("//detPag/vPag"), QStringLiteral("117.00"));
+        QCOMPARE(x.texto("//prod/vFrete"), QStringLiteral("10.00"));
+        QCOMPARE(x.texto("//prod/vSeg"), QStringLiteral("2.00"));
+        QCOMPARE(x.texto("//prod/vDesc"), QStringLiteral("4.00"));
+        QCOMPARE(x.texto("//prod/vOutro"), QStringLiteral("3.00"));
+        for (const char *zero : {"vBCST", "vST", "vII", "vIPI", "vPIS", "vCOFINS", "vIPIDevol"})
+            QCOMPARE(x.texto(QByteArray("//ICMSTot/").append(zero).constData()), QStringLiteral("0.00"));
+        QCOMPARE(x.texto("//detPag/vPag"), QStringLiteral("111.00"));
         QCOMPARE(x.texto("//total/vNFTot"), QStringLiteral("101.00")); // 100 + 0.10 + 0.90
 
+        // A total of a tax that no item carries is refused, naming the field.
+        const std::pair<TotaisFiscaisNfe, const char *> semItens[] = {
+            {{.vBCST = 7}, "(vBCST)"}, {{.vII = 100}, "(vII)"},       {{.vIPI = 200}, "(vIPI)"},
+            {{.vPIS = 0.25}, "(vPIS)"}, {{.vCOFINS = 1.5}, "(vCOFINS)"}, {{.vST = 6}, "(vST)"}};
+        for (const auto &[totais, campo] : semItens) {
+            e.setTotaisFiscais(totais);
+            QVERIFY2(recusa(e).contains(QLatin1String(campo)), qPrintable(recusa(e)));
+        }
+        // So is an imported total that the items do not make.
         e.setTotaisFiscais(TotaisFiscaisNfe{.vFrete = 10, .vNF = 55.5});
-        QCOMPARE(XmlConsulta(montar(e)).texto("//ICMSTot/vNF"), QStringLiteral("55.50"));
+        QVERIFY2(recusa(e).contains(QStringLiteral("(vNF)")), qPrintable(recusa(e)));
+        e.setTotaisFiscais(TotaisFiscaisNfe{.vFrete = 10, .vNF = 110});
+        QCOMPARE(XmlConsulta(montar(e)).texto("//ICMSTot/vNF"), QStringLiteral("110.00"));
     }
 
     void transporte_data()
@@ -564,6 +622,7 @@ private slots:
         QFETCH(QStringList, filhos);
         QFETCH(QStringList, vol);
         NfeState e;
+        numerada(e);
         e.setTransporte(Transporte{.modFrete = QStringLiteral("1"),
                                    .transpXNome = transportador,
                                    .transpIE = QStringLiteral("123"),
@@ -619,6 +678,7 @@ private slots:
         QFETCH(QVariant, mensagem);
         QFETCH(QString, infCpl);
         NfeState e;
+        numerada(e);
         e.setInfCplMensagem(mensagem.isValid() ? std::optional<QString>(mensagem.toString()) : std::nullopt);
         const QString xml = montar(e, variante);
         if (infCpl.isEmpty())
@@ -632,6 +692,7 @@ private slots:
     void responsavelTecnicoSoEmProducao()
     {
         NfeState e;
+        numerada(e);
         e.setTpAmb(2);
         e.setRespTec(QStringLiteral("44555666000177"), QStringLiteral("Maria"), QStringLiteral("m@x.com"),
                      QStringLiteral("11999990000"));
@@ -650,6 +711,7 @@ private slots:
     void aspasDoGerador()
     {
         NfeState e;
+        numerada(e);
         ProdutoItem i = itemSimples(QStringLiteral("1"), QStringLiteral("10"));
         i.insert(QStringLiteral("descricao"), QStringLiteral("TUBO 1/2\" & CONEXAO"));
         e.setProdutos({i});
@@ -666,11 +728,12 @@ private slots:
         QTest::addColumn<QString>("serie");
         QTest::addColumn<QString>("cep");
         QTest::addColumn<QString>("ie");
-        QTest::newRow("entrada") << VarianteNfe::entradaDados() << ""
+        // An empty serie or ie: the variant has no fallback, the field must be filled.
+        QTest::newRow("entrada") << VarianteNfe::entradaDados() << "12345678"
                                  << ""
                                  << "04567890"
                                  << "";
-        QTest::newRow("importacao") << VarianteNfe::importacao() << ""
+        QTest::newRow("importacao") << VarianteNfe::importacao() << "12345678"
                                     << ""
                                     << "04567890"
                                     << "998877665544";
@@ -687,6 +750,18 @@ private slots:
         QFETCH(QString, cep);
         QFETCH(QString, ie);
         NfeState e;
+        e.setNumeracao(QStringLiteral("7"), std::nullopt);
+        e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
+        if (serie.isEmpty()) {
+            QVERIFY2(recusa(e, variante).contains(QStringLiteral("(serie)")), qPrintable(recusa(e, variante)));
+            serie = QStringLiteral("3");
+            e.serie = serie;
+        }
+        if (ie.isEmpty()) {
+            QVERIFY2(recusa(e, variante).contains(QStringLiteral("(IE)")), qPrintable(recusa(e, variante)));
+            ie = QStringLiteral("123456789110");
+            e.emitIE = ie;
+        }
         const XmlConsulta x(montar(e, variante));
         QCOMPARE(x.texto("//ide/cNF"), cNF);
         QCOMPARE(x.texto("//ide/serie"), serie);
@@ -699,14 +774,15 @@ private slots:
         QCOMPARE(x.texto("//emit/CNPJ"), QStringLiteral("99888777000166"));
         QCOMPARE(x.texto("//enderEmit/UF"), QStringLiteral("SP"));
 
-        // An empty natOp stays empty; stored values win over every fallback.
+        // An empty natOp takes the fallback too (the layout takes no empty one); stored values win
+        // over every fallback.
         e.setNaturezaOperacao(QString());
         e.setNumeracao(QStringLiteral("5"), QStringLiteral("2"));
         e.setCNF(QStringLiteral("00000042"));
-        e.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("123.456"), QStringLiteral("X"));
+        e.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("123.456"), QStringLiteral("XY"));
         e.setEnderEmit(Endereco{.CEP = QStringLiteral("13010-000")});
         const XmlConsulta y(montar(e, variante));
-        QCOMPARE(y.texto("//ide/natOp"), QString());
+        QCOMPARE(y.texto("//ide/natOp"), QStringLiteral("Venda"));
         QCOMPARE(y.texto("//ide/cNF"), QStringLiteral("00000042"));
         QCOMPARE(y.texto("//ide/serie"), QStringLiteral("2"));
         QCOMPARE(y.texto("//enderEmit/CEP"), QStringLiteral("13010000"));
@@ -715,28 +791,29 @@ private slots:
 
     void chaveDoGerador()
     {
-        // The generator leaves the key to its screen: it writes the one already in the state.
+        // The generator's document carries the key made of what it writes, its fallbacks included,
+        // never a key the state held before; the state keeps the new one.
         NfeState e;
-        e.setEmitente(QStringLiteral("11222333000181"), QString(), QString());
-        e.setNumeracao(QStringLiteral("5"), QStringLiteral("1"));
+        numerada(e);
+        e.setNumeracao(QStringLiteral("5"), QString());
+        e.cNF.reset();
         e.chaveAcesso = chave44;
         QSignalSpy avisos(&e, &NfeState::changed);
         const XmlConsulta x(montar(e, VarianteNfe::gerador()));
-        QCOMPARE(avisos.count(), 0);
-        QCOMPARE(x.texto("/NFe/infNFe/@Id"), QStringLiteral("NFe") + chave44);
-        QCOMPARE(x.texto("//ide/cDV"), QStringLiteral("0"));
-
-        // The entry form computes a new one from the state's fields.
-        montar(e);
         QCOMPARE(avisos.count(), 1);
         QVERIFY(*e.chaveAcesso != chave44);
-        QCOMPARE(e.chaveAcesso->mid(20, 2), QStringLiteral("55"));
+        QCOMPARE(x.texto("/NFe/infNFe/@Id"), QStringLiteral("NFe") + *e.chaveAcesso);
+        QCOMPARE(e.chaveAcesso->mid(22, 3), QStringLiteral("001"));
+        QCOMPARE(e.chaveAcesso->mid(35, 8), QStringLiteral("00000001"));
+        QCOMPARE(x.texto("//ide/cNF"), QStringLiteral("00000001"));
+        QCOMPARE(x.texto("//ide/cDV"), e.chaveAcesso->right(1));
     }
 
     void numeroDaNotaEDestinatario()
     {
         NfeState e;
-        e.setNumeracao(QStringLiteral("000457"), QString());
+        numerada(e);
+        e.setNumeracao(QStringLiteral("000457"), QStringLiteral("1"));
         e.setConsumidor(QStringLiteral("a consumidor"), QStringLiteral("12345678909"), QString(), QString());
         XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//ide/nNF"), QStringLiteral("457"));
@@ -745,9 +822,18 @@ private slots:
                         QStringLiteral("1"));
         e.setEnderDest(Endereco{
             .xLgr = QStringLiteral("RUA"), .cPais = QStringLiteral("999"), .xPais = QStringLiteral("X")});
+        // The layout's address needs its district, municipality and UF.
+        QVERIFY2(recusa(e).contains(QStringLiteral("(xBairro)")), qPrintable(recusa(e)));
+        e.setEnderDest(Endereco{.xLgr = QStringLiteral("RUA"),
+                                .xBairro = QStringLiteral("CENTRO"),
+                                .cMun = QStringLiteral("3509502"),
+                                .xMun = QStringLiteral("CAMPINAS"),
+                                .UF = QStringLiteral("SP"),
+                                .cPais = QStringLiteral("999"),
+                                .xPais = QStringLiteral("X")});
         const XmlConsulta y(montar(e));
         QCOMPARE(y.texto("//dest/xNome"), QStringLiteral("FULANO"));
-        QCOMPARE(y.filhos("//enderDest"), QStringList({"xLgr", "cPais"}));
+        QCOMPARE(y.filhos("//enderDest"), QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "cPais"}));
         QCOMPARE(y.texto("//enderDest/cPais"), QStringLiteral("1058"));
         QCOMPARE(y.texto("//dest/IE"), QStringLiteral("111"));
     }

@@ -385,10 +385,8 @@ private slots:
         fiscal::VarianteNfe v = fiscal::VarianteNfe::entradaDados();
         if (variante.endsWith(QLatin1String("importacao")))
             v = fiscal::VarianteNfe::importacao();
-        if (variante.endsWith(QLatin1String("gerador"))) {
+        if (variante.endsWith(QLatin1String("gerador")))
             v = fiscal::VarianteNfe::gerador();
-            fiscal::gerarChaveDoDocumento(e, v); // what the generator screen does just before
-        }
         const QString xml = fiscal::_montarXmlNfe(e, dhEmi, inst, v);
         QCOMPARE(XmlValidatorNfe::validarComErros(xml), QStringList());
         QCOMPARE(XmlValidator::validarComErros(xml),

@@ -23,20 +23,20 @@ int _calcularDV(const QString &digitos)
     return resto < 2 ? 0 : 11 - resto;
 }
 
-QString montarChaveAcesso(const PartesChave &partes, const QDate &dataLocal)
+QString montarChaveAcesso(const PartesChave &partes, const QDate &dataEmissao)
 {
     const auto preencher = [](const QString &texto, int largura) {
         return _somenteDigitos(texto).rightJustified(largura, QLatin1Char('0'), false);
     };
     QString chave;
     chave += QStringLiteral("35");
-    chave += QString::number(dataLocal.year()).mid(2);
-    chave += QString::number(dataLocal.month()).rightJustified(2, QLatin1Char('0'));
+    chave += QString::number(dataEmissao.year()).mid(2);
+    chave += QString::number(dataEmissao.month()).rightJustified(2, QLatin1Char('0'));
     chave += preencher(partes.cnpj, 14);
     chave += preencher(partes.modelo, 2);
     chave += preencher(partes.serie, 3);
     chave += preencher(partes.nNF, 9);
-    chave += QStringLiteral("1");
+    chave += preencher(partes.tpEmis, 1);
     chave += partes.cNF ? preencher(*partes.cNF, 8) : QStringLiteral("12345678");
     chave += QString::number(_calcularDV(chave));
     return chave;

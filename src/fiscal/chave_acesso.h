@@ -22,10 +22,12 @@ struct PartesChave {
     QString serie;                 // series
     QString nNF;                   // number
     std::optional<QString> cNF;    // absent gives 12345678, empty gives 00000000
+    QString tpEmis = QStringLiteral("1"); // emission type
 };
 
-// The key for the given local date. A part longer than its width is kept whole.
-QString montarChaveAcesso(const PartesChave &partes, const QDate &dataLocal);
+// The key of a document emitted in the month of `dataEmissao`. A part longer than its width is
+// kept whole.
+QString montarChaveAcesso(const PartesChave &partes, const QDate &dataEmissao);
 
 // The current moment as the emission date-time text (UTC minus three hours, "-03:00").
 QString _formatDhEmiSpNow();

@@ -1,10 +1,14 @@
 #include "fiscal/xml_escrita.h"
 
 #include "fiscal/erros.h"
+#include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
 #include "plataforma/instalacao.h"
 
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace fiscal::escrita {
@@ -80,117 +84,300 @@ bool naoEmBranco(const std::optional<QString> &texto)
     return texto && !texto->trimmed().isEmpty();
 }
 
-QString numeroNota(const std::optional<QString> &nNF)
+// ---- Texts and codes ----
+
+namespace {
+
+[[noreturn]] void recusar(const QString &mensagem)
 {
-    return QString::number(inteiro(nNF.value_or(QStringLiteral("1"))).value_or(1));
+    throw ErroAplicacao(mensagem);
 }
 
-QString digitoDaChave(const QString &chave)
+// Money in cents, as the document writes it (two decimals, rounded as _round2).
+qint64 centavos(double x)
 {
-    const QString digitos = _digitos(chave);
-    return digitos.isEmpty() ? QStringLiteral("0") : digitos.right(1);
+    return qint64(std::llround(_round2(x) * 100));
 }
 
-QString serieDoDocumento(const QString &serie)
+QString reais(qint64 c)
 {
-    const QString digitos = _digitos(serie);
-    if (digitos.isEmpty())
-        return digitos;
-    qsizetype zeros = 0;
-    while (zeros + 1 < digitos.size() && digitos.at(zeros) == QLatin1Char('0'))
-        ++zeros;
-    return digitos.mid(zeros);
+    const qint64 a = c < 0 ? -c : c;
+    return QStringLiteral("%1%2.%3")
+        .arg(c < 0 ? QStringLiteral("-") : QString())
+        .arg(a / 100)
+        .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-QString codigoNumerico(const QString &cNF)
+// The amount for a message, with a decimal comma as the screens write money.
+QString reaisNaMensagem(qint64 c)
 {
-    const QString digitos = _digitos(cNF);
-    return digitos.isEmpty() ? digitos : digitos.rightJustified(8, QLatin1Char('0'));
+    return reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
 }
 
-const char *tagDoDocumento(const QString &digitos)
+// A character for a message: the character itself and its code point.
+QString caractereNaMensagem(char32_t u)
 {
-    if (digitos.size() == 11)
-        return "CPF";
-    if (digitos.size() == 14)
-        return "CNPJ";
-    return nullptr;
+    return QStringLiteral("\"%1\" (U+%2)")
+        .arg(QString::fromUcs4(&u, 1), QString::number(uint(u), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
-void emitente(Documento &doc, const DocumentoState &e, const QString &cnpjPadrao, const QString &cepPadrao,
-              const QString &ie, Escape escapar)
+const QStringList &ufs()
+{
+    static const QStringList lista{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    return lista;
+}
+
+// The UF of an address: its upper-case letters, one of the 27 units (the recipient's may be EX);
+// the fallback when unset or empty.
+QString uf(const std::optional<QString> &valor, const QString &padrao, const QString &campo, bool exterior)
+{
+    QString t = normalizado(valor.value_or(QString())).toUpper();
+    if (t.isEmpty())
+        t = padrao;
+    if (!ufs().contains(t) && !(exterior && t == QLatin1String("EX")))
+        recusar(t.isEmpty() ? QStringLiteral("%1: preencha este campo.").arg(campo)
+                            : QStringLiteral("%1 inválida: \"%2\" (use a sigla, por exemplo SP).").arg(campo, t));
+    return t;
+}
+
+} // namespace
+
+QString normalizado(const QString &texto)
+{
+    QString r;
+    r.reserve(texto.size());
+    for (qsizetype i = 0; i < texto.size(); ++i) {
+        const char16_t u = texto.at(i).unicode();
+        if (u == u'\t' || u == u'\n' || u == u'\r') {
+            r += QLatin1Char(' ');
+            continue;
+        }
+        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
+            r += texto.at(i);
+            r += texto.at(++i);
+            continue;
+        }
+        // What XML cannot hold at all: the other control characters, a lone surrogate, U+FFFE/U+FFFF.
+        if (u < 0x20 || (u >= 0xD800 && u < 0xE000) || u >= 0xFFFE)
+            continue;
+        r += QChar(u);
+    }
+    return r.trimmed();
+}
+
+QString texto(const QString &valor, const RegraTexto &regra, Escape escapar)
+{
+    const QString t = normalizado(valor);
+    // The layout's alphabet is Latin-1: a space to "ÿ".
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        if (t.at(i).unicode() <= 0xFF)
+            continue;
+        char32_t u = t.at(i).unicode();
+        if (t.at(i).isHighSurrogate() && i + 1 < t.size())
+            u = QChar::surrogateToUcs4(t.at(i), t.at(i + 1));
+        recusar(QStringLiteral("%1 contém o caractere %2, que o leiaute da NF-e não aceita (somente letras, números "
+                               "e sinais do alfabeto latino).")
+                    .arg(regra.campo, caractereNaMensagem(u)));
+    }
+    if (t.isEmpty() && regra.minimo > 0)
+        recusar(QStringLiteral("%1: preencha este campo.").arg(regra.campo));
+    if (t.size() < regra.minimo)
+        recusar(QStringLiteral("%1 deve ter ao menos %2 caracteres: \"%3\".")
+                    .arg(regra.campo, QString::number(regra.minimo), t));
+    if (t.size() > regra.maximo)
+        recusar(QStringLiteral("%1 tem %2 caracteres; o máximo é %3.")
+                    .arg(regra.campo, QString::number(t.size()), QString::number(regra.maximo)));
+    return escapar(t);
+}
+
+QString textoOu(const std::optional<QString> &valor, const QString &padrao, const RegraTexto &regra, Escape escapar)
+{
+    const QString t = normalizado(valor.value_or(QString()));
+    return texto(t.isEmpty() ? padrao : t, regra, escapar);
+}
+
+std::optional<QString> textoOpcional(const std::optional<QString> &valor, const RegraTexto &regra, Escape escapar)
+{
+    const QString t = normalizado(valor.value_or(QString()));
+    if (t.isEmpty())
+        return std::nullopt;
+    return texto(t, regra, escapar);
+}
+
+QString codigo(const QString &valor, const QString &campo, int minimo, int maximo)
+{
+    const QString d = _digitos(valor);
+    if (d.size() >= minimo && d.size() <= maximo)
+        return d;
+    const QString digitado = normalizado(valor);
+    if (digitado.isEmpty())
+        recusar(QStringLiteral("%1: preencha este campo.").arg(campo));
+    if (minimo == maximo)
+        recusar(QStringLiteral("%1 deve ter %2 dígitos: \"%3\".").arg(campo, QString::number(minimo), digitado));
+    recusar(QStringLiteral("%1 deve ter de %2 a %3 dígitos: \"%4\".")
+                .arg(campo, QString::number(minimo), QString::number(maximo), digitado));
+}
+
+std::optional<QString> codigoOpcional(const std::optional<QString> &valor, const QString &campo, int minimo,
+                                      int maximo)
+{
+    if (normalizado(valor.value_or(QString())).isEmpty())
+        return std::nullopt;
+    return codigo(*valor, campo, minimo, maximo);
+}
+
+// ---- Emitter and recipient ----
+
+QString municipioDoEmitente(const DocumentoState &e)
+{
+    const QString t = normalizado(e.emitCMun.value_or(QString()));
+    return codigo(t.isEmpty() ? QStringLiteral("3550308") : t,
+                  QStringLiteral("Código do município do emitente (cMun)"), 7, 7);
+}
+
+void emitente(Documento &doc, const DocumentoState &e, const Identificacao &id, const QString &municipio,
+              const QString &cepPadrao, const QString &iePadrao, Escape escapar)
 {
     doc.abrir("emit");
-    doc.campo("CNPJ", _digitos(_safe(e.emitCNPJ, cnpjPadrao)));
-    doc.campo("xNome", escapar(_safe(e.emitXNome, QStringLiteral("EMPRESA TESTE"))));
+    doc.campo("CNPJ", id.cnpj);
+    doc.campo("xNome", textoOu(e.emitXNome, QStringLiteral("EMPRESA TESTE"),
+                               {QStringLiteral("Razão social do emitente (xNome)"), 2, 60}, escapar));
     doc.abrir("enderEmit");
-    doc.campo("xLgr", escapar(_safe(e.emitXLgr, QStringLiteral("RUA EXEMPLO"))));
-    doc.campo("nro", escapar(_safe(e.emitNro, QStringLiteral("SN"))));
-    doc.campo("xBairro", escapar(_safe(e.emitXBairro, QStringLiteral("BAIRRO"))));
-    doc.campo("cMun", _digitos(_safe(e.emitCMun, QStringLiteral("3550308"))));
-    doc.campo("xMun", escapar(_safe(e.emitXMun, QStringLiteral("SAO PAULO"))));
-    doc.campo("UF", escapar(_safe(e.emitUF, QStringLiteral("SP"))));
-    doc.campo("CEP", _digitos(_safe(e.emitCEP, cepPadrao)));
+    doc.campo("xLgr", textoOu(e.emitXLgr, QStringLiteral("RUA EXEMPLO"),
+                              {QStringLiteral("Logradouro do emitente (xLgr)"), 2, 60}, escapar));
+    doc.campo("nro", textoOu(e.emitNro, QStringLiteral("SN"),
+                             {QStringLiteral("Número do endereço do emitente (nro)"), 1, 60}, escapar));
+    doc.campo("xBairro", textoOu(e.emitXBairro, QStringLiteral("BAIRRO"),
+                                 {QStringLiteral("Bairro do emitente (xBairro)"), 2, 60}, escapar));
+    doc.campo("cMun", municipio);
+    doc.campo("xMun", textoOu(e.emitXMun, QStringLiteral("SAO PAULO"),
+                              {QStringLiteral("Município do emitente (xMun)"), 2, 60}, escapar));
+    doc.campo("UF", uf(e.emitUF, QStringLiteral("SP"), QStringLiteral("UF do emitente (UF)"), false));
+    const QString cep = normalizado(e.emitCEP.value_or(QString()));
+    doc.campo("CEP", codigo(cep.isEmpty() ? cepPadrao : cep, QStringLiteral("CEP do emitente (CEP)"), 8, 8));
     doc.campo("cPais", QStringLiteral("1058"));
-    if (preenchido(e.emitFone))
-        doc.campo("fone", _digitos(e.emitFone));
+    if (const auto fone = codigoOpcional(e.emitFone, QStringLiteral("Telefone do emitente (fone)"), 6, 14))
+        doc.campo("fone", *fone);
     doc.fechar("enderEmit");
-    doc.campo("IE", ie);
+    const QString ie = normalizado(e.emitIE.value_or(QString()));
+    if (ie.toUpper() == QLatin1String("ISENTO"))
+        doc.campo("IE", QStringLiteral("ISENTO"));
+    else
+        doc.campo("IE", codigo(_digitos(ie).isEmpty() ? iePadrao : ie,
+                               QStringLiteral("Inscrição estadual do emitente (IE)"), 2, 14));
+    if (e.crt < 1 || e.crt > 4)
+        recusar(QStringLiteral("Regime tributário do emitente (CRT) inválido: %1 (use de 1 a 4).").arg(e.crt));
     doc.campo("CRT", QString::number(e.crt));
     doc.fechar("emit");
 }
 
-void destinatario(Documento &doc, const DocumentoState &e, TagDocumento tag, EnderecoDestinatario endereco,
-                  Escape escapar)
+void destinatario(Documento &doc, const DocumentoState &e, EnderecoDestinatario endereco, Escape escapar)
 {
     const QString documento = _digitos(e.destCpfCnpj);
-    const QString nome = e.destXNome.value_or(QString()).trimmed().toUpper();
-    const qint64 indicador = inteiro(e.destIndIEDest).value_or(9);
+    const QString nome = normalizado(e.destXNome.value_or(QString())).toUpper();
     if (documento.isEmpty() || documento == QLatin1String("999999999999999") ||
         nome == QLatin1String("A CONSUMIDOR"))
         return;
+    const char *tag = documento.size() == 11 ? "CPF" : documento.size() == 14 ? "CNPJ" : nullptr;
+    if (!tag)
+        recusar(QStringLiteral("CPF/CNPJ do destinatário inválido: \"%1\" (informe os 11 dígitos do CPF ou os 14 "
+                               "do CNPJ).")
+                    .arg(normalizado(*e.destCpfCnpj)));
 
     doc.abrir("dest");
-    if (tag == TagDocumento::AteOnzeCpf)
-        doc.campo(documento.size() <= 11 ? "CPF" : "CNPJ", documento);
-    else if (const char *exata = tagDoDocumento(documento))
-        doc.campo(exata, documento);
-    doc.campo("xNome", escapar(nome.isEmpty() ? QStringLiteral("A CONSUMIDOR") : nome));
-    if (endereco != EnderecoDestinatario::Nenhum && preenchido(e.destXLgr)) {
+    doc.campo(tag, documento);
+    doc.campo("xNome", texto(nome.isEmpty() ? QStringLiteral("A CONSUMIDOR") : nome,
+                             {QStringLiteral("Nome do destinatário (xNome)"), 2, 60}, escapar));
+    if (endereco != EnderecoDestinatario::Nenhum && naoEmBranco(e.destXLgr)) {
         doc.abrir("enderDest");
-        doc.campo("xLgr", escapar(*e.destXLgr));
-        if (preenchido(e.destNro))
-            doc.campo("nro", escapar(*e.destNro));
-        if (preenchido(e.destXBairro))
-            doc.campo("xBairro", escapar(*e.destXBairro));
-        if (preenchido(e.destCMun))
-            doc.campo("cMun", _digitos(e.destCMun));
-        if (preenchido(e.destXMun))
-            doc.campo("xMun", escapar(*e.destXMun));
-        if (preenchido(e.destUF))
-            doc.campo("UF", escapar(*e.destUF));
-        if (preenchido(e.destCEP))
-            doc.campo("CEP", _digitos(e.destCEP));
+        doc.campo("xLgr", texto(*e.destXLgr, {QStringLiteral("Logradouro do destinatário (xLgr)"), 2, 60}, escapar));
+        doc.campo("nro", textoOu(e.destNro, QStringLiteral("SN"),
+                                 {QStringLiteral("Número do endereço do destinatário (nro)"), 1, 60}, escapar));
+        doc.campo("xBairro", texto(e.destXBairro.value_or(QString()),
+                                   {QStringLiteral("Bairro do destinatário (xBairro)"), 2, 60}, escapar));
+        doc.campo("cMun", codigo(e.destCMun.value_or(QString()),
+                                 QStringLiteral("Código do município do destinatário (cMun)"), 7, 7));
+        doc.campo("xMun", texto(e.destXMun.value_or(QString()),
+                                {QStringLiteral("Município do destinatário (xMun)"), 2, 60}, escapar));
+        doc.campo("UF", uf(e.destUF, QString(), QStringLiteral("UF do destinatário (UF)"), true));
+        if (const auto cep = codigoOpcional(e.destCEP, QStringLiteral("CEP do destinatário (CEP)"), 8, 8))
+            doc.campo("CEP", *cep);
         doc.campo("cPais", QStringLiteral("1058"));
         if (endereco == EnderecoDestinatario::ComPais)
             doc.campo("xPais", QStringLiteral("Brasil"));
-        if (preenchido(e.destFone))
-            doc.campo("fone", _digitos(e.destFone));
+        if (const auto fone = codigoOpcional(e.destFone, QStringLiteral("Telefone do destinatário (fone)"), 6, 14))
+            doc.campo("fone", *fone);
         doc.fechar("enderDest");
     }
+    const QString indicadorTexto = normalizado(e.destIndIEDest.value_or(QString()));
+    const qint64 indicador = inteiro(indicadorTexto).value_or(9);
+    if (indicador != 1 && indicador != 2 && indicador != 9)
+        recusar(QStringLiteral("Indicador da IE do destinatário (indIEDest) inválido: \"%1\" (use 1, 2 ou 9).")
+                    .arg(indicadorTexto));
     doc.campo("indIEDest", QString::number(indicador));
-    if (indicador == 1 && preenchido(e.destIE))
-        doc.campo("IE", _digitos(e.destIE));
+    if (indicador == 1) {
+        if (const auto ie =
+                codigoOpcional(e.destIE, QStringLiteral("Inscrição estadual do destinatário (IE)"), 2, 14))
+            doc.campo("IE", *ie);
+    }
     doc.fechar("dest");
 }
 
-ValoresItem valoresItem(const ProdutoItem &item)
+// ---- Items and totals ----
+
+namespace {
+
+QString noItem(qsizetype n)
+{
+    return QStringLiteral(" do item %1").arg(n);
+}
+
+double lido(const QString &texto)
+{
+    return lerNumeroComPonto(texto).value_or(0);
+}
+
+ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
 {
     ValoresItem r;
-    r.q = _toNum(valor(item, QStringLiteral("quantidade")));
-    r.v = _toNum(valor(item, QStringLiteral("valor")));
-    r.p = r.q * r.v;
-    r.b = _round2(r.p);
+    const double q = _toNum(valor(item, QStringLiteral("quantidade")));
+    const double v = _toNum(valor(item, QStringLiteral("valor")));
+    if (q < 0)
+        recusar(QStringLiteral("Quantidade%1 (qCom) negativa: %2.").arg(noItem(n), _fixo(q, 4)));
+    if (v < 0)
+        recusar(QStringLiteral("Valor unitário%1 (vUnCom) negativo: %2.").arg(noItem(n), _fixo(v, 4)));
+    // The quantity as written with four decimals; the unit value with the decimals it was given
+    // (four at least, ten at most). Their product is the line amount the document shows.
+    r.qTexto = _fixo(q, 4);
+    r.q = lido(r.qTexto);
+    int casas = 4;
+    while (casas < 10 && lido(_fixo(v, casas)) != v)
+        ++casas;
+    r.vTexto = _fixo(v, casas);
+    r.v = lido(r.vTexto);
+    if (r.q >= 1e11)
+        recusar(QStringLiteral("Quantidade%1 (qCom) acima do que o leiaute admite (11 dígitos inteiros): %2.")
+                    .arg(noItem(n), r.qTexto));
+    if (r.v >= 1e11)
+        recusar(QStringLiteral("Valor unitário%1 (vUnCom) acima do que o leiaute admite (11 dígitos inteiros): %2.")
+                    .arg(noItem(n), r.vTexto));
+    const double linha = _round2(r.q * r.v);
+    if (linha >= 1e13)
+        recusar(QStringLiteral("Valor%1 (vProd) acima do que o leiaute admite (13 dígitos inteiros).").arg(noItem(n)));
+    r.vProd = centavos(linha);
+    const std::pair<const char *, qint64 ValoresItem::*> despesas[] = {
+        {"vFrete", &ValoresItem::vFrete},
+        {"vSeg", &ValoresItem::vSeg},
+        {"vDesc", &ValoresItem::vDesc},
+        {"vOutro", &ValoresItem::vOutro}};
+    for (const auto &[chave, membro] : despesas) {
+        const qint64 c = centavos(_toNum(valor(item, QLatin1String(chave))));
+        if (c < 0)
+            recusar(QStringLiteral("%1%2 negativo: %3.").arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
+        r.*membro = c;
+    }
+    r.b = double(r.vProd) / 100;
     r.u = _round2(r.b * 0.001);
     r.m = 0;   // b x 0 %
     r.i = r.u; // u + m, already rounded
@@ -198,13 +385,108 @@ ValoresItem valoresItem(const ProdutoItem &item)
     return r;
 }
 
-void SomasItens::somar(const ValoresItem &v)
+// `total` cents over `pesos` in proportion, each share rounded down and the remainder on the last;
+// equally when every weight is 0.
+QList<qint64> ratear(qint64 total, const QList<qint64> &pesos)
 {
-    P += v.b; // the amount as written
-    B += v.b;
-    U += v.u;
-    M += v.m;
-    C += v.c;
+    QList<qint64> partes(pesos.size(), 0);
+    qint64 soma = 0;
+    for (qint64 p : pesos)
+        soma += p;
+    qint64 distribuido = 0;
+    for (qsizetype i = 0; i + 1 < pesos.size(); ++i) {
+        const long double fracao = soma > 0 ? (long double)pesos.at(i) / soma : 1.0L / pesos.size();
+        partes[i] = std::clamp<qint64>(qint64(std::floor((long double)total * fracao)), 0, total - distribuido);
+        distribuido += partes.at(i);
+    }
+    partes.last() = total - distribuido;
+    return partes;
+}
+
+} // namespace
+
+Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, const TotaisIcmsItens &icms900)
+{
+    if (itens.isEmpty())
+        recusar(QStringLiteral("A nota não tem itens: adicione ao menos um produto."));
+    if (itens.size() > 990)
+        recusar(QStringLiteral("A nota tem %1 itens; o máximo por nota é 990.").arg(itens.size()));
+    Itens r;
+    QList<qint64> pesos;
+    for (qsizetype n = 0; n < itens.size(); ++n) {
+        r.valores.append(valoresDoItem(itens.at(n), n + 1));
+        pesos.append(r.valores.constLast().vProd);
+        r.totais.vProd += r.valores.constLast().vProd;
+    }
+
+    // Each expense total is the sum of the items' shares; a declared total the items do not carry
+    // whole is apportioned over them.
+    const struct
+    {
+        const char *campo;
+        qint64 ValoresItem::*membro;
+        qint64 TotaisIcms::*total;
+        std::optional<double> declarado;
+    } despesas[] = {
+        {"Frete (vFrete)", &ValoresItem::vFrete, &TotaisIcms::vFrete, d.vFrete},
+        {"Seguro (vSeg)", &ValoresItem::vSeg, &TotaisIcms::vSeg, d.vSeg},
+        {"Desconto (vDesc)", &ValoresItem::vDesc, &TotaisIcms::vDesc, d.vDesc},
+        {"Outras despesas (vOutro)", &ValoresItem::vOutro, &TotaisIcms::vOutro, d.vOutro},
+    };
+    for (const auto &x : despesas) {
+        const QString campo = QString::fromUtf8(x.campo);
+        const qint64 declarado = centavos(x.declarado.value_or(0));
+        if (declarado < 0)
+            recusar(QStringLiteral("%1 negativo: %2.").arg(campo, reaisNaMensagem(declarado)));
+        qint64 dosItens = 0;
+        for (const ValoresItem &v : r.valores)
+            dosItens += v.*x.membro;
+        if (declarado > 0 && declarado < dosItens)
+            recusar(QStringLiteral("%1: os itens somam %2, mais que o total informado de %3.")
+                        .arg(campo, reaisNaMensagem(dosItens), reaisNaMensagem(declarado)));
+        if (declarado > dosItens) {
+            const QList<qint64> partes = ratear(declarado - dosItens, pesos);
+            for (qsizetype i = 0; i < partes.size(); ++i)
+                r.valores[i].*x.membro += partes.at(i);
+            dosItens = declarado;
+        }
+        r.totais.*x.total = dosItens;
+    }
+
+    const struct
+    {
+        const char *campo;
+        std::optional<double> declarado;
+    } semItens[] = {{"Base de cálculo do ICMS ST (vBCST)", d.vBCST}, {"ICMS ST (vST)", d.vST},
+                    {"Imposto de importação (vII)", d.vII},         {"IPI (vIPI)", d.vIPI},
+                    {"PIS (vPIS)", d.vPIS},                         {"COFINS (vCOFINS)", d.vCOFINS}};
+    for (const auto &x : semItens) {
+        const qint64 declarado = centavos(x.declarado.value_or(0));
+        if (declarado != 0)
+            recusar(QStringLiteral("%1 informado de %2, mas nenhum item da nota leva esse valor: os itens são "
+                                   "emitidos sem ele. Deixe o total em 0,00.")
+                        .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
+    }
+
+    r.totais.vBC = centavos(icms900.value(QStringLiteral("vBC")));
+    r.totais.vICMS = centavos(icms900.value(QStringLiteral("vICMS")));
+    const TotaisIcms &t = r.totais;
+    r.totais.vNF = t.vProd - t.vDesc + t.vFrete + t.vSeg + t.vOutro;
+    if (t.vNF < 0)
+        recusar(QStringLiteral("Desconto (vDesc) de %1 maior que o valor dos produtos e despesas (%2).")
+                    .arg(reaisNaMensagem(t.vDesc), reaisNaMensagem(t.vNF + t.vDesc)));
+    const qint64 vNFDeclarado = centavos(d.vNF.value_or(0));
+    if (vNFDeclarado > 0 && vNFDeclarado != t.vNF)
+        recusar(QStringLiteral("Total da nota (vNF) informado de %1 difere do somatório dos itens (%2).")
+                    .arg(reaisNaMensagem(vNFDeclarado), reaisNaMensagem(t.vNF)));
+
+    for (const ValoresItem &v : r.valores) {
+        r.somas.B += v.b;
+        r.somas.U += v.u;
+        r.somas.M += v.m;
+        r.somas.C += v.c;
+    }
+    return r;
 }
 
 QString csosnDoItem(const ProdutoItem &item, qsizetype nItem)
@@ -214,10 +496,21 @@ QString csosnDoItem(const ProdutoItem &item, qsizetype nItem)
         return QStringLiteral("102");
     const QString digitos = _digitos(csosn);
     if (digitos.isEmpty())
-        throw ErroAplicacao(
-            QStringLiteral("CSOSN sem dígitos no item %1: \"%2\". Informe o código do Simples "
-                           "Nacional do item (por exemplo 102).")
-                .arg(QString::number(nItem), *csosn));
+        recusar(QStringLiteral("CSOSN sem dígitos no item %1: \"%2\". Informe o código do Simples "
+                               "Nacional do item (por exemplo 102).")
+                    .arg(QString::number(nItem), *csosn));
+    static const QStringList emitidos{"102", "103", "300", "400", "500", "900"};
+    static const QStringList semDados{"101", "201", "202", "203"};
+    if (semDados.contains(digitos))
+        recusar(QStringLiteral("CSOSN %1 no item %2: esse código exige dados que este programa não coleta (%3). "
+                               "Os CSOSN emitidos são 102, 103, 300, 400, 500 e 900.")
+                    .arg(digitos, QString::number(nItem),
+                         digitos == QLatin1String("101") ? QStringLiteral("crédito do Simples Nacional")
+                                                         : QStringLiteral("ICMS por substituição tributária")));
+    if (!emitidos.contains(digitos))
+        recusar(QStringLiteral("CSOSN %1 no item %2 não existe no leiaute. Os CSOSN emitidos são 102, 103, 300, 400, "
+                               "500 e 900.")
+                    .arg(digitos, QString::number(nItem)));
     return digitos;
 }
 
@@ -227,40 +520,55 @@ bool csosnComCest(const QString &csosn)
            csosn == QLatin1String("500");
 }
 
-void produto(Documento &doc, const ProdutoItem &item, const ValoresItem &v, bool comCest, bool despesasDoItem,
-             Escape escapar)
+namespace {
+
+// A GTIN: "SEM GTIN", empty, or 8, 12, 13 or 14 digits.
+QString gtin(const std::optional<QString> &valor, const QString &campo)
 {
-    const QString unidade = escapar(_safe(valor(item, QStringLiteral("unidade")), QStringLiteral("UN")));
-    const QString quantidade = _fixo(v.q, 4);
-    const QString unitario = _fixo(v.v, 4);
+    const QString t = normalizado(valor.value_or(QString()));
+    if (t.isEmpty() || t.toUpper() == QLatin1String("SEM GTIN"))
+        return QStringLiteral("SEM GTIN");
+    static const QRegularExpression digitos(QStringLiteral("^(\\d{8}|\\d{12,14})$"));
+    if (!digitos.match(t).hasMatch())
+        recusar(QStringLiteral("%1 inválido: \"%2\" (informe 8, 12, 13 ou 14 dígitos, ou SEM GTIN).").arg(campo, t));
+    return t;
+}
+
+} // namespace
+
+void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const ValoresItem &v, bool comCest, Escape escapar)
+{
+    const QString unidade = textoOu(valor(item, QStringLiteral("unidade")), QStringLiteral("UN"),
+                                    {QStringLiteral("Unidade%1 (uCom)").arg(noItem(n)), 1, 6}, escapar);
     doc.abrir("prod");
-    doc.campo("cProd", escapar(_safe(valor(item, QStringLiteral("codigo")))));
-    doc.campo("cEAN", escapar(_safe(valor(item, QStringLiteral("cEAN")), QStringLiteral("SEM GTIN"))));
-    doc.campo("xProd", escapar(_safe(valor(item, QStringLiteral("descricao")))));
+    doc.campo("cProd", texto(valor(item, QStringLiteral("codigo")).value_or(QString()),
+                             {QStringLiteral("Código%1 (cProd)").arg(noItem(n)), 1, 60}, escapar));
+    doc.campo("cEAN", gtin(valor(item, QStringLiteral("cEAN")), QStringLiteral("GTIN%1 (cEAN)").arg(noItem(n))));
+    doc.campo("xProd", texto(valor(item, QStringLiteral("descricao")).value_or(QString()),
+                             {QStringLiteral("Descrição%1 (xProd)").arg(noItem(n)), 1, 120}, escapar));
     doc.campo("NCM", _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true));
     const std::optional<QString> cest = valor(item, QStringLiteral("cest"));
     if (comCest && naoEmBranco(cest))
-        doc.campo("CEST", _digitos(cest));
-    doc.campo("CFOP", _digitos(_safe(valor(item, QStringLiteral("cfop")), QStringLiteral("5102"))));
+        doc.campo("CEST", codigo(*cest, QStringLiteral("CEST%1 (CEST)").arg(noItem(n)), 7, 7));
+    const QString cfop = codigo(_safe(valor(item, QStringLiteral("cfop")), QStringLiteral("5102")),
+                                QStringLiteral("CFOP%1 (CFOP)").arg(noItem(n)), 4, 4);
+    if (!QStringLiteral("123567").contains(cfop.at(0)))
+        recusar(QStringLiteral("CFOP%1 (CFOP) inválido: \"%2\".").arg(noItem(n), cfop));
+    doc.campo("CFOP", cfop);
     doc.campo("uCom", unidade);
-    doc.campo("qCom", quantidade);
-    doc.campo("vUnCom", unitario);
-    doc.campo("vProd", _fixo(v.p, 2));
+    doc.campo("qCom", v.qTexto);
+    doc.campo("vUnCom", v.vTexto);
+    doc.campo("vProd", reais(v.vProd));
     doc.campo("cEANTrib",
-              escapar(_safe(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("SEM GTIN"))));
+              gtin(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("GTIN tributável%1 (cEANTrib)").arg(noItem(n))));
     doc.campo("uTrib", unidade);
-    doc.campo("qTrib", quantidade);
-    doc.campo("vUnTrib", unitario);
-    if (despesasDoItem) {
-        const std::pair<const char *, QString> despesas[] = {{"vFrete", QStringLiteral("vFrete")},
-                                                             {"vSeg", QStringLiteral("vSeg")},
-                                                             {"vDesc", QStringLiteral("vDesc")},
-                                                             {"vOutro", QStringLiteral("vOutro")}};
-        for (const auto &[tag, chave] : despesas) {
-            const double x = _toNum(valor(item, chave));
-            if (x > 0)
-                doc.campo(tag, _fixo(x, 2));
-        }
+    doc.campo("qTrib", v.qTexto);
+    doc.campo("vUnTrib", v.vTexto);
+    const std::pair<const char *, qint64> despesas[] = {
+        {"vFrete", v.vFrete}, {"vSeg", v.vSeg}, {"vDesc", v.vDesc}, {"vOutro", v.vOutro}};
+    for (const auto &[tag, c] : despesas) {
+        if (c > 0)
+            doc.campo(tag, reais(c));
     }
     doc.campo("indTot", QStringLiteral("1"));
     doc.fechar("prod");
@@ -268,23 +576,20 @@ void produto(Documento &doc, const ProdutoItem &item, const ValoresItem &v, bool
 
 namespace {
 
-// The schema has one group for several CSOSNs: 103, 300 and 400 go in ICMSSN102, 203 in
-// ICMSSN202; the CSOSN element still carries the item's own code. The CSOSN is digits only, so the
-// name is always a plain element name.
+// The schema has one group for several CSOSNs: 103, 300 and 400 go in ICMSSN102; the CSOSN element
+// still carries the item's own code. The CSOSN is one of the codes csosnDoItem lets through.
 QByteArray grupoIcmsSn(const QString &csosn)
 {
     Q_ASSERT(!csosn.isEmpty() && _digitos(csosn) == csosn);
     QString grupo = csosn;
     if (csosn == QLatin1String("103") || csosn == QLatin1String("300") || csosn == QLatin1String("400"))
         grupo = QStringLiteral("102");
-    else if (csosn == QLatin1String("203"))
-        grupo = QStringLiteral("202");
     return "ICMSSN" + grupo.toUtf8();
 }
 
 } // namespace
 
-void icmsSimples(Documento &doc, const ProdutoItem &item, const QString &csosn, bool com900)
+void icmsSimples(Documento &doc, const ProdutoItem &item, qsizetype n, const QString &csosn, bool com900)
 {
     const QByteArray grupo = grupoIcmsSn(csosn);
     doc.abrir("ICMS");
@@ -292,9 +597,20 @@ void icmsSimples(Documento &doc, const ProdutoItem &item, const QString &csosn, 
     doc.campo("orig", QStringLiteral("0"));
     doc.campo("CSOSN", csosn);
     if (com900 && csosn == QLatin1String("900")) {
-        doc.campo("modBC", _digitos(_safe(valor(item, QStringLiteral("icmsModBC")), QStringLiteral("3"))));
+        const QString modBC = _digitos(_safe(valor(item, QStringLiteral("icmsModBC")), QStringLiteral("3")));
+        if (modBC.size() != 1 || modBC > QLatin1String("3"))
+            recusar(QStringLiteral("Modalidade da base do ICMS%1 (modBC) inválida: \"%2\" (use de 0 a 3).")
+                        .arg(noItem(n), modBC));
+        const double pICMS = _toNum(valor(item, QStringLiteral("pICMS")));
+        if (pICMS < 0 || pICMS > 100)
+            recusar(QStringLiteral("Alíquota do ICMS%1 (pICMS) fora de 0 a 100: %2.").arg(noItem(n), _fixo(pICMS, 2)));
+        for (const char *chave : {"vBCICMS", "vICMS"}) {
+            if (_toNum(valor(item, QLatin1String(chave))) < 0)
+                recusar(QStringLiteral("%1%2 negativo.").arg(QLatin1String(chave), noItem(n)));
+        }
+        doc.campo("modBC", modBC);
         doc.campo("vBC", _fixo(_toNum(valor(item, QStringLiteral("vBCICMS"))), 2));
-        doc.campo("pICMS", _fixo(_toNum(valor(item, QStringLiteral("pICMS"))), 2));
+        doc.campo("pICMS", _fixo(pICMS, 2));
         doc.campo("vICMS", _fixo(_toNum(valor(item, QStringLiteral("vICMS"))), 2));
     }
     doc.fechar(grupo.constData());
@@ -326,45 +642,59 @@ void ibsCbsItem(Documento &doc, const ValoresItem &v)
     doc.fixo("</gCBS></gIBSCBS></IBSCBS>");
 }
 
-double totalEscrito(const std::optional<double> &total)
+void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag, bool semPagamento)
 {
-    return _round2(total.value_or(0));
-}
-
-void pagamento(Documento &doc, const QString &tPag, double vPag, bool comIndPag)
-{
-    doc.abrir("detPag");
-    if (comIndPag)
-        doc.campo("indPag", QStringLiteral("0"));
-    doc.campo("tPag", _digitos(tPag));
-    doc.campo("vPag", _fixo(vPag, 2));
-    doc.fechar("detPag");
+    const auto detPag = [&](const QString &tPag, qint64 vPag) {
+        doc.abrir("detPag");
+        if (comIndPag)
+            doc.campo("indPag", QStringLiteral("0"));
+        doc.campo("tPag", tPag);
+        doc.campo("vPag", reais(vPag));
+        doc.fechar("detPag");
+    };
+    doc.abrir("pag");
+    qint64 pago = 0;
+    if (semPagamento) {
+        detPag(QStringLiteral("90"), 0);
+    } else if (lista.isEmpty()) {
+        detPag(QStringLiteral("01"), vNF);
+        pago = vNF;
+    } else {
+        for (qsizetype n = 0; n < lista.size(); ++n) {
+            const PagamentoItem &p = lista.at(n);
+            const QString tPag = codigo(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
+                                        QStringLiteral("Forma do pagamento %1 (tPag)").arg(n + 1), 2, 2);
+            const qint64 vPag = centavos(_toNum(valor(p, QStringLiteral("vPag"))));
+            if (vPag < 0)
+                recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
+                            .arg(QString::number(n + 1), reaisNaMensagem(vPag)));
+            detPag(tPag, vPag);
+            pago += vPag;
+        }
+    }
+    // What is paid beyond the note total is change.
+    if (pago > vNF)
+        doc.campo("vTroco", reais(pago - vNF));
+    doc.fechar("pag");
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)
 {
     const QString zero = QStringLiteral("0.00");
-    const auto dois = [](double x) { return _fixo(x, 2); };
     doc.abrir("ICMSTot");
-    doc.campo("vBC", dois(t.vBC));
-    doc.campo("vICMS", dois(t.vICMS));
-    for (const char *tag : {"vICMSDeson", "vFCPUFDest", "vICMSUFDest", "vICMSUFRemet", "vFCP"})
+    doc.campo("vBC", reais(t.vBC));
+    doc.campo("vICMS", reais(t.vICMS));
+    for (const char *tag : {"vICMSDeson", "vFCPUFDest", "vICMSUFDest", "vICMSUFRemet", "vFCP", "vBCST", "vST",
+                            "vFCPST", "vFCPSTRet"})
         doc.campo(tag, zero);
-    doc.campo("vBCST", dois(t.vBCST));
-    doc.campo("vST", dois(t.vST));
-    doc.campo("vFCPST", zero);
-    doc.campo("vFCPSTRet", zero);
-    doc.campo("vProd", dois(t.vProd));
-    doc.campo("vFrete", dois(t.vFrete));
-    doc.campo("vSeg", dois(t.vSeg));
-    doc.campo("vDesc", dois(t.vDesc));
-    doc.campo("vII", dois(t.vII));
-    doc.campo("vIPI", dois(t.vIPI));
-    doc.campo("vIPIDevol", zero);
-    doc.campo("vPIS", dois(t.vPIS));
-    doc.campo("vCOFINS", dois(t.vCOFINS));
-    doc.campo("vOutro", dois(t.vOutro));
-    doc.campo("vNF", dois(t.vNF));
+    doc.campo("vProd", reais(t.vProd));
+    doc.campo("vFrete", reais(t.vFrete));
+    doc.campo("vSeg", reais(t.vSeg));
+    doc.campo("vDesc", reais(t.vDesc));
+    for (const char *tag : {"vII", "vIPI", "vIPIDevol", "vPIS", "vCOFINS"})
+        doc.campo(tag, zero);
+    doc.campo("vOutro", reais(t.vOutro));
+    doc.campo("vNF", reais(t.vNF));
     doc.campo("vTotTrib", zero);
     doc.fechar("ICMSTot");
 
@@ -386,16 +716,21 @@ void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)
     doc.campo("vCBS", _fmt2(s.C));
     doc.fixo(semCredito);
     doc.fixo("</gCBS></IBSCBSTot>");
-    doc.campo("vNFTot", _fmt2(s.B + s.U + s.M + s.C));
+    // An optional total that the layout takes only above zero.
+    const QString vNFTot = _fmt2(s.B + s.U + s.M + s.C);
+    if (vNFTot != QLatin1String("0.00"))
+        doc.campo("vNFTot", vNFTot);
 }
 
-void informacoesAdicionais(Documento &doc, const QString &infCplEscapado)
+void informacoesAdicionais(Documento &doc, const std::optional<QString> &infCpl, Escape escapar)
 {
     // The schema takes no empty or blank infCpl, so an empty message leaves the group out.
-    if (infCplEscapado.trimmed().isEmpty())
+    const std::optional<QString> texto =
+        textoOpcional(infCpl, {QStringLiteral("Informações complementares (infCpl)"), 1, 5000}, escapar);
+    if (!texto)
         return;
     doc.abrir("infAdic");
-    doc.campo("infCpl", infCplEscapado);
+    doc.campo("infCpl", *texto);
     doc.fechar("infAdic");
 }
 
@@ -413,10 +748,11 @@ ResponsavelTecnico tecnicoDaInstalacao(const Instalacao &inst)
 void responsavelTecnico(Documento &doc, const ResponsavelTecnico &t, Escape escapar)
 {
     doc.abrir("infRespTec");
-    doc.campo("CNPJ", _digitos(t.cnpj));
-    doc.campo("xContato", escapar(t.contato));
-    doc.campo("email", escapar(t.email));
-    doc.campo("fone", _digitos(t.fone));
+    doc.campo("CNPJ", codigo(t.cnpj, QStringLiteral("CNPJ do responsável técnico (CNPJ)"), 14, 14));
+    doc.campo("xContato", textoOu(t.contato, QStringLiteral("Suporte"),
+                                  {QStringLiteral("Contato do responsável técnico (xContato)"), 2, 60}, escapar));
+    doc.campo("email", texto(t.email, {QStringLiteral("E-mail do responsável técnico (email)"), 6, 60}, escapar));
+    doc.campo("fone", codigo(t.fone, QStringLiteral("Telefone do responsável técnico (fone)"), 6, 14));
     doc.fechar("infRespTec");
 }
 

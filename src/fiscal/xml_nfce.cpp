@@ -1,5 +1,6 @@
 #include "fiscal/xml_nfce.h"
 
+#include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_escrita.h"
 #include "modules/nfce_state.h"
@@ -12,85 +13,74 @@ using namespace escrita;
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante)
 {
-    state.gerarChaveAcesso();
     const NfceState &e = state;
-    const QString chave = e.chaveAcesso.value_or(QString());
+    const Identificacao id = identificarDocumento(e, dhEmi, {.cnpj = instalacao.emitenteCnpj});
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = &_xmlEscape;
+    const Itens calculo =
+        calcularItens(itens, {.vFrete = e.vFrete, .vSeg = e.vSeg, .vDesc = e.vDesc, .vOutro = e.vOutro, .vNF = e.vNF},
+                      {});
+    const QString municipio = municipioDoEmitente(e);
 
     Documento doc(4096 + 2048 * itens.size());
-    doc.abrirNFe(chave);
+    doc.abrirNFe(id.chave);
 
     doc.abrir("ide");
-    doc.campo("cUF", QStringLiteral("35"));
-    doc.campo("cNF", codigoNumerico(e.cNF.value_or(QString())));
+    doc.campo("cUF", id.cUF);
+    doc.campo("cNF", id.cNF);
     doc.campo("natOp", QStringLiteral("Venda Dentro do Estado"));
-    doc.campo("mod", QStringLiteral("65"));
-    doc.campo("serie", serieDoDocumento(e.serie.value_or(QString())));
-    doc.campo("nNF", numeroNota(e.nNF));
-    doc.campo("dhEmi", escapar(dhEmi));
+    doc.campo("mod", id.mod);
+    doc.campo("serie", id.serie);
+    doc.campo("nNF", id.nNF);
+    doc.campo("dhEmi", escapar(id.dhEmi));
     doc.campo("tpNF", QStringLiteral("1"));
     doc.campo("idDest", QStringLiteral("1"));
-    doc.campo("cMunFG",
-              _digitos(e.emitCMun.value_or(variante.cMunFGPadrao ? QStringLiteral("3550308") : QString())));
+    doc.campo("cMunFG", municipio);
     doc.campo("tpImp", QStringLiteral("4"));
-    doc.campo("tpEmis", QStringLiteral("1"));
-    doc.campo("cDV", digitoDaChave(chave));
+    doc.campo("tpEmis", id.tpEmis);
+    doc.campo("cDV", id.cDV());
     doc.campo("tpAmb", QString::number(e.tpAmb));
     doc.fixo("<finNFe>1</finNFe><indFinal>1</indFinal><indPres>1</indPres><procEmi>0</procEmi>");
     doc.campo("verProc", QLatin1String(variante.verProc));
     doc.fechar("ide");
 
-    emitente(doc, e, instalacao.emitenteCnpj, instalacao.emitenteCep,
-             _digitos(_safe(e.emitIE, instalacao.emitenteIe)), escapar);
-    destinatario(
-        doc, e, variante.documentoPorTamanhoExato ? TagDocumento::TamanhoExato : TagDocumento::AteOnzeCpf,
-        variante.comEnderDest ? EnderecoDestinatario::ComPais : EnderecoDestinatario::Nenhum, escapar);
+    emitente(doc, e, id, municipio, instalacao.emitenteCep, instalacao.emitenteIe, escapar);
+    destinatario(doc, e, variante.comEnderDest ? EnderecoDestinatario::ComPais : EnderecoDestinatario::Nenhum,
+                 escapar);
 
-    SomasItens somas;
     for (qsizetype n = 0; n < itens.size(); ++n) {
         const ProdutoItem &item = itens.at(n);
-        const ValoresItem valores = valoresItem(item);
-        somas.somar(valores);
+        const ValoresItem &valores = calculo.valores.at(n);
         const QString csosn = variante.csosnDoItem ? csosnDoItem(item, n + 1) : QStringLiteral("102");
         const bool comCest = !variante.csosnDoItem || csosnComCest(csosn);
 
         doc.fixo("<det nItem=\"");
         doc.fixo(QByteArray::number(n + 1).constData());
         doc.fixo("\">");
-        produto(doc, item, valores, comCest, false, escapar);
+        produto(doc, item, n + 1, valores, comCest, escapar);
         doc.fixo("<imposto><vTotTrib>0.00</vTotTrib>");
-        icmsSimples(doc, item, csosn, false);
+        icmsSimples(doc, item, n + 1, csosn, false);
         pisCofins(doc);
         ibsCbsItem(doc, valores);
         doc.fechar("imposto");
         doc.fechar("det");
     }
 
-    // The note total from the figures the document shows: freight and discount as written, and the
-    // items' written amounts.
-    const double frete = totalEscrito(e.vFrete);
-    const double desconto = totalEscrito(e.vDesc);
-    const double vNF = e.vNF && *e.vNF > 0 ? *e.vNF : frete + somas.P - desconto;
     doc.abrir("total");
-    totais(doc, {.vProd = somas.P, .vFrete = frete, .vDesc = desconto, .vNF = vNF}, somas);
+    totais(doc, calculo.totais, calculo.somas);
     doc.fechar("total");
 
     doc.fixo("<transp><modFrete>9</modFrete></transp>");
 
-    doc.abrir("pag");
-    if (e.pagamentos.isEmpty())
-        pagamento(doc, QStringLiteral("01"), vNF, true);
-    for (const PagamentoItem &p : e.pagamentos)
-        pagamento(doc, _safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
-                  _toNum(valor(p, QStringLiteral("vPag"))), true);
-    doc.fechar("pag");
+    pagamentos(doc, e.pagamentos, calculo.totais.vNF, true, false);
 
-    informacoesAdicionais(doc, escapar(e.infCplMensagem.value_or(QString())));
+    informacoesAdicionais(doc, e.infCplMensagem, escapar);
     responsavelTecnico(
         doc, variante.tecnicoDaInstalacao ? tecnicoDaInstalacao(instalacao) : tecnicoDoEstado(e, instalacao),
         escapar);
     doc.fecharNFe();
+    // Every value is written: now the state keeps the key of this document.
+    state.gerarChaveAcesso(dhEmi, {.cnpj = instalacao.emitenteCnpj});
     return doc.texto();
 }
 

@@ -12,12 +12,6 @@ namespace fiscal {
 struct VarianteNfce
 {
     const char *verProc;
-    // cMunFG: "3550308" for an unset emitter municipality (an empty one stays empty); otherwise
-    // the municipality as stored.
-    bool cMunFGPadrao;
-    // Recipient document: CPF for exactly 11 digits and CNPJ for exactly 14 (neither for another
-    // length); otherwise CPF up to 11 digits and CNPJ above.
-    bool documentoPorTamanhoExato;
     // Whether the recipient's address is written (when its street is filled).
     bool comEnderDest;
     // ICMS: the item's own CSOSN, with a CEST only for the substitution CSOSNs; otherwise every item
@@ -27,20 +21,17 @@ struct VarianteNfce
     bool tecnicoDaInstalacao;
 
     // The entry form's document.
-    static constexpr VarianteNfce entradaDados()
-    {
-        return {"ERp - Sistema QUELTA", false, false, true, false, false};
-    }
+    static constexpr VarianteNfce entradaDados() { return {"ERp - Sistema QUELTA", true, false, false}; }
     // The document of an import on the validation screen.
-    static constexpr VarianteNfce importacao()
-    {
-        return {"ERP - Sistema QUELTA", true, true, false, true, true};
-    }
+    static constexpr VarianteNfce importacao() { return {"ERP - Sistema QUELTA", false, true, true}; }
 };
 
-// The NFC-e (model 65, layout 4.00) of the state as document text, without signature and QR code.
-// First has the state compute its access key (which notifies); otherwise only reads. Fallbacks of
-// the emitter and the technician come from the installation.
+// The NFC-e (model 65, layout 4.00) of the state as document text, without signature and QR code,
+// emitted at `dhEmi`. First has the state compute its access key from the numbering the document
+// writes (which notifies); otherwise only reads. Fallbacks of the emitter and the technician come
+// from the installation. A state that cannot be written as a document the tax authority accepts
+// (a number, text or total outside the layout, totals that the items do not make) stops it:
+// ErroAplicacao naming the field, and nothing is changed.
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante = VarianteNfce::entradaDados());
 

@@ -1,5 +1,7 @@
 #include "fiscal/xml_nfe.h"
 
+#include "fiscal/erros.h"
+#include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_escrita.h"
 #include "modules/nfe_state.h"
@@ -11,25 +13,27 @@ using namespace escrita;
 
 namespace {
 
-QString campoComPadrao(const std::optional<QString> &campo, const char *padrao)
-{
-    return padrao ? _safe(campo, QLatin1String(padrao)) : campo.value_or(QString());
-}
-
 void transporte(Documento &doc, const NfeState &e, Escape escapar)
 {
     doc.abrir("transp");
-    doc.campo("modFrete", _digitos(e.modFrete));
-    if (preenchido(e.transpXNome)) {
+    const QString modFrete = _digitos(e.modFrete);
+    if (modFrete.size() != 1 || !QStringLiteral("012349").contains(modFrete))
+        throw ErroAplicacao(QStringLiteral("Modalidade do frete (modFrete) inválida: \"%1\" (use 0, 1, 2, 3, 4 ou 9).")
+                                .arg(normalizado(e.modFrete)));
+    doc.campo("modFrete", modFrete);
+    if (const auto nome = textoOpcional(e.transpXNome, {QStringLiteral("Nome do transportador (xNome)"), 2, 60},
+                                        escapar)) {
         doc.abrir("transporta");
-        // The carrier's document as the recipient's: CPF for 11 digits, CNPJ for 14, else none.
+        // The carrier's document: CPF for 11 digits, CNPJ for 14, else none.
         const QString documento = _digitos(e.transpCNPJ);
-        if (const char *tag = tagDoDocumento(documento))
-            doc.campo(tag, documento);
-        doc.campo("xNome", escapar(*e.transpXNome));
+        if (documento.size() == 11 || documento.size() == 14)
+            doc.campo(documento.size() == 11 ? "CPF" : "CNPJ", documento);
+        doc.campo("xNome", *nome);
         doc.fechar("transporta");
     }
     const QString qVol = _digitos(e.qVol);
+    if (qVol.size() > 15)
+        throw ErroAplicacao(QStringLiteral("Quantidade de volumes (qVol) tem mais de 15 dígitos."));
     const bool comQVol = !qVol.isEmpty() && qVol != QLatin1String("0");
     const double pesoL = numeroComPonto(e.pesoL);
     const double pesoB = numeroComPonto(e.pesoB);
@@ -37,8 +41,12 @@ void transporte(Documento &doc, const NfeState &e, Escape escapar)
         doc.abrir("vol");
         if (comQVol)
             doc.campo("qVol", qVol);
-        if (naoEmBranco(e.esp))
-            doc.campo("esp", escapar(*e.esp));
+        if (const auto esp = textoOpcional(e.esp, {QStringLiteral("Espécie dos volumes (esp)"), 1, 60}, escapar))
+            doc.campo("esp", *esp);
+        for (const double peso : {pesoL, pesoB}) {
+            if (peso >= 1e12)
+                throw ErroAplicacao(QStringLiteral("Peso dos volumes (pesoL/pesoB) acima do que o leiaute admite."));
+        }
         if (pesoL > 0)
             doc.campo("pesoL", _fixo(pesoL, 3));
         if (pesoB > 0)
@@ -66,47 +74,54 @@ void referenciasDoItem(Documento &doc, const NfeState &e, int nItem)
 
 } // namespace
 
-void gerarChaveDoDocumento(NfeState &state, const VarianteNfe &variante)
-{
-    if (variante.seriePadrao && variante.cNFPadrao)
-        state.gerarChaveAcesso(QLatin1String(variante.seriePadrao), QLatin1String(variante.cNFPadrao));
-    else
-        state.gerarChaveAcesso();
-}
-
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante)
 {
-    if (variante.calculaChave)
-        gerarChaveDoDocumento(state, variante);
     const NfeState &e = state;
-    const QString chave = e.chaveAcesso.value_or(QString());
+    const PadroesNumeracao padroes{.cnpj = instalacao.emitenteCnpj,
+                                   .serie = variante.seriePadrao ? QLatin1String(variante.seriePadrao) : QString(),
+                                   .cNF = variante.cNFPadrao ? QLatin1String(variante.cNFPadrao) : QString()};
+    const Identificacao id = identificarDocumento(e, dhEmi, padroes);
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = variante.escapaAspas ? &_xmlEscapeComAspas : &_xmlEscape;
+    const Itens calculo = calcularItens(itens,
+                                        {.vFrete = e.vFrete,
+                                         .vSeg = e.vSeg,
+                                         .vDesc = e.vDesc,
+                                         .vOutro = e.vOutro,
+                                         .vNF = e.vNF,
+                                         .vBCST = e.vBCST,
+                                         .vST = e.vST,
+                                         .vII = e.vII,
+                                         .vIPI = e.vIPI,
+                                         .vPIS = e.vPIS,
+                                         .vCOFINS = e.vCOFINS},
+                                        e.calcularTotaisIcmsItens());
 
     Documento doc(4096 + 2048 * itens.size());
-    doc.abrirNFe(chave);
+    doc.abrirNFe(id.chave);
 
-    const QString municipio = _digitos(e.emitCMun.value_or(QStringLiteral("3550308")));
+    const QString municipio = municipioDoEmitente(e);
     const bool intermediarioCompleto = !_digitos(e.indInterRespTecCnpj).isEmpty() &&
                                        !e.indInteridToken.value_or(QString()).trimmed().isEmpty();
     const bool comIntermediador = e.indIntermed == 1 && intermediarioCompleto;
     doc.abrir("ide");
-    doc.campo("cUF", QStringLiteral("35"));
-    doc.campo("cNF", codigoNumerico(campoComPadrao(e.cNF, variante.cNFPadrao)));
-    doc.campo("natOp", escapar(e.naturezaOperacao.value_or(QStringLiteral("Venda"))));
-    doc.campo("mod", QStringLiteral("55"));
-    doc.campo("serie", serieDoDocumento(campoComPadrao(e.serie, variante.seriePadrao)));
-    doc.campo("nNF", numeroNota(e.nNF));
-    doc.campo("dhEmi", escapar(dhEmi));
+    doc.campo("cUF", id.cUF);
+    doc.campo("cNF", id.cNF);
+    doc.campo("natOp", textoOu(e.naturezaOperacao, QStringLiteral("Venda"),
+                               {QStringLiteral("Natureza da operação (natOp)"), 1, 60}, escapar));
+    doc.campo("mod", id.mod);
+    doc.campo("serie", id.serie);
+    doc.campo("nNF", id.nNF);
+    doc.campo("dhEmi", escapar(id.dhEmi));
     doc.campo("tpNF", QString::number(e.tpNF));
     doc.campo("idDest", QString::number(e.idDest));
     doc.campo("cMunFG", municipio);
     if (e.indPres == 5)
         doc.campo("cMunFGIBS", municipio);
     doc.campo("tpImp", QString::number(e.tpImp));
-    doc.campo("tpEmis", QString::number(e.tpEmis));
-    doc.campo("cDV", digitoDaChave(chave));
+    doc.campo("tpEmis", id.tpEmis);
+    doc.campo("cDV", id.cDV());
     doc.campo("tpAmb", QString::number(e.tpAmb));
     doc.campo("finNFe", QString::number(e.finNFe));
     doc.campo("indFinal", QString::number(e.indFinal));
@@ -120,31 +135,27 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         if (ref.value(QStringLiteral("tipo")) != QLatin1String("BA19") || !preenchido(cte))
             continue;
         doc.abrir("NFref");
-        doc.campo("refCTe", _digitos(cte));
+        doc.campo("refCTe", codigo(*cte, QStringLiteral("Chave do CT-e referenciado (refCTe)"), 44, 44));
         doc.fechar("NFref");
     }
     doc.fechar("ide");
 
-    const QString ie =
-        variante.ieDaInstalacao ? _digitos(_safe(e.emitIE, instalacao.emitenteIe)) : _digitos(e.emitIE);
-    const QString cepPadrao = variante.cepPadrao ? QLatin1String(variante.cepPadrao) : instalacao.emitenteCep;
-    emitente(doc, e, instalacao.emitenteCnpj, cepPadrao, ie, escapar);
-    destinatario(doc, e, TagDocumento::TamanhoExato, EnderecoDestinatario::SemNomeDoPais, escapar);
+    emitente(doc, e, id, municipio,
+             variante.cepPadrao ? QLatin1String(variante.cepPadrao) : instalacao.emitenteCep,
+             variante.ieDaInstalacao ? instalacao.emitenteIe : QString(), escapar);
+    destinatario(doc, e, EnderecoDestinatario::SemNomeDoPais, escapar);
 
-    const TotaisIcmsItens icmsItens = state.sincronizarTotaisIcmsItens();
-    SomasItens somas;
     for (qsizetype n = 0; n < itens.size(); ++n) {
         const ProdutoItem &item = itens.at(n);
-        const ValoresItem valores = valoresItem(item);
-        somas.somar(valores);
+        const ValoresItem &valores = calculo.valores.at(n);
         const QString csosn = csosnDoItem(item, n + 1);
 
         doc.fixo("<det nItem=\"");
         doc.fixo(QByteArray::number(n + 1).constData());
         doc.fixo("\">");
-        produto(doc, item, valores, csosnComCest(csosn), true, escapar);
+        produto(doc, item, n + 1, valores, csosnComCest(csosn), escapar);
         doc.abrir("imposto");
-        icmsSimples(doc, item, csosn, true);
+        icmsSimples(doc, item, n + 1, csosn, true);
         pisCofins(doc);
         ibsCbsItem(doc, valores);
         doc.fechar("imposto");
@@ -152,59 +163,35 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         doc.fechar("det");
     }
 
-    // The note total from the figures the document shows: each state total as written and the items'
-    // written amounts.
-    const auto v = [](const std::optional<double> &x) { return x.value_or(0); };
-    const auto w = &totalEscrito;
-    const double vNF = e.vNF && *e.vNF > 0
-                           ? *e.vNF
-                           : w(e.vFrete) + somas.P + w(e.vSeg) + w(e.vOutro) + w(e.vST) - w(e.vDesc);
     doc.abrir("total");
-    totais(doc,
-           {.vBC = icmsItens.value(QStringLiteral("vBC")),
-            .vICMS = icmsItens.value(QStringLiteral("vICMS")),
-            .vBCST = v(e.vBCST),
-            .vST = v(e.vST),
-            .vProd = somas.P,
-            .vFrete = v(e.vFrete),
-            .vSeg = v(e.vSeg),
-            .vDesc = v(e.vDesc),
-            .vII = v(e.vII),
-            .vIPI = v(e.vIPI),
-            .vPIS = v(e.vPIS),
-            .vCOFINS = v(e.vCOFINS),
-            .vOutro = v(e.vOutro),
-            .vNF = vNF},
-           somas);
+    totais(doc, calculo.totais, calculo.somas);
     doc.fechar("total");
 
     transporte(doc, e, escapar);
 
-    doc.abrir("pag");
-    if (e.finNFe == 4)
-        pagamento(doc, QStringLiteral("90"), 0, false);
-    else if (e.pagamentos.isEmpty())
-        pagamento(doc, QStringLiteral("01"), vNF, false);
-    else
-        for (const PagamentoItem &p : e.pagamentos)
-            pagamento(doc, _safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
-                      _toNum(valor(p, QStringLiteral("vPag"))), false);
-    doc.fechar("pag");
+    pagamentos(doc, e.pagamentos, calculo.totais.vNF, false, e.finNFe == 4);
 
     if (comIntermediador) {
         doc.abrir("infIntermed");
-        doc.campo("CNPJ", _digitos(e.indInterRespTecCnpj));
-        doc.campo("idCadIntTran", escapar(e.indInteridToken->trimmed()));
+        doc.campo("CNPJ", codigo(*e.indInterRespTecCnpj, QStringLiteral("CNPJ do intermediador (CNPJ)"), 14, 14));
+        doc.campo("idCadIntTran",
+                  texto(*e.indInteridToken, {QStringLiteral("Identificador no intermediador (idCadIntTran)"), 2, 60},
+                        escapar));
         doc.fechar("infIntermed");
     }
 
-    const QString infCpl = e.infCplMensagem
-                               ? *e.infCplMensagem
-                               : (variante.infCplPadrao ? QLatin1String(variante.infCplPadrao) : QString());
-    informacoesAdicionais(doc, escapar(infCpl));
+    const std::optional<QString> infCpl =
+        e.infCplMensagem ? e.infCplMensagem
+                         : (variante.infCplPadrao ? std::optional<QString>(QLatin1String(variante.infCplPadrao))
+                                                  : std::nullopt);
+    informacoesAdicionais(doc, infCpl, escapar);
     if (e.tpAmb == 1)
         responsavelTecnico(doc, tecnicoDoEstado(e, instalacao), escapar);
     doc.fecharNFe();
+
+    // Every value is written: now the state keeps the ICMS base of the items and the document's key.
+    state.sincronizarTotaisIcmsItens();
+    state.gerarChaveAcesso(dhEmi, padroes);
     return doc.texto();
 }
 

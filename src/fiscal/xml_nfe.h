@@ -11,15 +11,13 @@ namespace fiscal {
 // screen (the document of a TXT import) and the NF-e XML generator screen.
 struct VarianteNfe
 {
-    // Whether the builder has the state compute the access key first (the generator screen does
-    // it itself, just before).
-    bool calculaChave;
-    // cNF and serie for an unset or empty field; nullptr writes the field as stored.
+    // cNF and serie for an unset or empty field; nullptr: the field as stored (an unset cNF is
+    // 12345678, an empty one 00000000; the series must be filled).
     const char *cNFPadrao;
     const char *seriePadrao;
     // The emitter's CEP for an unset or empty field; nullptr: the installation's.
     const char *cepPadrao;
-    // The emitter's IE for an unset or empty field: the installation's; otherwise an empty element.
+    // The emitter's IE for an unset or empty field: the installation's; otherwise it must be filled.
     bool ieDaInstalacao;
     // Whether escaping also writes the double quote as "&quot;".
     bool escapaAspas;
@@ -27,37 +25,22 @@ struct VarianteNfe
     const char *infCplPadrao;
 
     // The entry form's document.
-    static constexpr VarianteNfe entradaDados()
-    {
-        return {true, nullptr, nullptr, nullptr, false, false, nullptr};
-    }
+    static constexpr VarianteNfe entradaDados() { return {nullptr, nullptr, nullptr, false, false, nullptr}; }
     // The document of an import on the validation screen.
-    static constexpr VarianteNfe importacao()
-    {
-        return {true, nullptr, nullptr, nullptr, true, false, nullptr};
-    }
+    static constexpr VarianteNfe importacao() { return {nullptr, nullptr, nullptr, true, false, nullptr}; }
     // The generator screen's document.
     static constexpr VarianteNfe gerador()
     {
-        return {false,
-                "00000001",
-                "1",
-                "01000000",
-                true,
-                true,
-                "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"};
+        return {"00000001", "1", "01000000", true, true, "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"};
     }
 };
 
-// Has the state compute the key of the document that the variant writes: with the variant's
-// fallbacks for an unset or empty series and numeric code when it has them (the generator's), so
-// that Id, cNF, serie and cDV agree; otherwise from the state's fields as they stand.
-void gerarChaveDoDocumento(NfeState &state, const VarianteNfe &variante);
-
-// The NF-e (model 55, layout 4.00) of the state as document text, without signature. Has the
-// state compute its access key first (unless the variant says otherwise) and, before the items,
-// keeps the ICMS base of the CSOSN 900 items in the state (without notifying); otherwise only
-// reads. Fallbacks of the emitter and the technician come from the installation.
+// The NF-e (model 55, layout 4.00) of the state as document text, without signature, emitted at
+// `dhEmi`. Keeps the ICMS base of the CSOSN 900 items in the state (without notifying) and, once
+// the document is written, the access key made of the numbering it writes (which notifies);
+// otherwise only reads. Fallbacks of the emitter and the technician come from the installation.
+// A state that cannot be written as a document the tax authority accepts stops it: ErroAplicacao
+// naming the field, and the key stays as it was.
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante = VarianteNfe::entradaDados());
 

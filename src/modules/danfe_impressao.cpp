@@ -1,6 +1,7 @@
 #include "modules/danfe_impressao.h"
 
 #include "fiscal/erros.h"
+#include "fiscal/identificacao.h"
 #include "modules/contexto.h"
 #include "modules/documento_state.h"
 #include "plataforma/plataforma.h"
@@ -30,8 +31,10 @@ QCoro::Task<std::optional<QString>> gerarEImprimirDanfe(QWidget *tela, Contexto 
         // a lambda written inside a co_await expression twice).
         QFuture<PedidoDanfe> leitura =
             QtConcurrent::run([impressao, pastaNotas = estado.notasFiscaisPath.value_or(QString()),
-                               chave = estado.chaveAcesso.value_or(QString()),
+                               chaveDoEstado = estado.chaveAcesso.value_or(QString()),
                                pastaSemNotas = ctx.plataforma.pastaDocumentos()] {
+                // The file of the document shown, by the key its Id carries.
+                const QString chave = fiscal::chaveDoXml(impressao.xmlExibido).value_or(chaveDoEstado);
                 PedidoDanfe pedido;
                 pedido.path = caminhoDocumentoDanfe(impressao.caminhoXml, pastaNotas, chave, pastaSemNotas);
                 pedido.xml = xmlParaImpressao(pedido.path, impressao.xmlExibido);

@@ -1,6 +1,7 @@
 #include "modules/documento_state.h"
 
 #include "fiscal/chave_acesso.h"
+#include "fiscal/identificacao.h"
 
 void DocumentoState::setCertificadoTipo(int tipo)
 {
@@ -238,23 +239,24 @@ void DocumentoState::setRetornoDiagnostico(const RetornoTransmissao &)
     notifyListeners();
 }
 
+fiscal::Identificacao DocumentoState::gerarChaveAcesso(const QString &dhEmi, const fiscal::PadroesNumeracao &padroes)
+{
+    fiscal::Identificacao id = fiscal::identificarDocumento(*this, dhEmi, padroes);
+    chaveAcesso = id.chave;
+    notifyListeners();
+    return id;
+}
+
 void DocumentoState::gerarChaveAcesso()
 {
     if (!emitCNPJ || !nNF || !serie)
         return;
-    chaveAcesso = fiscal::montarChaveAcesso({*emitCNPJ, modelo(), *serie, *nNF, cNF}, QDate::currentDate());
-    notifyListeners();
-}
-
-void DocumentoState::gerarChaveAcesso(const QString &seriePadrao, const QString &cNFPadrao)
-{
-    if (!emitCNPJ || !nNF)
-        return;
-    const auto ou = [](const std::optional<QString> &campo, const QString &padrao) {
-        return campo && !campo->isEmpty() ? *campo : padrao;
-    };
-    chaveAcesso = fiscal::montarChaveAcesso(
-        {*emitCNPJ, modelo(), ou(serie, seriePadrao), *nNF, ou(cNF, cNFPadrao)}, QDate::currentDate());
+    try {
+        chaveAcesso = fiscal::identificarDocumento(*this, fiscal::_formatDhEmiSpNow(), {}).chave;
+    } catch (const std::exception &) {
+        // Fields that are no document's numbering name no file: no key rather than an older one.
+        chaveAcesso.reset();
+    }
     notifyListeners();
 }
 

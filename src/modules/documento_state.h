@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/identificacao.h"
 #include "fiscal/tipos.h"
 
 #include <QObject>
@@ -78,6 +79,8 @@ struct DadosDocumento
     std::optional<double> vNF;
     std::optional<double> vFrete;
     std::optional<double> vDesc;
+    std::optional<double> vSeg;
+    std::optional<double> vOutro;
 };
 
 // What the NFC-e and the NF-e states have in common: the settings that an issue needs (certificate,
@@ -138,12 +141,15 @@ public:
     // Keeps nothing of the result; only notifies.
     void setRetornoDiagnostico(const RetornoTransmissao &retorno);
 
-    // Computes the access key of the current document into `chaveAcesso` and notifies; without
-    // emitter CNPJ, number or series it changes nothing.
+    // The numbering and the access key of the document emitted at `dhEmi` with a builder's
+    // fallbacks (fiscal::identificarDocumento), the key kept in `chaveAcesso` with a notification.
+    // ErroAplicacao naming the field when the state cannot be written as a document; the key
+    // then stays as it was.
+    fiscal::Identificacao gerarChaveAcesso(const QString &dhEmi, const fiscal::PadroesNumeracao &padroes);
+    // The key of the state's own fields at the current moment, without fallbacks, and notifies;
+    // without emitter CNPJ, number or series it changes nothing, and fields that make no key
+    // leave no key.
     void gerarChaveAcesso();
-    // The same with a series and a numeric code that stand in for unset or empty fields, as a
-    // document that writes those fallbacks needs; without emitter CNPJ or number it changes nothing.
-    void gerarChaveAcesso(const QString &seriePadrao, const QString &cNFPadrao);
 
     // Fills the cancellation event fields (the justification of the model replaces what was
     // typed; the key and protocol stay; the event time is São Paulo's) and notifies.
@@ -151,6 +157,8 @@ public:
 
     // Model digits of the key: "65" or "55".
     virtual QString modelo() const = 0;
+    // The emission type the document writes (ide/tpEmis).
+    virtual int tipoEmissao() const { return 1; }
 
 signals:
     void changed();

@@ -403,7 +403,8 @@ QWidget *EntradaDadosNfePage::linhaProduto(int indice)
 QString EntradaDadosNfePage::montarDocumento(const QString &dhEmi)
 {
     NfeState &s = m_ctx.nfe;
+    const QString xml = fiscal::_montarXmlNfe(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::entradaDados());
     const auto [soma, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
     s.gerarQrCode(soma, icms, dhEmi);
-    return fiscal::_montarXmlNfe(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::entradaDados());
+    return xml;
 }

@@ -70,6 +70,8 @@ void EntradaDadosPage::_salvarCamposNoEstado()
     s.setTotaisOpcionais(fiscal::numeroComPonto(m_desconto->texto()),
                          fiscal::numeroComPonto(m_frete->texto()), fiscal::numeroComPonto(m_outras->texto()),
                          fiscal::numeroComPonto(m_seguro->texto()));
+    // The form's document adds up from what it shows: a total an import brought no longer stands.
+    s.setTotaisFiscais(std::nullopt);
 }
 
 QCoro::Task<> EntradaDadosPage::_adicionarProdutoDialog()
@@ -116,7 +118,8 @@ QWidget *EntradaDadosPage::linhaProduto(int indice)
 QString EntradaDadosPage::montarDocumento(const QString &dhEmi)
 {
     NfceState &s = m_ctx.nfce;
+    const QString xml = fiscal::_montarXmlNfce(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfce::entradaDados());
     const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
     s.gerarQrCode(total, icms, dhEmi);
-    return fiscal::_montarXmlNfce(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+    return xml;
 }

@@ -215,7 +215,14 @@ void FormularioDocumento::secaoProdutos(QVBoxLayout *coluna)
     coluna->addWidget(_sectionTitle(QStringLiteral("Produtos")));
     QPushButton *adicionar = botaoAdicionar(coluna, QStringLiteral("Adicionar produto"),
                                             QStringLiteral("adicionarProduto"), Icone::Adicionar);
-    connect(adicionar, &QPushButton::clicked, this, [this] { novoProduto(); });
+    connect(adicionar, &QPushButton::clicked, this, [this] {
+        // A document holds at most 990 items; the list stops there, as the imports do.
+        if (m_produtos.size() >= maximoDeItens) {
+            mostrarSnackBar(this, QStringLiteral("❌ A nota já tem %1 itens, o máximo por nota.").arg(maximoDeItens));
+            return;
+        }
+        novoProduto();
+    });
     m_linhasProdutos = colunaDeLinhas(coluna, QStringLiteral("listaProdutos"));
 }
 
@@ -373,16 +380,17 @@ QCoro::Task<> FormularioDocumento::_salvarXml()
         co_return;
 
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
-    estado.gerarChaveAcesso();
-    const QString chave = estado.chaveAcesso.value_or(QString());
     QString xml;
     try {
         xml = montarDocumento(dhEmi);
     } catch (const std::exception &e) {
-        // The builder refuses a state it cannot write (an item's CSOSN without digits).
+        // The builder refuses a state it cannot write as a document the tax authority accepts,
+        // naming the field; nothing is written.
         mostrarSnackBar(this, QStringLiteral("❌ Erro ao salvar XML: ") + textoDoErro(e));
         co_return;
     }
+    // The file is named after the key the document carries, which the builder has just kept.
+    const QString chave = estado.chaveAcesso.value_or(QString());
     const QString caminho = caminhos::arquivoDocumento(*pasta, chave, QStringLiteral("Nfe"));
     const GravacaoDocumento gravacao = gravarDocumentoProtegido(this, caminho, xml);
     if (gravacao.bloqueado)

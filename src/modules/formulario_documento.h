@@ -91,10 +91,14 @@ protected:
     virtual QWidget *linhaProduto(int indice) = 0;
     // "Adicionar produto".
     virtual void novoProduto() = 0;
-    // The QR-code step and the document text, built with the given emission time.
+    // The document text built with the given emission time (which keeps its key in the state), then
+    // the QR-code step.
     virtual QString montarDocumento(const QString &dhEmi) = 0;
 
     void removerProduto(int indice);
+
+    // The most items a document holds.
+    static constexpr int maximoDeItens = 990;
 
     DocumentoState &m_estado;
     Modelo m_modelo;

@@ -2,6 +2,7 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
+#include "fiscal/identificacao.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/plataforma.h"
@@ -48,22 +49,19 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     botoes->addStretch(1);
     coluna->addLayout(botoes);
 
-    // The key is the one the state holds at the press.
-    connect(m_salvar, &QPushButton::clicked, this, [this] {
-        const QString chaveAtual = m_estado.chaveAcesso.value_or(QString());
-        _salvarXmlLocal(m_xml, chaveAtual);
-    });
+    // The file is named after the key of the document shown, whatever the state holds by then.
+    connect(m_salvar, &QPushButton::clicked, this, [this] { _salvarXmlLocal(m_xml, m_chave); });
     connect(m_copiar, &QPushButton::clicked, this, [this] {
         m_ctx.plataforma.copiarTexto(m_xml);
         mostrarSnackBar(this, QStringLiteral("Conteúdo copiado para a área de transferência."));
     });
 }
 
-void TelaGeradorXml::construir(const QString &chave, const std::function<QString()> &montar)
+void TelaGeradorXml::construir(const std::function<QString()> &montar)
 {
-    m_chave = chave;
     try {
         m_xml = montar();
+        m_chave = fiscal::chaveDoXml(m_xml).value_or(QString());
         m_texto->setPlainText(m_xml);
     } catch (const std::exception &e) {
         m_xml.clear();
@@ -76,7 +74,7 @@ void TelaGeradorXml::construir(const QString &chave, const std::function<QString
 void TelaGeradorXml::primeiroQuadro()
 {
     const std::optional<QString> pasta = m_estado.notasFiscaisPath;
-    if (!pasta || pasta->isEmpty())
+    if (!pasta || pasta->isEmpty() || m_chave.isEmpty())
         return;
     const QString arquivo =
         caminhos::resolverSemCaixa(caminhos::arquivoDocumento(*pasta, m_chave, QStringLiteral("NFe")));

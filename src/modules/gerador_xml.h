@@ -26,10 +26,10 @@ public:
 
 protected:
     TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent);
-    // Builds the document on opening, shows it and keeps it with the key it was built for. When the
-    // builder refuses the state (an item's CSOSN without digits), the screen shows why in place of
+    // Builds the document on opening, shows it and keeps it with the key it carries. When the
+    // builder refuses the state (a field the layout cannot hold), the screen shows why in place of
     // the document, keeps no XML and offers neither saving nor copying.
-    void construir(const QString &chave, const std::function<QString()> &montar);
+    void construir(const std::function<QString()> &montar);
     // The already-transmitted check of the document file of the kept key.
     void primeiroQuadro() override;
 

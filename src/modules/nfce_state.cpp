@@ -9,10 +9,12 @@ void NfceState::setRetornoXml(const std::optional<QString> &xml)
 }
 
 void NfceState::setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
-                                   std::optional<double>, std::optional<double>)
+                                   std::optional<double> outrasDespesas, std::optional<double> seguro)
 {
     vDesc = desconto;
     vFrete = frete;
+    vOutro = outrasDespesas;
+    vSeg = seguro;
     notifyListeners();
 }
 
@@ -35,6 +37,8 @@ void NfceState::resetParaNovaImportacao()
     produtos.reset();
     vFrete.reset();
     vDesc.reset();
+    vSeg.reset();
+    vOutro.reset();
     crt = 3;
     pagamentos.clear();
     notifyListeners();

@@ -26,7 +26,7 @@ public:
     void assumir(const DocumentoState &copia) override;
 
     void setRetornoXml(const std::optional<QString> &xml);
-    // Keeps the discount and the freight; other expenses and insurance are ignored.
+    // Keeps the document's discount, freight, other expenses and insurance.
     void setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
                             std::optional<double> outrasDespesas = std::nullopt,
                             std::optional<double> seguro = std::nullopt);

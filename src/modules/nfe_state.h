@@ -31,8 +31,8 @@ struct DadosNfe
     std::optional<QString> indInteridToken;
     int procEmi = 0;
 
-    // ICMSTot totals (vNF, vFrete and vDesc are shared with the NFC-e)
-    std::optional<double> vBC, vBCST, vST, vSeg, vII, vIPI, vPIS, vCOFINS, vOutro;
+    // ICMSTot totals (vNF, vFrete, vDesc, vSeg and vOutro are shared with the NFC-e)
+    std::optional<double> vBC, vBCST, vST, vII, vIPI, vPIS, vCOFINS;
 
     // Referenced documents; callers may empty it or append to it directly, without a notification.
     QList<NotaReferenciada> notasReferenciadas;
@@ -88,6 +88,7 @@ public:
     void gerarQrCode(double vNF, double vICMS, const std::optional<QString> &dhEmiParam = std::nullopt);
 
     QString modelo() const override { return QStringLiteral("55"); }
+    int tipoEmissao() const override { return tpEmis; }
 
 protected:
     QString justificativaPadrao() const override

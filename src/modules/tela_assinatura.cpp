@@ -2,6 +2,7 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
+#include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
@@ -181,7 +182,7 @@ QWidget *TelaAssinatura::_buildActionButtons()
     h->addWidget(m_transmitir, 1);
     connect(m_salvar, &QPushButton::clicked, this, [this] {
         if (m_xmlAssinado)
-            _saveXmlAssinado(*m_xmlAssinado, m_estado.chaveAcesso);
+            _saveXmlAssinado(*m_xmlAssinado, m_chaveDocumento);
     });
     connect(m_transmitir, &QPushButton::clicked, this, [this] { _transmitirParaSefaz(); });
     return linha;
@@ -257,8 +258,20 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
     Contexto &ctx = m_ctx;
     const Variante variante = m_variante;
     try {
-        estado.gerarChaveAcesso();
-        const QString chave = estado.chaveAcesso.value_or(QString());
+        if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
+            throw ErroAplicacao(QStringLiteral("XML não gerado antes da assinatura."));
+        // The document is signed into the file of its own key, the one its Id carries, whatever the
+        // state's fields would make of it now (a later month, a changed number).
+        auto leituraDaChave = QtConcurrent::run([xml = *estado.xmlGerado] { return fiscal::chaveDoXml(xml); });
+        const std::optional<QString> chaveDoDocumento = co_await leituraDaChave;
+        if (!self)
+            co_return;
+        if (!chaveDoDocumento)
+            throw ErroAplicacao(QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
+                                               "\"NFe\" e os 44 dígitos)."));
+        const QString chave = *chaveDoDocumento;
+        estado.chaveAcesso = chave;
+        m_chaveDocumento = chave;
         if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty()) {
             const std::optional<DadosXmlBloqueado> dados = co_await verificarTransmitidoNoTrabalho(
                 caminhos::arquivoDocumento(*estado.notasFiscaisPath, chave));
@@ -281,8 +294,6 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         m_total = _calcularTotais(estado.produtos.value_or(QList<ProdutoItem>()));
         redesenhar();
 
-        if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
-            throw ErroAplicacao(QStringLiteral("XML não gerado antes da assinatura."));
         const auto vazio = [](const std::optional<QString> &t) { return !t || t->isEmpty(); };
         if (estado.certificadoTipo == 1) {
             if (vazio(estado.certificadoPath))
@@ -331,11 +342,9 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
             co_return;
 
         // The file is written before the result shows, so that "Transmitir SEFAZ" never runs ahead of it.
-        if (estado.chaveAcesso && !(variante.chaveVaziaNaoGrava && estado.chaveAcesso->isEmpty())) {
-            co_await _saveXmlAssinado(*r.xmlAssinado, estado.chaveAcesso, true);
-            if (!self)
-                co_return;
-        }
+        co_await _saveXmlAssinado(*r.xmlAssinado, chave, true);
+        if (!self)
+            co_return;
         m_xmlAssinado = *r.xmlAssinado;
         m_erro.reset();
         m_pagamentos = estado.pagamentos;

@@ -31,8 +31,6 @@ public:
         QString rotuloNumero; // "NFC-e: " or "NFe: " in the information card
         // NFC-e: the token id and the CSC of the environment must be filled.
         bool exigeTokenECsc = false;
-        // NF-e: an empty access key writes no file (an absent one never does).
-        bool chaveVaziaNaoGrava = false;
         Assinar assinar = nullptr;
         // In a worker: what the model takes from the signed XML (the NFC-e's QR-code text).
         std::optional<QString> (*lerDoAssinado)(const QString &xmlAssinado) = nullptr;
@@ -83,6 +81,8 @@ protected:
 
     bool m_bloqueado = false;
     std::optional<QString> m_xmlAssinado;
+    // The key of the document being signed, from its Id: the file it is written into.
+    QString m_chaveDocumento;
     double m_total = 0;
     QList<PagamentoItem> m_pagamentos;
     std::optional<QString> m_erro;

@@ -2,6 +2,7 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
+#include "fiscal/identificacao.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
@@ -398,12 +399,10 @@ void TelaTransmissao::primeiroQuadro()
     _transmitir();
 }
 
-QString TelaTransmissao::caminhoDocumento() const
+QString TelaTransmissao::pastaDasNotas() const
 {
     const std::optional<QString> &pasta = m_estado.notasFiscaisPath;
-    const QString pastaNotas = pasta && !pasta->isEmpty() ? *pasta : m_ctx.plataforma.pastaDocumentos();
-    return caminhos::resolverSemCaixa(
-        caminhos::arquivoDocumento(pastaNotas, m_estado.chaveAcesso.value_or(QString())));
+    return pasta && !pasta->isEmpty() ? *pasta : m_ctx.plataforma.pastaDocumentos();
 }
 
 void TelaTransmissao::_copyToClipboard(const QString &texto)
@@ -422,16 +421,28 @@ QCoro::Task<> TelaTransmissao::_transmitir()
     const Variante variante = m_variante;
 
     m_naGuarda = true;
-    const QString caminho = caminhoDocumento();
+    // The document goes to the file of its own key, the one the signed XML carries in its Id.
+    struct Guarda
+    {
+        QString caminho;
+        std::optional<DadosXmlBloqueado> bloqueio;
+        QString erro;
+    };
     // A named future: GCC 12 destroys a temporary of a co_await expression twice.
-    auto guarda = QtConcurrent::run([caminho]() -> std::pair<std::optional<DadosXmlBloqueado>, QString> {
+    auto guarda = QtConcurrent::run([pasta = pastaDasNotas(), xml = estado.xmlAssinado.value_or(QString())] {
+        Guarda g;
+        const std::optional<QString> chave = fiscal::chaveDoXml(xml);
+        if (!chave)
+            return g;
+        g.caminho = caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pasta, *chave));
         try {
-            return {fiscal::_verificarSeXmlJaTransmitido(caminho), QString()};
+            g.bloqueio = fiscal::_verificarSeXmlJaTransmitido(g.caminho);
         } catch (const std::exception &e) {
-            return {std::nullopt, textoDoErro(e)};
+            g.erro = textoDoErro(e);
         }
+        return g;
     });
-    const auto [bloqueio, erroGuarda] = co_await guarda;
+    const auto [caminho, bloqueio, erroGuarda] = co_await guarda;
     if (!self)
         co_return;
     m_naGuarda = false;
@@ -448,6 +459,9 @@ QCoro::Task<> TelaTransmissao::_transmitir()
     try {
         if (!estado.xmlAssinado || estado.xmlAssinado->isEmpty())
             throw ErroTexto(QStringLiteral("O XML ainda não foi assinado."));
+        if (caminho.isEmpty())
+            throw ErroTexto(QStringLiteral("O XML assinado não traz a chave de acesso (atributo Id de infNFe com "
+                                           "\"NFe\" e os 44 dígitos)."));
         const bool producao = estado.tpAmb == 1;
         DadosTransmissao dados;
         dados.xmlAssinado = *estado.xmlAssinado;

@@ -55,9 +55,8 @@ public:
 
     bool transmitindo() const { return m_transmitindo; }
     const std::optional<RetornoTransmissao> &resultado() const { return m_resultado; }
-    // The document file: the notes folder (unset or empty: the documents folder), "NFe", the key,
-    // ".xml".
-    QString caminhoDocumento() const;
+    // Where the document files are: the notes folder, or the user's documents folder without one.
+    QString pastaDasNotas() const;
 
 protected:
     TelaTransmissao(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent);

@@ -409,8 +409,9 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
             });
         const ImportacaoTxt r = co_await trabalho;
         // The state takes what the import did, also when the screen has been closed meanwhile (the
-        // document file may be written); items whose NCM fails leave it untouched.
-        if (r.leu && r.leitura.ncmInvalidos.isEmpty())
+        // document file may be written); items whose NCM fails, or an import that stopped with an
+        // error (no file is written then), leave it untouched.
+        if (r.leu && r.leitura.ncmInvalidos.isEmpty() && !r.erro)
             estado.assumir(*r.copia);
         if (r.validado)
             concluirValidacao(self, estado, modelo, *r.validado);

@@ -11,14 +11,11 @@ XmlGeradorNfePage::XmlGeradorNfePage(Contexto &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("xmlGeradorNfePage"));
     NfeState &s = ctx.nfe;
-    const fiscal::VarianteNfe variante = fiscal::VarianteNfe::gerador();
-    fiscal::gerarChaveDoDocumento(s, variante);
-    const QString chave = s.chaveAcesso.value_or(QString());
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
-    const TotaisCalculados totais = s.calcularTotais();
-    s.gerarQrCode(totais.value(QStringLiteral("vNF"), 0), totais.value(QStringLiteral("vICMS"), 0), dhEmi);
-    construir(chave, [&] {
-        const QString xml = fiscal::_montarXmlNfe(s, dhEmi, ctx.instalacao, variante);
+    construir([&] {
+        const QString xml = fiscal::_montarXmlNfe(s, dhEmi, ctx.instalacao, fiscal::VarianteNfe::gerador());
+        const TotaisCalculados totais = s.calcularTotais();
+        s.gerarQrCode(totais.value(QStringLiteral("vNF"), 0), totais.value(QStringLiteral("vICMS"), 0), dhEmi);
         s.setXmlGerado(xml);
         return xml;
     });

@@ -11,13 +11,12 @@ XmlGeradorPage::XmlGeradorPage(Contexto &ctx, QWidget *parent)
 {
     setObjectName(QStringLiteral("xmlGeradorPage"));
     NfceState &s = ctx.nfce;
-    s.gerarChaveAcesso();
-    const QString chave = s.chaveAcesso.value_or(QString());
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
-    // The QR-code text of the state follows the document, as after a save of the entry form.
-    const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
-    s.gerarQrCode(total, icms, dhEmi);
-    construir(chave, [&] {
-        return fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+    construir([&] {
+        const QString xml = fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+        // The QR-code text of the state follows the document, as after a save of the entry form.
+        const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
+        s.gerarQrCode(total, icms, dhEmi);
+        return xml;
     });
 }

@@ -17,7 +17,6 @@ TelaAssinatura::Variante varianteNfe()
     TelaAssinatura::Variante v;
     v.titulo = QStringLiteral("Assinatura NFe");
     v.rotuloNumero = QStringLiteral("NFe: ");
-    v.chaveVaziaNaoGrava = true;
     v.assinar = &XmlSignerNfe::assinarViaApi;
     return v;
 }

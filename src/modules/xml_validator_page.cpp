@@ -94,8 +94,15 @@ ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
             c.setInfCplMensagem(cfe.informacaoComplementar());
         else
             c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
-        c.gerarChaveAcesso();
 
+        // The document is built first: its file is named after the key it carries.
+        QString xml;
+        if (validarXml) {
+            xml = modelo.montarXml(c, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
+            c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
+        } else {
+            c.gerarChaveAcesso();
+        }
         r.nome = QStringLiteral("NFe") + c.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
         const QString caminho =
             caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(c, arquivo), r.nome));
@@ -106,9 +113,6 @@ ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
         }
         if (!validarXml)
             return r;
-        const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
-        c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
-        const QString xml = modelo.montarXml(c, dhEmi, instalacao);
         c.xmlGerado = xml;
         fiscal::gravarDocumento(caminho, xml, false);
         r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, xml);
@@ -177,8 +181,9 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
                 return importarCfeNoTrabalho(copia, modelo, arquivo, fim, instalacao);
             });
         const ImportacaoCfe r = co_await trabalho;
-        // As in the TXT import: the state takes what the import did, also when the screen has closed.
-        if (r.mexeu)
+        // As in the TXT import: the state takes what the import did, also when the screen has closed;
+        // an import that stopped with an error leaves it as it was.
+        if (r.mexeu && !r.erro)
             estado.assumir(*r.copia);
         if (r.validado)
             concluirValidacao(self.data(), estado, modelo, *r.validado);
