@@ -4,6 +4,7 @@
 #include "danfe_pdf.h"
 #include "danfe_telas.h"
 #include "fiscal/erros.h"
+#include "fiscal/identificacao.h"
 #include "modules/danfe_api.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
@@ -109,8 +110,11 @@ private slots:
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
-        // The entry forms spell the prefix "Nfe": the same file as "NFe" on Windows.
-        const QString arquivo = QDir(notas).filePath(QStringLiteral("Nfe") + *amb.nfce.chaveAcesso + ".xml");
+        // The document file of the key the shown document carries, whatever the state's fields make
+        // now. The entry forms spell the prefix "Nfe": the same file as "NFe" on Windows.
+        const QString chave = *fiscal::chaveDoXml(*amb.nfce.xmlAssinado);
+        QVERIFY(chave != *amb.nfce.chaveAcesso);
+        const QString arquivo = QDir(notas).filePath(QStringLiteral("Nfe") + chave + ".xml");
         const QByteArray autorizado = teste::ler(teste::dados(QStringLiteral("tela_nfce_autorizada.xml")));
         teste::escrever(arquivo, autorizado);
 
@@ -166,7 +170,7 @@ private slots:
         amb.nfce.xmlAssinado = memoria;
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
-        const QString nome = QStringLiteral("NFe") + *amb.nfce.chaveAcesso + ".xml";
+        const QString nome = QStringLiteral("NFe") + *fiscal::chaveDoXml(memoria) + ".xml";
 
         QString caminho = caminhos::juntar(amb.plataforma.documentos, nome);
         QString xml = memoria;

@@ -1,5 +1,6 @@
 // The DANFE screens on the whole road through the stand-in local service: a document it signed
 // and authorised is shown with its protocol and QR code, and its PDF reaches the print dialog.
+#include "fiscal/identificacao.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "modules/sefaz_transmitter.h"
@@ -128,8 +129,9 @@ private slots:
         auto *tela = amb.abrir<DanfeRendererPage>();
         QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
 
-        // The transmission writes the authorised XML into the document file of the state's key.
-        const QString arquivo = caminhos::arquivoDocumento(notas, *amb.nfce.chaveAcesso);
+        // The transmission writes the authorised XML into the document file of the key the signed
+        // document carries.
+        const QString arquivo = caminhos::arquivoDocumento(notas, *fiscal::chaveDoXml(assinado));
         const RetornoTransmissao envio = QCoro::waitFor(SefazTransmitter::transmitir(
             amb.rede, assinado, m_cert.pfx, m_cert.senha, 2, QStringLiteral("000001"),
             QStringLiteral("CSC-TESTE"), arquivo, QStringLiteral("http://127.0.0.1"),

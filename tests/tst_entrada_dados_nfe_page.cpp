@@ -241,6 +241,7 @@ private slots:
         QFETCH(QStringList, esperado);
         Ambiente amb;
         configurar(amb.nfe, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfe);
         amb.nfe.notasReferenciadas = {{{"tipo", "BA19"}, {"refCTe", "ANTIGA"}}};
         EntradaDadosNfePage *p = abrir(amb);
         clicar(p, "notasReferenciadasCabecalho");
@@ -258,7 +259,7 @@ private slots:
             preencherBa03(p);
         digitar(p, "refCTe", cte);
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfe.chaveAcesso);
+        QTRY_VERIFY2(amb.nfe.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         QCOMPARE(resumo(amb.nfe.notasReferenciadas), esperado);
         // The BA03 fields keep their texts whether or not the note was stored.
         if (ba03)
@@ -269,6 +270,7 @@ private slots:
     {
         Ambiente amb;
         configurar(amb.nfe, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfe);
         EntradaDadosNfePage *p = abrir(amb);
         clicar(p, "notasReferenciadasCabecalho");
         const QStringList chaves{chave1, chave2, chave3};
@@ -283,7 +285,7 @@ private slots:
         QCOMPARE(texto(p, "chaveReferencia3"), chave3);
         QCOMPARE(p->findChildren<QLabel *>(QStringLiteral("tituloReferencia4")).size(), 0);
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfe.chaveAcesso);
+        QTRY_VERIFY2(amb.nfe.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         QCOMPARE(resumo(amb.nfe.notasReferenciadas),
                  QStringList({"BA02 " + chave2 + "  1", "BA02 " + chave3 + "  2"}));
     }
@@ -292,6 +294,7 @@ private slots:
     {
         Ambiente amb;
         configurar(amb.nfe, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfe);
         amb.nfe.notasReferenciadas = {
             {{"tipo", "BA02"}, {"refNFe", chave1}, {"refNFeIteDev", "1"}, {"itemDestino", "1"}},
             {{"tipo", "BA19"}, {"cUF", "35"}, {"nNF", "5"}}, // from the TXT import: no refCTe
@@ -317,7 +320,7 @@ private slots:
         // Saved again: numbered anew, the BA19 without key dropped, the BA03 not stored beside
         // Reference 1.
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfe.chaveAcesso);
+        QTRY_VERIFY2(amb.nfe.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         QCOMPARE(
             resumo(amb.nfe.notasReferenciadas),
             QStringList({"BA02 " + chave1 + " 1 1", "BA02 " + chave2 + " 2 2", "BA02 " + chave3 + "  3"}));
@@ -339,6 +342,10 @@ private slots:
         digitar(p, "destIE", "110.042.490.114");
         digitar(p, "destXLgr", "Av. Brasil");
         digitar(p, "destNro", "50");
+        digitar(p, "destXBairro", "Centro");
+        digitar(p, "destCMun", "3550308");
+        digitar(p, "destXMun", "São Paulo");
+        digitar(p, "destUF", "SP");
         digitar(p, "nNF", "458");
         digitar(p, "serie", "1");
         digitar(p, "cNF", "55667788");
@@ -451,12 +458,13 @@ private slots:
         Ambiente amb;
         const QString pasta = amb.pastaTemporaria.path();
         configurar(amb.nfe, 1, pasta);
+        documentoMinimo(amb.nfe);
         EntradaDadosNfePage *p = abrirPeloMenu<EntradaDadosNfePage>(amb, QStringLiteral("menuItem9"));
         digitar(p, "nNF", "457");
         digitar(p, "serie", "1");
         digitar(p, "cNF", "02030401");
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfe.chaveAcesso);
+        QTRY_VERIFY2(amb.nfe.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         const QString arquivo = QDir(pasta).filePath("Nfe" + *amb.nfe.chaveAcesso + ".xml");
         QTRY_VERIFY(QFile::exists(arquivo));
         const QByteArray autorizado = ler(dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
@@ -521,6 +529,7 @@ private slots:
     {
         Ambiente amb;
         configurar(amb.nfe, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfe);
         EntradaDadosNfePage *p = abrir(amb);
         escolher(p, "indIntermed", "1 - Com Intermediário.");
         QVERIFY(visivel(p, "caixaIntermediador"));
@@ -537,7 +546,7 @@ private slots:
         QVERIFY(!visivel(p, "transportadora"));
 
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfe.chaveAcesso);
+        QTRY_VERIFY2(amb.nfe.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         QCOMPARE(amb.nfe.indIntermed, 0);
         QCOMPARE(amb.nfe.indInterRespTecCnpj, std::optional<QString>(QStringLiteral("33.444.555/0001-06")));
         QCOMPARE(amb.nfe.indInteridToken, std::optional<QString>(QStringLiteral("LOJA-77")));

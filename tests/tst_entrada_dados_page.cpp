@@ -233,6 +233,7 @@ private slots:
     {
         Ambiente amb;
         configurar(amb.nfce, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfce);
         EntradaDadosPage *p = abrir(amb);
         digitar(p, "destXNome", "   ");
         for (const char *campo : {"emitCPais", "emitXPais", "destCPais", "destXPais"})
@@ -243,7 +244,7 @@ private slots:
         digitar(p, "vDesc", "1,50"); // a comma does not read as a number here
         digitar(p, "vFrete", " 2.5 ");
         clicar(p, "salvarXml");
-        QTRY_VERIFY(amb.nfce.chaveAcesso);
+        QTRY_VERIFY2(amb.nfce.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
         const NfceState &s = amb.nfce;
         QCOMPARE(*s.destXNome, QStringLiteral("CONSUMIDOR"));
         QCOMPARE(*s.emitCPais, QStringLiteral("1058"));
@@ -330,6 +331,7 @@ private slots:
         Ambiente amb;
         const QString pasta = amb.pastaTemporaria.path();
         configurar(amb.nfce, 1, pasta);
+        documentoMinimo(amb.nfce);
         EntradaDadosPage *p = abrirPeloMenu<EntradaDadosPage>(amb, QStringLiteral("menuItem2"));
         digitar(p, "nNF", "457");
         digitar(p, "serie", "1");

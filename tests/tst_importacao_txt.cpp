@@ -59,7 +59,9 @@ QString erroDe(Estado &s, const QString &texto, FimImportacao fim = FimImportaca
 QString chaveEsperada(const QString &cnpj, const QString &modelo, const QString &serie, const QString &nNF,
                       const QString &cNF)
 {
-    return fiscal::montarChaveAcesso({cnpj, modelo, serie, nNF, cNF}, QDate::currentDate());
+    // The month of the emission in São Paulo, whatever the machine's zone.
+    return fiscal::montarChaveAcesso({cnpj, modelo, serie, nNF, cNF},
+                                     QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).date());
 }
 
 } // namespace
@@ -615,8 +617,13 @@ private slots:
         QCOMPARE(*s.cNF, cNF);
         QCOMPARE(*s.serie, QStringLiteral("2"));
         QCOMPARE(*s.nNF, numero.trimmed());
-        QCOMPARE(*s.chaveAcesso, chaveEsperada(cnpjConfiguracao, QStringLiteral("65"), QStringLiteral("2"),
-                                               numero.trimmed(), cNF));
+        // Without a number there is no document's key.
+        if (numero.trimmed().isEmpty()) {
+            QVERIFY(!s.chaveAcesso);
+            return;
+        }
+        QCOMPARE(s.chaveAcesso, std::optional<QString>(chaveEsperada(cnpjConfiguracao, QStringLiteral("65"),
+                                                                     QStringLiteral("2"), numero.trimmed(), cNF)));
     }
 
     void cscDoAmbiente_data()

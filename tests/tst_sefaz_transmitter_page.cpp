@@ -82,7 +82,8 @@ class TstSefazTransmitterPage : public QObject
     {
         const QString notas = teste::prepararDocumento(amb, nfe, m_cert);
         DocumentoState &e = estadoDe(amb, nfe);
-        e.setXmlAssinado(QStringLiteral("<NFe>assinada</NFe>"));
+        // A stand-in for the signed text: what the screen reads of it is the key in its Id.
+        e.setXmlAssinado(QStringLiteral("<NFe><infNFe Id=\"NFe%1\">assinada</infNFe></NFe>").arg(*e.chaveAcesso));
         e.setportaServer(QString::number(porta));
         return notas;
     }
@@ -456,7 +457,7 @@ private slots:
         QCOMPARE(corpo.value(QStringLiteral("idToken")).toString(), idToken);
         QCOMPARE(corpo.value(QStringLiteral("tpAmb")).toInt(), tpAmb);
         QCOMPARE(corpo.value(QStringLiteral("xmlAssinado")).toString(),
-                 QStringLiteral("<NFe>assinada</NFe>"));
+                 *e.xmlAssinado);
         QCOMPARE(corpo.value(QStringLiteral("certificadoPath")).toString(), m_cert.pfx);
         QCOMPARE(corpo.value(QStringLiteral("senha")).toString(), m_cert.senha);
         QCOMPARE(corpo.value(QStringLiteral("caminhoXml")).toString(),

@@ -250,36 +250,44 @@ private slots:
     {
         QTest::addColumn<Modelo>("modelo");
         QTest::addColumn<QString>("anterior"); // a key left in the state
-        QTest::addColumn<bool>("grava");
-        QTest::newRow("NF-e sem chave") << Modelo::Nfe << "" << false;
-        QTest::newRow("NFC-e sem chave") << Modelo::Nfce << "" << false;
-        QTest::newRow("chave curta") << Modelo::Nfe << "3526011122233300018155001000000457" << false;
-        QTest::newRow("chave anterior")
+        QTest::addColumn<bool>("numerado");    // the state holds a document's number and series
+        QTest::newRow("NF-e sem numero") << Modelo::Nfe << "" << false;
+        QTest::newRow("NFC-e sem numero") << Modelo::Nfce << "" << false;
+        QTest::newRow("sem numero com chave anterior")
+            << Modelo::Nfe << "35260111222333000181550010000004571102030401" << false;
+        QTest::newRow("numerado com chave anterior")
             << Modelo::Nfe << "35260111222333000181550010000004571102030401" << true;
     }
     void chaveDaGravacao()
     {
         QFETCH(Modelo, modelo);
         QFETCH(QString, anterior);
-        QFETCH(bool, grava);
-        // After start-up: no number, series or emitter, so no key is computed.
+        QFETCH(bool, numerado);
         Ambiente amb;
         DocumentoState &s = estado(amb, modelo);
+        if (numerado)
+            preencher(amb, modelo);
         s.notasFiscaisPath = amb.pastaTemporaria.path();
         if (!anterior.isEmpty())
             s.chaveAcesso = anterior;
         TelaGeradorXml *tela = abrir(amb, modelo);
-        clicar(tela, "salvarXml");
-        if (grava) {
-            QTRY_COMPARE(arquivosXml(s.notasFiscaisPath.value()), QStringList({"NFe" + anterior + ".xml"}));
+        if (numerado) {
+            // The file is named after the key of the document shown, never after an older key.
+            QVERIFY(tela->chave() != anterior);
+            QVERIFY(mostrado(tela).contains(QStringLiteral("Id=\"NFe") + tela->chave()));
+            clicar(tela, "salvarXml");
+            QTRY_COMPARE(arquivosXml(*s.notasFiscaisPath), QStringList({"NFe" + tela->chave() + ".xml"}));
             return;
         }
-        QTRY_VERIFY(!amb.snackBars().isEmpty());
-        QCOMPARE(amb.snackBars().last(),
-                 QStringLiteral("❌ Erro ao gravar XML: Exception: Chave de acesso inválida."));
+        // After start-up there is no number to write: the screen says so in place of the document,
+        // offers neither saving nor copying and writes nothing.
+        QVERIFY2(mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: Número da nota (nNF)")) ||
+                     mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: Série (serie)")),
+                 qPrintable(mostrado(tela)));
+        QVERIFY(!tela->findChild<QPushButton *>(QStringLiteral("salvarXml"))->isEnabled());
+        QVERIFY(tela->xml().isEmpty());
         QVERIFY(arquivosXml(*s.notasFiscaisPath).isEmpty());
-        // The generated XML stays in the state.
-        QCOMPARE(s.xmlGerado.has_value(), modelo == Modelo::Nfe);
+        QVERIFY(!s.xmlGerado.has_value());
     }
 
     void naoGravaSobreAutorizado()

@@ -210,10 +210,13 @@ private slots:
         QCOMPARE(*amb.nfe.chaveAcesso, chave);
     }
 
+    // Without a B line there is no number to write: the import stops naming the field, writes
+    // nothing and leaves the state as it was.
     void txtSemNumeracao()
     {
         Ambiente amb;
         configurar(amb.nfe, {});
+        amb.nfe.setXmlGerado(QStringLiteral("<anterior/>"));
         QString texto = QString::fromLatin1(ler(fixture(QStringLiteral("nfe_venda.txt"))));
         texto.remove(
             QRegularExpression(QStringLiteral("^B\\|[^\\n]*\\n"), QRegularExpression::MultilineOption));
@@ -222,9 +225,11 @@ private slots:
         amb.plataforma.proximoArquivo = txt;
         auto *tela = amb.abrir<XmlValidatorNfePage>();
         clicar(tela, "importarTxtValidarXml");
-        QTRY_COMPARE(amb.snackBars(),
-                     QStringList{QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: NFeNfe.xml")});
-        QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("NFeNfe.xml"))));
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY2(amb.snackBars().constFirst().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
+                 qPrintable(amb.snackBars().constFirst()));
+        QVERIFY(QDir(amb.pastaTemporaria.path()).entryList({QStringLiteral("*.xml")}).isEmpty());
+        QCOMPARE(amb.nfe.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
         Q_UNUSED(tela);
     }
 

@@ -254,23 +254,36 @@ private slots:
         QVERIFY(amb.nfce.qrCode);
     }
 
-    // Without a notes folder the document goes beside the TXT; without a B line it is "NFenfce.xml".
+    // Without a notes folder the document goes beside the TXT; without a B line there is no number
+    // to write, and the import stops naming the field, with nothing written and the state as it was.
     void txtSemPastaSemNumeracao()
     {
         Ambiente amb;
         configurar(amb.nfce, {});
-        QString texto = QString::fromLatin1(ler(fixture(QStringLiteral("nfce_venda.txt"))));
-        texto.remove(
-            QRegularExpression(QStringLiteral("^B\\|[^\\n]*\\n"), QRegularExpression::MultilineOption));
+        const QString original = QString::fromLatin1(ler(fixture(QStringLiteral("nfce_venda.txt"))));
         const QString txt = amb.pastaTemporaria.filePath(QStringLiteral("entrada/venda.txt"));
-        escrever(txt, texto.toLatin1());
+        escrever(txt, original.toLatin1());
         amb.plataforma.proximoArquivo = txt;
         auto *tela = amb.abrir<XmlValidatorPage>();
         clicar(tela, "importarTxtValidarXml");
-        QTRY_COMPARE(amb.snackBars(),
-                     QStringList{QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: NFenfce.xml")});
-        QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("entrada/NFenfce.xml"))));
-        QVERIFY(!amb.nfce.chaveAcesso);
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY(amb.nfce.chaveAcesso);
+        const QString nome = QStringLiteral("NFe") + *amb.nfce.chaveAcesso + QStringLiteral(".xml");
+        QCOMPARE(amb.snackBars().constFirst(), QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome);
+        QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("entrada/") + nome)));
+
+        QString texto = original;
+        texto.remove(
+            QRegularExpression(QStringLiteral("^B\\|[^\\n]*\\n"), QRegularExpression::MultilineOption));
+        escrever(txt, texto.toLatin1());
+        amb.nfce.setXmlGerado(QStringLiteral("<anterior/>"));
+        clicar(tela, "importarTxtValidarXml");
+        QTRY_COMPARE(amb.snackBars().size(), 2);
+        QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
+                 qPrintable(amb.snackBars().last()));
+        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("entrada"))).entryList({QStringLiteral("*.xml")}),
+                 QStringList{nome});
+        QCOMPARE(amb.nfce.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
     }
 
     // The document file of the key is authorised: "Validar XML" keeps the imported sale without a

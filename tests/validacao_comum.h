@@ -37,11 +37,11 @@ inline void configurar(DocumentoState &s, const QString &notas, int ambiente = 1
         s.notasFiscaisPath = notas;
 }
 
-// The key of this month for the emitter CNPJ of `configurar`.
+// The key of this month in São Paulo for the emitter CNPJ of `configurar`.
 inline QString chaveDoMes(const QString &modelo, const QString &serie, const QString &nNF, const QString &cNF)
 {
     return fiscal::montarChaveAcesso({QStringLiteral("11222333000181"), modelo, serie, nNF, cNF},
-                                     QDate::currentDate());
+                                     QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).date());
 }
 
 // A fixture of the imports.

@@ -228,6 +228,12 @@ void DocumentoState::setProdutos(const QList<ProdutoItem> &itens)
     notifyListeners();
 }
 
+void DocumentoState::setChaveAcesso(const std::optional<QString> &chave)
+{
+    chaveAcesso = chave;
+    notifyListeners();
+}
+
 void DocumentoState::setPagamentos(const QList<PagamentoItem> &itens)
 {
     pagamentos = itens;

@@ -137,6 +137,7 @@ public:
                     const std::optional<QString> &email, const std::optional<QString> &fone);
     void setInfCplMensagem(const std::optional<QString> &texto);
     void setProdutos(const QList<ProdutoItem> &itens);
+    void setChaveAcesso(const std::optional<QString> &chave);
     void setPagamentos(const QList<PagamentoItem> &itens);
     // Keeps nothing of the result; only notifies.
     void setRetornoDiagnostico(const RetornoTransmissao &retorno);

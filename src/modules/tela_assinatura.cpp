@@ -258,11 +258,21 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
     Contexto &ctx = m_ctx;
     const Variante variante = m_variante;
     try {
+        const bool producao = estado.tpAmb == 1;
+        const QString csc = (producao ? estado.csc : estado.cscHomo).value_or(QString());
+        const QString idToken =
+            (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
+
+        m_total = _calcularTotais(estado.produtos.value_or(QList<ProdutoItem>()));
+        redesenhar();
+
         if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
             throw ErroAplicacao(QStringLiteral("XML não gerado antes da assinatura."));
-        // The document is signed into the file of its own key, the one its Id carries, whatever the
-        // state's fields would make of it now (a later month, a changed number).
-        auto leituraDaChave = QtConcurrent::run([xml = *estado.xmlGerado] { return fiscal::chaveDoXml(xml); });
+        // The document signed is the one generated now; it goes into the file of its own key, the one
+        // its Id carries, whatever the state's fields would make of it now (a later month, a changed
+        // number).
+        const QString gerado = *estado.xmlGerado;
+        auto leituraDaChave = QtConcurrent::run([gerado] { return fiscal::chaveDoXml(gerado); });
         const std::optional<QString> chaveDoDocumento = co_await leituraDaChave;
         if (!self)
             co_return;
@@ -270,7 +280,7 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
             throw ErroAplicacao(QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
                                                "\"NFe\" e os 44 dígitos)."));
         const QString chave = *chaveDoDocumento;
-        estado.chaveAcesso = chave;
+        estado.setChaveAcesso(chave);
         m_chaveDocumento = chave;
         if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty()) {
             const std::optional<DadosXmlBloqueado> dados = co_await verificarTransmitidoNoTrabalho(
@@ -285,14 +295,6 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
                 co_return;
             }
         }
-
-        const bool producao = estado.tpAmb == 1;
-        const QString csc = (producao ? estado.csc : estado.cscHomo).value_or(QString());
-        const QString idToken =
-            (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
-
-        m_total = _calcularTotais(estado.produtos.value_or(QList<ProdutoItem>()));
-        redesenhar();
 
         const auto vazio = [](const std::optional<QString> &t) { return !t || t->isEmpty(); };
         if (estado.certificadoTipo == 1) {
@@ -313,7 +315,7 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
                 throw ErroAplicacao(QStringLiteral("CSC não informado."));
         }
 
-        const QString xml = _sanitizeXml(*estado.xmlGerado);
+        const QString xml = _sanitizeXml(gerado);
         const QString caminho =
             caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave));
         const QString a3 = estado.certificadoA3ID.value_or(QString());

@@ -410,8 +410,8 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
         const ImportacaoTxt r = co_await trabalho;
         // The state takes what the import did, also when the screen has been closed meanwhile (the
         // document file may be written); items whose NCM fails, or an import that stopped with an
-        // error (no file is written then), leave it untouched.
-        if (r.leu && r.leitura.ncmInvalidos.isEmpty() && !r.erro)
+        // error before its document was made (a refused field), leave it untouched.
+        if (r.leu && r.leitura.ncmInvalidos.isEmpty() && (!r.erro || r.montou))
             estado.assumir(*r.copia);
         if (r.validado)
             concluirValidacao(self, estado, modelo, *r.validado);

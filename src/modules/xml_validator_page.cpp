@@ -53,6 +53,7 @@ struct ImportacaoCfe
 {
     std::shared_ptr<DocumentoState> copia;
     bool mexeu = false;  // the copy was cleared for the import
+    bool montou = false; // the document is the copy's generated XML
     bool naoCfe = false; // an NFC-e XML: loaded as it is for validation
     QStringList ncmInvalidos;
     QString nome;
@@ -114,6 +115,7 @@ ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
         if (!validarXml)
             return r;
         c.xmlGerado = xml;
+        r.montou = true;
         fiscal::gravarDocumento(caminho, xml, false);
         r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, xml);
     } catch (const std::exception &erro) {
@@ -182,8 +184,8 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
             });
         const ImportacaoCfe r = co_await trabalho;
         // As in the TXT import: the state takes what the import did, also when the screen has closed;
-        // an import that stopped with an error leaves it as it was.
-        if (r.mexeu && !r.erro)
+        // an import that stopped with an error before its document was made leaves it as it was.
+        if (r.mexeu && (!r.erro || r.montou))
             estado.assumir(*r.copia);
         if (r.validado)
             concluirValidacao(self.data(), estado, modelo, *r.validado);

@@ -91,6 +91,22 @@ inline void configurar(DocumentoState &s, int tpAmb, const std::optional<QString
     s.notasFiscaisPath = pastaNotas;
 }
 
+// A number, a series and one item in the state, which the form shows when it opens: what every
+// document needs, for the tests of the form's other sections.
+inline void documentoMinimo(DocumentoState &s)
+{
+    s.nNF = QStringLiteral("1");
+    s.serie = QStringLiteral("1");
+    s.produtos = QList<ProdutoItem>{{{QStringLiteral("codigo"), QStringLiteral("1")},
+                                     {QStringLiteral("descricao"), QStringLiteral("PAO DE QUEIJO")},
+                                     {QStringLiteral("ncm"), QStringLiteral("19059090")},
+                                     {QStringLiteral("cfop"), QStringLiteral("5102")},
+                                     {QStringLiteral("unidade"), QStringLiteral("UN")},
+                                     {QStringLiteral("quantidade"), QStringLiteral("1")},
+                                     {QStringLiteral("valor"), QStringLiteral("10.00")},
+                                     {QStringLiteral("csosn"), QStringLiteral("102")}}};
+}
+
 // Answers the dialog on top with the given texts in its fields (by objectName) and presses the
 // button with objectName `botao`.
 inline void responderDialogoEm(const JanelaPrincipal &janela, const QMap<QString, QString> &campos,
