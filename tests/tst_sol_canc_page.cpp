@@ -75,6 +75,9 @@ QString arquivoEvento(const QString &pasta, const QString &chave)
     return fiscal::arquivoEventoCancelamento(pasta, chave);
 }
 
+// A key of 44 digits for the screens' tests that need no authorised document.
+const QString chaveQualquer = QStringLiteral("35260111222333000181650010000012341000043214");
+
 } // namespace
 
 class TstSolCancPage : public QObject
@@ -285,6 +288,7 @@ private slots:
         Ambiente amb;
         const QString notas = preparar(amb, false, servidor.porta());
         TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         campoJustificativa(pagina)->setPlainText(texto);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         if (passa) {
@@ -307,13 +311,14 @@ private slots:
         }
     }
 
-    void chaveEProtocoloVazios()
+    void protocoloVazio()
     {
         ServidorHttpTeste servidor;
         servidor.roteiro = resposta(500, "{\"motivo\":\"senha incorreta\"}");
         Ambiente amb;
         const QString notas = preparar(amb, true, servidor.porta());
         TelaCancelamento *pagina = abrirCancelamento(amb, true);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(dialogo(amb),
@@ -323,10 +328,8 @@ private slots:
         QCOMPARE(servidor.requisicoes.size(), 1);
         QCOMPARE(servidor.requisicoes.first().caminho,
                  QByteArray("/api/AssinaturaEventoNfe/assinarEventoNFe"));
-        const QString evento =
-            QString::fromUtf8(teste::ler(QDir(notas).filePath(QStringLiteral("NFe-procEventoNFe.xml"))));
-        QVERIFY(evento.contains(QLatin1String("<infEvento Id=\"ID11011101\">")));
-        QVERIFY(evento.contains(QLatin1String("<chNFe></chNFe>")));
+        const QString evento = QString::fromUtf8(teste::ler(arquivoEvento(notas, chaveQualquer)));
+        QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer + QStringLiteral("01\">")));
         QVERIFY(evento.contains(QLatin1String("<nProt></nProt>")));
         QVERIFY(!evento.contains(QLatin1String("Signature")));
     }
@@ -394,6 +397,7 @@ private slots:
         Ambiente amb;
         preparar(amb, false, servidor.porta());
         TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
         DialogoMaterial *pergunta = amb.dialogoAberto();
@@ -440,10 +444,10 @@ private slots:
         preparar(amb, false, servidor.porta());
         amb.nfce.setnotasFiscaisPath(QString());
         TelaCancelamento *pagina = abrirCancelamento(amb, false);
-        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), QStringLiteral("3526"));
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
-        QCOMPARE(teste::ler(arquivoEvento(amb.plataforma.documentos, QStringLiteral("3526"))),
+        QCOMPARE(teste::ler(arquivoEvento(amb.plataforma.documentos, chaveQualquer)),
                  QByteArray("<procEventoNFe/>"));
     }
 
@@ -474,6 +478,51 @@ private slots:
         QCOMPARE(QDir(amb.pastaTemporaria.path()).entryList(QDir::Files), QStringList());
     }
 
+    // The key as a DANFE shows it, in groups, goes into the event and names its file as its 44
+    // digits; anything else is refused before anything is signed or written.
+    void chaveDigitadaEmGrupos_data()
+    {
+        QTest::addColumn<QString>("digitada");
+        QTest::addColumn<bool>("aceita");
+        QTest::newRow("grupos de quatro") << "3526 0111 2223 3300 0181 6500 1000 0012 3410 0004 3214" << true;
+        QTest::newRow("pontos e hifens") << "3526.0111.2223.3300.0181-6500.1000.0012.3410.0004.3214" << true;
+        QTest::newRow("brancos em volta") << " 35260111222333000181650010000012341000043214 " << true;
+        QTest::newRow("43 digitos") << "3526011122233300018165001000001234100004321" << false;
+        QTest::newRow("com letra") << "3526011122233300018165001000001234100004321A" << false;
+        QTest::newRow("vazia") << "" << false;
+    }
+    void chaveDigitadaEmGrupos()
+    {
+        QFETCH(QString, digitada);
+        QFETCH(bool, aceita);
+        ServidorHttpTeste servidor;
+        servidor.proximos = {resposta(200, "{\"xmlAssinado\":\"<evento>assinado</evento>\"}"),
+                             resposta(200, "{\"status\":\"135\",\"xmlAutorizado\":\"<procEventoNFe/>\"}")};
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), digitada);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excProtocolo"), QStringLiteral("135260000000001"));
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        if (!aceita) {
+            QCOMPARE(dialogo(amb).first, QStringLiteral("Erro"));
+            QVERIFY2(dialogo(amb).second.startsWith(QStringLiteral("Chave de Acesso inválida")),
+                     qPrintable(dialogo(amb).second));
+            QVERIFY(servidor.requisicoes.isEmpty());
+            QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+            return;
+        }
+        QCOMPARE(amb.nfce.excChave, chaveQualquer);
+        QCOMPARE(QDir(notas).entryList(QDir::Files),
+                 QStringList{QFileInfo(arquivoEvento(notas, chaveQualquer)).fileName()});
+        const QJsonObject assinatura = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
+        const QString evento = assinatura.value(QStringLiteral("XmlOriginal")).toString();
+        QVERIFY2(evento.contains(QStringLiteral("<chNFe>") + chaveQualquer + QStringLiteral("</chNFe>")),
+                 qPrintable(evento));
+        QVERIFY(evento.contains(QStringLiteral("Id=\"ID110111") + chaveQualquer + QStringLiteral("01\"")));
+    }
+
     void telaFechadaDuranteOCancelamento()
     {
         ServidorHttpTeste servidor;
@@ -483,7 +532,7 @@ private slots:
         const QString notas = preparar(amb, false, servidor.porta());
         amb.abrir<SolCancNfePage>(); // any screen below
         QPointer<TelaCancelamento> pagina = abrirCancelamento(amb, false);
-        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), QStringLiteral("3526"));
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         // Busy: the progress indicator alone.
         QVERIFY(visivel(pagina, QStringLiteral("vistaOcupada")));
@@ -493,7 +542,7 @@ private slots:
         QTRY_VERIFY(pagina.isNull());
         // The flow finishes its requests and writes, and shows nothing.
         QTRY_COMPARE(servidor.requisicoes.size(), 2);
-        QTRY_COMPARE(teste::ler(arquivoEvento(notas, QStringLiteral("3526"))),
+        QTRY_COMPARE(teste::ler(arquivoEvento(notas, chaveQualquer)),
                      QByteArray("<procEventoNFe/>"));
         QTest::qWait(50);
         QVERIFY(!amb.dialogoAberto());

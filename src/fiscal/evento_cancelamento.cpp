@@ -100,6 +100,21 @@ std::optional<QString> motivoChaveRecusada(const QString &chave)
         .arg(chave);
 }
 
+std::optional<QString> chaveDoCancelamento(const QString &digitada)
+{
+    QString chave;
+    for (const QChar c : digitada) {
+        if (c.isSpace() || c == QLatin1Char('.') || c == QLatin1Char('-'))
+            continue;
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return std::nullopt;
+        chave += c;
+    }
+    if (chave.size() != 44)
+        return std::nullopt;
+    return chave;
+}
+
 QString arquivoEventoCancelamento(const QString &pasta, const QString &chave)
 {
     return caminhos::juntar(pasta, QStringLiteral("NFe") + chave + QStringLiteral("-procEventoNFe.xml"));

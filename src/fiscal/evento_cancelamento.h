@@ -21,6 +21,11 @@ QString _montarXmlEvento(const DocumentoState &estado, const Instalacao &instala
 // character, so the file could land outside its folder); nothing when it can.
 std::optional<QString> motivoChaveRecusada(const QString &chave);
 
+// The key typed on the cancellation screen as the event and its file carry it: its 44 digits once
+// the blanks, dots and hyphens that group them on a DANFE are taken out; nothing when what is typed
+// is anything else.
+std::optional<QString> chaveDoCancelamento(const QString &digitada);
+
 // The event file of a key: the folder, "NFe", the key and "-procEventoNFe.xml".
 QString arquivoEventoCancelamento(const QString &pasta, const QString &chave);
 

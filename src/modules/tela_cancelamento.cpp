@@ -259,6 +259,18 @@ QCoro::Task<> TelaCancelamento::_executarFluxoCancelamento(QPointer<TelaCancelam
         novamente = false;
         if (!tela || !tela->validarFormulario())
             co_return;
+        // The key goes into the event and names its file as its 44 digits, whatever groups them.
+        if (!fiscal::motivoChaveRecusada(estado.excChave)) {
+            const std::optional<QString> chave = fiscal::chaveDoCancelamento(estado.excChave);
+            if (!chave) {
+                tela->_mostrarErro(QStringLiteral("Chave de Acesso inválida: \"%1\". Informe os 44 dígitos da "
+                                                  "chave de acesso do documento a cancelar.")
+                                       .arg(estado.excChave));
+                co_return;
+            }
+            if (*chave != estado.excChave)
+                estado.setExcChave(*chave);
+        }
         tela->definirOcupado(true);
 
         fiscal::PedidoCancelamento pedido;
