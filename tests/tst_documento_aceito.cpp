@@ -3,9 +3,12 @@
 // the validation screens from files carrying ordinary and hostile data.
 
 #include "fiscal/erros.h"
+#include "fiscal/identificacao.h"
 #include "fiscal/xml_nfce.h"
 #include "fiscal/xml_nfe.h"
+#include "modules/entrada_dados_nfe_page.h"
 #include "modules/entrada_dados_page.h"
+#include "modules/formulario_documento.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/xml_validator_nfe_page.h"
@@ -578,6 +581,78 @@ private slots:
         const QString xml = QString::fromUtf8(ler(QDir(notas).filePath(escritos.constFirst())));
         conferirAceito(xml, !nfe, c.esperados, m_esquema);
         QCOMPARE(escritos.constFirst(), QStringLiteral("NFe") + xml.mid(xml.indexOf("Id=\"NFe") + 7, 44) + ".xml");
+    }
+
+    // The entry forms: a refused field leaves no file and says which field it was.
+    void formularioRecusaSemGravar_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+    void formularioRecusaSemGravar()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(notas);
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+        configurar(estado, 2, notas);
+        documentoMinimo(estado);
+        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
+                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
+        QTest::qWait(10);
+        digitar(p, "nNF", "12A3");
+        clicar(p, "salvarXml");
+        QTRY_VERIFY(!amb.snackBars().isEmpty());
+        QCOMPARE(amb.snackBars().last(),
+                 QStringLiteral("❌ Erro ao salvar XML: Exception: Número da nota (nNF) inválido: \"12A3\" (informe "
+                                "um número inteiro de 1 a 999999999)."));
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+        QVERIFY(!estado.chaveAcesso);
+
+        // Mended, the same form writes the document, named after the key it carries.
+        digitar(p, "nNF", "123");
+        clicar(p, "salvarXml");
+        QTRY_COMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
+        const QString arquivo = QDir(notas).entryList(QDir::Files).constFirst();
+        const QString xml = QString::fromUtf8(ler(QDir(notas).filePath(arquivo)));
+        QCOMPARE(arquivo, QStringLiteral("Nfe") + *fiscal::chaveDoXml(xml) + QStringLiteral(".xml"));
+        conferirAceito(xml, !nfe, {{"//ide/nNF", "123"}}, m_esquema);
+    }
+
+    // The forms hold at most the 990 items of a document, as the imports do.
+    void formularioParaEm990Itens_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+    void formularioParaEm990Itens()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+        configurar(estado, 2, amb.pastaTemporaria.path());
+        documentoMinimo(estado);
+        estado.produtos = QList<ProdutoItem>(990, estado.produtos->constFirst());
+        // The window stays hidden: nothing here needs 990 rows laid out on a screen.
+        FormularioDocumento *p = nfe ? static_cast<FormularioDocumento *>(new EntradaDadosNfePage(amb.contexto()))
+                                     : static_cast<FormularioDocumento *>(new EntradaDadosPage(amb.contexto()));
+        amb.janela.navegacao().abrir(p);
+        QTRY_COMPARE(p->produtos().size(), 990);
+        auto *adicionar = filho<QPushButton>(p, "adicionarProduto");
+        adicionar->click();
+        QTRY_VERIFY(!amb.snackBars().isEmpty());
+        QCOMPARE(amb.snackBars().last(), QStringLiteral("❌ A nota já tem 990 itens, o máximo por nota."));
+        QCOMPARE(amb.dialogoAberto(), nullptr);
+        QCOMPARE(p->produtos().size(), 990);
+        // One item out, and the dialog opens again.
+        filho<QAbstractButton>(p, "excluirProduto990")->click();
+        QTRY_COMPARE(p->produtos().size(), 989);
+        adicionar->click();
+        QTRY_VERIFY(amb.janela.findChild<DialogoMaterial *>());
+        QCOMPARE(amb.snackBars().size(), 1);
     }
 
 private:

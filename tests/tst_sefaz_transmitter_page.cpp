@@ -532,6 +532,46 @@ private slots:
         QCOMPARE(amb.paginaAtual(), abaixo);
     }
 
+    // The signed document goes to the file of the key its Id carries, not of the key the state's
+    // fields make now (a document signed before a month's end and sent after it); the
+    // already-transmitted check looks at that same file.
+    void transmiteNoArquivoDaChaveDoDocumento_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<bool>("autorizado");
+        QTest::newRow("NFC-e") << false << false;
+        QTest::newRow("NF-e") << true << false;
+        QTest::newRow("NF-e ja autorizada") << true << true;
+    }
+    void transmiteNoArquivoDaChaveDoDocumento()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(bool, autorizado);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = "{\"status\":\"204\",\"motivo\":\"Duplicidade\"}";
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        const QString chaveDoDocumento = QStringLiteral("35260111222333000181550010000004571102030405");
+        e.setXmlAssinado(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" "
+                                        "versao=\"4.00\"/></NFe>")
+                             .arg(chaveDoDocumento));
+        QVERIFY(*e.chaveAcesso != chaveDoDocumento);
+        const QString doDocumento = QDir(notas).filePath(QStringLiteral("NFe") + chaveDoDocumento + ".xml");
+        if (autorizado)
+            teste::escrever(doDocumento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        TelaTransmissao *pagina = abrirTransmissao(amb, nfe);
+        if (autorizado) {
+            QTRY_VERIFY(amb.dialogoAberto());
+            QVERIFY(servidor.requisicoes.isEmpty());
+            return;
+        }
+        QTRY_VERIFY(comResultado(pagina));
+        QCOMPARE(servidor.requisicoes.size(), 1);
+        const QJsonObject corpo = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
+        QCOMPARE(corpo.value(QStringLiteral("caminhoXml")).toString(), doDocumento);
+    }
+
     void umaTransmissaoPorVez()
     {
         ServidorHttpTeste servidor;

@@ -2,6 +2,9 @@
 // road from a generated document to its signed file, and against a scripted server for the checks
 // and failures.
 #include "fiscal/chave_acesso.h"
+#include "fiscal/identificacao.h"
+#include "fiscal/xml_nfce.h"
+#include "fiscal/xml_nfe.h"
 #include "modules/sefaz_transmitter_nfe_page.h"
 #include "modules/sefaz_transmitter_page.h"
 #include "modules/xml_signer_nfe_page.h"
@@ -402,6 +405,61 @@ private slots:
         // The path sent for signing names that same file.
         const QJsonObject corpo = QJsonDocument::fromJson(servidor.requisicoes.first().corpo).object();
         QCOMPARE(corpo.value(QStringLiteral("caminhoArquivoXml")).toString(), arquivo);
+    }
+
+    // A document generated before midnight of a month's end and signed after it: its key carries the
+    // month of its dhEmi, which the state's fields would no longer make. It is signed into the file
+    // of its own key, and the already-transmitted check looks at that file.
+    void assinaNoArquivoDaChaveDoDocumento_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<bool>("autorizado");
+        QTest::newRow("NFC-e") << false << false;
+        QTest::newRow("NF-e") << true << false;
+        QTest::newRow("NFC-e ja autorizada") << false << true;
+    }
+    void assinaNoArquivoDaChaveDoDocumento()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(bool, autorizado);
+        ServidorHttpTeste servidor;
+        Ambiente amb;
+        const QString notas = preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        const QString dhEmi = QStringLiteral("2026-01-31T23:58:00-03:00");
+        const QString gerado =
+            nfe ? fiscal::_montarXmlNfe(amb.nfe, dhEmi, amb.instalacao)
+                : fiscal::_montarXmlNfce(amb.nfce, dhEmi, amb.instalacao);
+        const QString chaveDoDocumento = *fiscal::chaveDoXml(gerado);
+        QCOMPARE(chaveDoDocumento.mid(2, 4), QStringLiteral("2601"));
+        e.setXmlGerado(gerado);
+        e.gerarChaveAcesso(); // what the state's fields make at this moment
+        QVERIFY(*e.chaveAcesso != chaveDoDocumento);
+        const QString daChaveDoEstado = QDir(notas).filePath(QStringLiteral("NFe") + *e.chaveAcesso + ".xml");
+        const QString doDocumento = QDir(notas).filePath(QStringLiteral("NFe") + chaveDoDocumento + ".xml");
+        if (autorizado)
+            teste::escrever(doDocumento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        const QString assinado = QString(gerado).replace(QStringLiteral("</infNFe>"),
+                                                         QStringLiteral("</infNFe><Signature/>"));
+        servidor.roteiro.corpo = respostaAssinada(assinado);
+
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
+        if (autorizado) {
+            QTRY_VERIFY(amb.dialogoAberto());
+            QVERIFY(servidor.requisicoes.isEmpty());
+            QCOMPARE(teste::ler(doDocumento), teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+            QVERIFY(!QFileInfo::exists(daChaveDoEstado));
+            return;
+        }
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(visivel(pagina, QStringLiteral("cabecalhoSucesso")));
+        QCOMPARE(QString::fromUtf8(teste::ler(doDocumento)), assinado);
+        QVERIFY(!QFileInfo::exists(daChaveDoEstado));
+        const QJsonObject corpo = QJsonDocument::fromJson(servidor.requisicoes.first().corpo).object();
+        QCOMPARE(corpo.value(QStringLiteral("caminhoArquivoXml")).toString(), doDocumento);
+        // The state and the screen name the document signed.
+        QCOMPARE(e.chaveAcesso, std::optional<QString>(chaveDoDocumento));
+        QCOMPARE(rotulo(pagina, QStringLiteral("chaveAcesso")), chaveDoDocumento);
     }
 
     void salvarXml()
