@@ -210,6 +210,13 @@ private slots:
             << QStringList{"<vUnTrib>12.5000</vUnTrib><indTot>",
                            "<vUnTrib>12.5000</vUnTrib><vFrete>3.00</vFrete><indTot>"}
             << QStringList{"vFrete", "3.00"} << "610" << QStringList{"vNF 137.50, soma das parcelas 140.50"};
+        QTest::newRow("610: desconto maior que a venda")
+            << nfce
+            << QStringList{"<vUnTrib>10.0000</vUnTrib><indTot>",
+                           "<vUnTrib>10.0000</vUnTrib><vDesc>60.00</vDesc><indTot>", "<vPag>49.80</vPag>",
+                           "<vPag>0.00</vPag>"}
+            << QStringList{"vDesc", "60.00", "vNF", "0.00"} << "610"
+            << QStringList{"vNF 0.00, soma das parcelas -10.20"};
         QTest::newRow("610: vNF um centavo acima")
             << nfe << QStringList{"<vPag>137.50</vPag>", "<vPag>137.51</vPag>"}
             << QStringList{"vNF", "137.51"} << "610" << QStringList{"vNF 137.51, soma das parcelas 137.50"};
