@@ -19,16 +19,17 @@ int digitoVerificador(const QString &digitos43)
     return resto < 2 ? 0 : 11 - resto;
 }
 
-ConferenciaChave conferirChave(const xmlNode *infNFe)
+Conferencia conferirChave(const xmlNode *infNFe)
 {
     static const QRegularExpression formato(QStringLiteral("^NFe([0-9]{44})$"));
+    const QString erroNaChave =
+        QStringLiteral("Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
+                       "campos correspondentes");
     const QString id = xml::atributo(infNFe, "Id");
     const QRegularExpressionMatch m = formato.match(id);
     if (!m.hasMatch())
-        return {502, QStringLiteral(
-                         "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação dos "
-                         "campos correspondentes (Id \"%1\" não é \"NFe\" seguido de 44 dígitos)")
-                         .arg(id)};
+        return {502,
+                QStringLiteral("%1 (Id \"%2\" não é \"NFe\" seguido de 44 dígitos)").arg(erroNaChave, id)};
     const QString chave = m.captured(1);
     if (digitoVerificador(chave.left(43)) != chave.at(43).digitValue())
         return {253, QStringLiteral(
@@ -47,28 +48,32 @@ ConferenciaChave conferirChave(const xmlNode *infNFe)
     };
     struct Parte
     {
-        const char *nome;
+        QString nome;
         int inicio, largura;
         QString valor;
+        int cStat = 502;
+        QString motivo;
     };
     const Parte partes[] = {
-        {"cUF", 0, 2, xml::textoEm(ide, "cUF")},
-        {"ano e mês de dhEmi", 2, 4, dhEmi.mid(2, 2) + dhEmi.mid(5, 2)},
-        {"CNPJ/CPF do emitente", 6, 14, ajustar(emitente, 14)},
-        {"mod", 20, 2, xml::textoEm(ide, "mod")},
-        {"serie", 22, 3, ajustar(xml::textoEm(ide, "serie"), 3)},
-        {"nNF", 25, 9, ajustar(xml::textoEm(ide, "nNF"), 9)},
-        {"tpEmis", 34, 1, xml::textoEm(ide, "tpEmis")},
-        {"cNF", 35, 8, ajustar(xml::textoEm(ide, "cNF"), 8)},
-        {"cDV", 43, 1, xml::textoEm(ide, "cDV")},
+        {QStringLiteral("cUF"), 0, 2, xml::textoEm(ide, "cUF")},
+        {QStringLiteral("ano e mês de dhEmi"), 2, 4, dhEmi.mid(2, 2) + dhEmi.mid(5, 2), 561,
+         QStringLiteral(
+             "Rejeição: Mês de Emissão informado na Chave de Acesso difere do Mês de Emissão da NF-e")},
+        {QStringLiteral("CNPJ/CPF do emitente"), 6, 14, ajustar(emitente, 14)},
+        {QStringLiteral("mod"), 20, 2, xml::textoEm(ide, "mod")},
+        {QStringLiteral("serie"), 22, 3, ajustar(xml::textoEm(ide, "serie"), 3)},
+        {QStringLiteral("nNF"), 25, 9, ajustar(xml::textoEm(ide, "nNF"), 9)},
+        {QStringLiteral("tpEmis"), 34, 1, xml::textoEm(ide, "tpEmis")},
+        {QStringLiteral("cNF"), 35, 8, ajustar(xml::textoEm(ide, "cNF"), 8), 562,
+         QStringLiteral("Rejeição: Código Numérico informado na Chave de Acesso difere do Código Numérico da "
+                        "NF-e")},
+        {QStringLiteral("cDV"), 43, 1, xml::textoEm(ide, "cDV")},
     };
     for (const Parte &p : partes) {
         const QString naChave = chave.mid(p.inicio, p.largura);
         if (naChave != p.valor)
-            return {502, QStringLiteral(
-                             "Rejeição: Erro na Chave de Acesso - Campo Id não corresponde à concatenação "
-                             "dos campos correspondentes (%1: chave %2, documento %3)")
-                             .arg(QLatin1String(p.nome), naChave, p.valor)};
+            return {p.cStat, QStringLiteral("%1 (%2: chave %3, documento %4)")
+                                 .arg(p.motivo.isEmpty() ? erroNaChave : p.motivo, p.nome, naChave, p.valor)};
     }
     return {};
 }

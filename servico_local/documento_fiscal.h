@@ -11,16 +11,18 @@ namespace servico {
 // remainder of 0 or 1 gives 0).
 int digitoVerificador(const QString &digitos43);
 
-struct ConferenciaChave
+// The outcome of one of the service's checks on a document.
+struct Conferencia
 {
-    int cStat = 0;  // 0: the key holds; else the rejection's status
+    int cStat = 0;  // 0: the document holds; else the rejection's status
     QString motivo; // the rejection's reason
 };
 
 // Checks the key in the Id of `infNFe` ("NFe" and 44 digits): its check digit, then every part
 // against the document (cUF, year and month of dhEmi, emitter CNPJ/CPF, mod, serie, nNF,
-// tpEmis, cNF, cDV).
-ConferenciaChave conferirChave(const xmlNode *infNFe);
+// tpEmis, cNF, cDV). The year and month (561) and cNF (562) have rejections of their own; any
+// other part gives 502.
+Conferencia conferirChave(const xmlNode *infNFe);
 
 struct DadosQrCode
 {

@@ -4,6 +4,7 @@
 #include "assinatura.h"
 #include "danfe/danfe_pdf.h"
 #include "documento_fiscal.h"
+#include "regras_sefaz.h"
 #include "xml.h"
 
 #include <QDateTime>
@@ -477,7 +478,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
             298,
             QStringLiteral("Rejeição: Assinatura difere do padrão do Sistema (%1)").arg(assinatura.detalhe));
 
-    const ConferenciaChave chave = conferirChave(infNFe);
+    const Conferencia chave = conferirChave(infNFe);
     if (chave.cStat)
         return t.rejeicao(chave.cStat, chave.motivo);
     if (xml::textoEm(infNFe, "ide/tpAmb") != QLatin1String("2"))
@@ -494,6 +495,8 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     } else {
         t.debugHash = QStringLiteral("digVal = Base64(SHA-1(C14N(infNFe))) = %1").arg(assinatura.digestValue);
     }
+    if (const Conferencia valores = conferirValores(infNFe); valores.cStat)
+        return t.rejeicao(valores.cStat, valores.motivo);
 
     if (const auto anterior = m_estado.autorizacao(t.chave))
         return t.rejeicao(204, QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1][dhAut:%2]")

@@ -87,7 +87,14 @@ xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos)
     const QList<QByteArray> partes = QByteArray(caminhoFilhos).split('/');
     const xmlNode *atual = pai;
     for (const QByteArray &parte : partes) {
-        atual = filho(atual, parte.constData());
+        if (parte == "*") {
+            const xmlNode *c = atual ? atual->children : nullptr;
+            while (c && !eh(c, reinterpret_cast<const char *>(c->name)))
+                c = c->next;
+            atual = c;
+        } else {
+            atual = filho(atual, parte.constData());
+        }
         if (!atual)
             return nullptr;
     }

@@ -26,7 +26,8 @@ Doc ler(const QString &texto, QString *erro);
 xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns = nsNfe);
 // The first element with this local name in the NF-e namespace at or below `no`, in document order.
 xmlNode *descendente(const xmlNode *no, const char *nome);
-// Follows a path of child names separated by "/", each in the NF-e namespace.
+// Follows a path of child names separated by "/", each in the NF-e namespace; "*" stands for the
+// first child element of any name (the one group of a choice, such as ICMS/ICMSSN102).
 xmlNode *caminho(const xmlNode *pai, const char *caminhoFilhos);
 // Text content of an element (empty for nullptr).
 QString texto(const xmlNode *no);

@@ -4,6 +4,7 @@
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/ferramentas_xml.h"
+#include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
 
 #include <QCryptographicHash>
@@ -22,10 +23,9 @@ namespace {
 
 const QString chaveNfce = QStringLiteral("35250611222333000181650010000001231123456783");
 const QString chaveNfe = QStringLiteral("35250611222333000181550010000004561876543211");
-const QString urlQrCode = QStringLiteral(
-    "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx");
-const QString urlConsulta = QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
-const QString csc = QStringLiteral("CSC-HOMOLOGACAO-TESTE-0001");
+const QString &urlQrCode = teste::urlQrCodeHomologacao;
+const QString &urlConsulta = teste::urlConsultaHomologacao;
+const QString &csc = teste::cscHomologacao;
 
 QString fixture(const QString &nome)
 {
@@ -100,17 +100,7 @@ class TstServicoLocal : public QObject
 
     QJsonObject pedidoAssinatura(const QString &xml) const
     {
-        return {{QStringLiteral("xmlOriginal"), xml},
-                {QStringLiteral("certificadoTipo"), 1},
-                {QStringLiteral("certificadoA3ID"), QString()},
-                {QStringLiteral("caminhoCertificado"), m_cert.pfx},
-                {QStringLiteral("senhaCertificado"), m_cert.senha},
-                {QStringLiteral("csc"), csc},
-                {QStringLiteral("idToken"), QStringLiteral("000002")},
-                {QStringLiteral("ambiente"), QStringLiteral("2")},
-                {QStringLiteral("urlBaseQRCode"), urlQrCode},
-                {QStringLiteral("urlConsulta"), urlConsulta},
-                {QStringLiteral("caminhoArquivoXml"), m_pasta.filePath(QStringLiteral("x.xml"))}};
+        return teste::pedidoAssinatura(xml, m_cert, m_pasta.filePath(QStringLiteral("x.xml")));
     }
 
     // The signed text, or empty when signing did not answer 200.
@@ -135,13 +125,7 @@ class TstServicoLocal : public QObject
     QJsonObject pedidoTransmissao(const QString &xmlAssinado, const QString &caminho, int tpAmb = 2,
                                   const QString &cscTransmissao = csc) const
     {
-        return {{QStringLiteral("xmlAssinado"), xmlAssinado},
-                {QStringLiteral("certificadoPath"), m_cert.pfx},
-                {QStringLiteral("senha"), m_cert.senha},
-                {QStringLiteral("tpAmb"), tpAmb},
-                {QStringLiteral("idToken"), QStringLiteral("000002")},
-                {QStringLiteral("csc"), cscTransmissao},
-                {QStringLiteral("caminhoXml"), caminho}};
+        return teste::pedidoTransmissao(xmlAssinado, caminho, m_cert, tpAmb, cscTransmissao);
     }
 
     QJsonObject pedidoEvento(const QString &chaveDoXml, const QString &xml, const char *campoXml,
@@ -378,7 +362,7 @@ private slots:
             << "nNF";
         QTest::newRow("chave não confere com dhEmi")
             << nfce << QStringList{"<dhEmi>2025-06-10", "<dhEmi>2025-07-10"} << QStringList() << 2 << csc
-            << "502"
+            << "561"
             << "dhEmi";
         QTest::newRow("documento de produção") << nfe << QStringList{"<tpAmb>2</tpAmb>", "<tpAmb>1</tpAmb>"}
                                                << QStringList() << 2 << csc << "252"

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "suporte/certificado_teste.h"
+
+#include <QJsonObject>
+#include <QString>
+
+// The bodies of the stand-in's signing and transmission requests as the application's clients
+// send them, for tests that call the service in-process with a certificate made at test time.
+namespace teste {
+
+// The homologation CSC, its token id and the NFC-e consultation addresses that the requests carry.
+inline const QString cscHomologacao = QStringLiteral("CSC-HOMOLOGACAO-TESTE-0001");
+inline const QString idTokenHomologacao = QStringLiteral("000002");
+inline const QString urlQrCodeHomologacao = QStringLiteral(
+    "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx");
+inline const QString urlConsultaHomologacao =
+    QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+
+// Signs `xml` (an NFC-e also gets its QR code) for the file `caminhoArquivo`.
+QJsonObject pedidoAssinatura(const QString &xml, const CertificadoTeste &certificado,
+                             const QString &caminhoArquivo);
+// Sends the signed document to be authorised in `tpAmb` and written to `caminho`.
+QJsonObject pedidoTransmissao(const QString &xmlAssinado, const QString &caminho,
+                              const CertificadoTeste &certificado, int tpAmb = 2,
+                              const QString &csc = cscHomologacao);
+
+} // namespace teste
