@@ -30,11 +30,32 @@ bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo)
 #endif
 }
 
+QProcessEnvironment ambienteCom(const QStringList &variaveis)
+{
+    QProcessEnvironment ambiente = QProcessEnvironment::systemEnvironment();
+    for (const QString &v : variaveis)
+        ambiente.insert(v.section(QLatin1Char('='), 0, 0), v.section(QLatin1Char('='), 1));
+    return ambiente;
+}
+
+QStringList comFalhasDoSistema(const QStringList &falhas)
+{
+    // A sanitized build wants its runtime first among the loaded libraries; the fault library
+    // only wraps C calls, so that order does not matter here.
+    QString asan = qEnvironmentVariable("ASAN_OPTIONS");
+    asan += (asan.isEmpty() ? QString() : QStringLiteral(":")) + QStringLiteral("verify_asan_link_order=0");
+    return QStringList{QStringLiteral("LD_PRELOAD=" FALHAS_SISTEMA_LIB),
+                       QStringLiteral("ASAN_OPTIONS=") + asan} +
+           falhas;
+}
+
 ResultadoFilho executar(const QString &programa, const QStringList &argumentos,
-                        std::optional<qint64> limiteArquivo)
+                        std::optional<qint64> limiteArquivo, const QStringList &variaveis)
 {
     QProcess processo;
     prepararFilho(processo, limiteArquivo);
+    if (!variaveis.isEmpty())
+        processo.setProcessEnvironment(ambienteCom(variaveis));
     processo.start(programa, argumentos);
     ResultadoFilho r;
     if (!processo.waitForFinished(30000)) {
