@@ -9,24 +9,67 @@
 
 namespace teste {
 
-bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo)
+bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo,
+                   std::optional<int> limiteDescritores)
 {
 #ifdef Q_OS_LINUX
     // Runs in the child between fork and exec: only async-signal-safe calls.
     const bool limitar = limiteArquivo.has_value();
     const rlim_t limite = limitar ? rlim_t(*limiteArquivo) : 0;
-    processo.setChildProcessModifier([limitar, limite] {
+    const rlim_t descritores = limiteDescritores ? rlim_t(*limiteDescritores) : 0;
+    processo.setChildProcessModifier([limitar, limite, descritores] {
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (limitar) {
             signal(SIGXFSZ, SIG_IGN);
-            const rlimit r{limite, limite};
+            // The soft limit only: the test may lift it again while the child runs.
+            rlimit r{};
+            getrlimit(RLIMIT_FSIZE, &r);
+            r.rlim_cur = limite;
             setrlimit(RLIMIT_FSIZE, &r);
+        }
+        if (descritores > 0) {
+            const rlimit r{descritores, descritores};
+            setrlimit(RLIMIT_NOFILE, &r);
         }
     });
     return true;
 #else
     Q_UNUSED(processo);
+    Q_UNUSED(limiteDescritores);
     return !limiteArquivo;
+#endif
+}
+
+bool limitarArquivosDe(qint64 pid, std::optional<qint64> limiteArquivo)
+{
+#ifdef Q_OS_LINUX
+    // The child ignores SIGXFSZ already when it was started with a limit. Only the soft limit
+    // moves, up to the hard one, which needs no privilege.
+    rlimit r{};
+    if (pid <= 0 || prlimit(pid_t(pid), RLIMIT_FSIZE, nullptr, &r) != 0)
+        return false;
+    r.rlim_cur = limiteArquivo ? qMin(rlim_t(*limiteArquivo), r.rlim_max) : r.rlim_max;
+    return prlimit(pid_t(pid), RLIMIT_FSIZE, &r, nullptr) == 0;
+#else
+    Q_UNUSED(pid);
+    Q_UNUSED(limiteArquivo);
+    return false;
+#endif
+}
+
+bool permitirDescritores(int quantos)
+{
+#ifdef Q_OS_LINUX
+    rlimit r{};
+    if (getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_max < rlim_t(quantos))
+        return false;
+    if (r.rlim_cur >= rlim_t(quantos))
+        return true;
+    r.rlim_cur = rlim_t(quantos);
+    return setrlimit(RLIMIT_NOFILE, &r) == 0;
+#else
+    Q_UNUSED(quantos);
+    return false;
 #endif
 }
 

@@ -16,7 +16,18 @@ class QProcessEnvironment;
 namespace teste {
 
 // False when this platform cannot limit the child's files (then a test that needs it skips).
-bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo = std::nullopt);
+// `limiteDescritores` bounds the files and connections it may hold open at once (RLIMIT_NOFILE).
+bool prepararFilho(QProcess &processo, std::optional<qint64> limiteArquivo = std::nullopt,
+                   std::optional<int> limiteDescritores = std::nullopt);
+
+// Changes the file size limit of a running child (as prepararFilho sets it; std::nullopt lifts
+// it): the disk of a process that is already running fills up or gets room. False when this
+// platform cannot.
+bool limitarArquivosDe(qint64 pid, std::optional<qint64> limiteArquivo);
+
+// Lets this process hold at least `quantos` files and connections open at once; false when its
+// hard limit is below that.
+bool permitirDescritores(int quantos);
 
 struct ResultadoFilho
 {
