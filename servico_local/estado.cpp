@@ -82,8 +82,12 @@ bool EstadoSimulador::bloquear()
     // ends. The file stays empty, so it can be made on a full disk too.
     m_bloqueio =
         ::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_bloqueio < 0)
-        return emUso(QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(errno)));
+    if (m_bloqueio < 0) {
+        m_falhaDoBloqueio =
+            QStringLiteral("não foi possível criar a trava %1 do estado: %2")
+                .arg(QDir::toNativeSeparators(arquivo), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
     if (::flock(m_bloqueio, LOCK_EX | LOCK_NB) != 0) {
         const int erro = errno;
         ::close(m_bloqueio);
