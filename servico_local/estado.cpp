@@ -2,9 +2,18 @@
 
 #include "arquivo.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
-#include <QtDebug>
+#include <QLockFile>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
 
 namespace servico {
 
@@ -30,6 +39,8 @@ QString protocolo(int ano, qint64 sequencia)
 
 EstadoSimulador::EstadoSimulador(QString arquivo) : m_arquivo(std::move(arquivo))
 {
+    if (!bloquear())
+        return;
     QFile f(m_arquivo);
     if (!f.exists())
         return;
@@ -44,6 +55,56 @@ EstadoSimulador::EstadoSimulador(QString arquivo) : m_arquivo(std::move(arquivo)
         return;
     }
     m_dados = doc.object();
+}
+
+EstadoSimulador::~EstadoSimulador()
+{
+#ifdef Q_OS_UNIX
+    if (m_bloqueio >= 0)
+        ::close(m_bloqueio);
+#endif
+}
+
+bool EstadoSimulador::bloquear()
+{
+    const QString arquivo = m_arquivo + QStringLiteral(".lock");
+    const auto emUso = [&](const QString &detalhe) {
+        m_falhaDoBloqueio =
+            QStringLiteral(
+                "outra instância do serviço local já usa o estado %1 (trava %2%3); encerre-a antes "
+                "de iniciar esta.")
+                .arg(QDir::toNativeSeparators(m_arquivo), QDir::toNativeSeparators(arquivo), detalhe);
+        return false;
+    };
+    QDir().mkpath(QFileInfo(arquivo).absolutePath());
+#ifdef Q_OS_UNIX
+    // flock: held by this open file for the life of the process and let go by the system however it
+    // ends. The file stays empty, so it can be made on a full disk too.
+    m_bloqueio =
+        ::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_bloqueio < 0) {
+        m_falhaDoBloqueio =
+            QStringLiteral("não foi possível criar a trava %1 do estado: %2")
+                .arg(QDir::toNativeSeparators(arquivo), QString::fromLocal8Bit(std::strerror(errno)));
+        return false;
+    }
+    if (::flock(m_bloqueio, LOCK_EX | LOCK_NB) != 0) {
+        const int erro = errno;
+        ::close(m_bloqueio);
+        m_bloqueio = -1;
+        return emUso(erro == EWOULDBLOCK
+                         ? QString()
+                         : QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(erro)));
+    }
+    return true;
+#else
+    // A lock file that names its process: one whose process is gone is taken over.
+    m_bloqueioQt = std::make_unique<QLockFile>(arquivo);
+    m_bloqueioQt->setStaleLockTime(0);
+    if (!m_bloqueioQt->tryLock())
+        return emUso(QString());
+    return true;
+#endif
 }
 
 std::optional<Autorizacao> EstadoSimulador::autorizacao(const QString &chave) const
@@ -108,16 +169,13 @@ bool EstadoSimulador::registrar(QLatin1StringView lista, const QString &chave, c
     return salvar(dados, erro);
 }
 
-void EstadoSimulador::concluirPasso(const QString &nProt)
+bool EstadoSimulador::concluirPasso(const QString &nProt, QString *erro)
 {
     QJsonObject dados = m_dados;
     QJsonObject pendentes = dados.value(kPendentes).toObject();
     pendentes.remove(nProt);
     dados.insert(kPendentes, pendentes);
-    QString erro;
-    if (!salvar(dados, &erro))
-        qWarning().noquote() << "servico_local: o passo do protocolo" << nProt
-                             << "fica para o próximo início:" << erro;
+    return salvar(dados, erro);
 }
 
 bool EstadoSimulador::desfazerPasso(const QString &nProt, QString *erro)
@@ -135,6 +193,13 @@ bool EstadoSimulador::desfazerPasso(const QString &nProt, QString *erro)
     return salvar(dados, erro);
 }
 
+QList<PassoPendente> EstadoSimulador::passosPendentes(const QString &chave) const
+{
+    QList<PassoPendente> passos = passosPendentes();
+    passos.removeIf([&chave](const PassoPendente &p) { return p.chave != chave; });
+    return passos;
+}
+
 QList<PassoPendente> EstadoSimulador::passosPendentes() const
 {
     QList<PassoPendente> passos;
@@ -149,12 +214,18 @@ QList<PassoPendente> EstadoSimulador::passosPendentes() const
 
 bool EstadoSimulador::salvar(const QJsonObject &dados, QString *erro)
 {
+    if (m_falhaDoBloqueio) {
+        *erro = *m_falhaDoBloqueio;
+        return false;
+    }
     if (!m_legivel) {
         *erro = QStringLiteral("O arquivo de estado %1 está ilegível; corrija-o ou apague-o.").arg(m_arquivo);
         return false;
     }
+    // Whatever the failure, memory keeps what it had: a file that did get the new text (its folder
+    // not synced) holds at most a step that is settled like any other.
     if (const auto falha = gravarArquivo(m_arquivo, QJsonDocument(dados).toJson(QJsonDocument::Indented))) {
-        *erro = QStringLiteral("Não foi possível gravar o estado em %1: %2").arg(m_arquivo, *falha);
+        *erro = QStringLiteral("Não foi possível gravar o estado em %1: %2").arg(m_arquivo, falha->motivo);
         return false;
     }
     m_dados = dados;

@@ -3,16 +3,23 @@
 #include <QJsonObject>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
+
+class QLockFile;
 
 // What the homologation simulator has authorised and cancelled, kept in a small JSON file so that
 // the same requests get the same answers after a restart.
 //
 // A record is saved, with the protocol sequence, before its document is written, together with
 // the step still due ("write this document"): the document is replaced only once the record is on
-// disk, and a crash in between leaves a step that the next start finishes (the document is there)
-// or takes back (it never was written, so nobody got its answer). A protocol number, once saved,
-// is never given again, also when its record is taken back.
+// disk, and a crash in between leaves a step that is settled later: finished when the document is
+// there, taken back when it never was written (so nobody got its answer). A record whose step is
+// still due is not settled: nothing is answered from it. A protocol number, once saved, is never
+// given again, also when its record is taken back.
+//
+// One service per state: the state file is locked (a lock file beside it, held by the operating
+// system, so that a crashed service leaves no lock behind) for as long as this object lives.
 namespace servico {
 
 struct Autorizacao
@@ -42,7 +49,14 @@ public:
     // Reads `arquivo` when it exists; a missing file is an empty state.
     explicit EstadoSimulador(QString arquivo);
 
+    ~EstadoSimulador();
+    EstadoSimulador(const EstadoSimulador &) = delete;
+    EstadoSimulador &operator=(const EstadoSimulador &) = delete;
+
     const QString &arquivo() const { return m_arquivo; }
+    // Why this state cannot be used: another service holds its lock (then the file was not even
+    // read). Nothing when it is this object's.
+    const std::optional<QString> &falhaDoBloqueio() const { return m_falhaDoBloqueio; }
     // False when the file existed but could not be read as this state (it is then left alone
     // and nothing is written over it).
     bool legivel() const { return m_legivel; }
@@ -61,13 +75,15 @@ public:
     bool registrarCancelamento(const QString &chave, const Cancelamento &c, const QString &caminho,
                                QString *erro);
 
-    // The document of the record with this protocol is on disk. A failed save keeps the step for
-    // the next start, which finds the document and finishes it.
-    void concluirPasso(const QString &nProt);
+    // The document of the record with this protocol is on disk. False (with `erro`) when that
+    // cannot be saved: the step stays due.
+    bool concluirPasso(const QString &nProt, QString *erro);
     // The document could not be written: the record is taken back, its protocol stays used. False
-    // (with `erro`) when that cannot be saved: the step then waits for the next start.
+    // (with `erro`) when that cannot be saved: the step stays due.
     bool desfazerPasso(const QString &nProt, QString *erro);
     QList<PassoPendente> passosPendentes() const;
+    // The steps still due of the records of one key.
+    QList<PassoPendente> passosPendentes(const QString &chave) const;
 
 private:
     bool registrar(QLatin1StringView lista, const QString &chave, const QJsonObject &registro,
@@ -75,7 +91,13 @@ private:
     // Writes `dados` as the file; only on success do they become the state in memory.
     bool salvar(const QJsonObject &dados, QString *erro);
 
+    // Takes the lock beside the state file; false (with m_falhaDoBloqueio) when it is held.
+    bool bloquear();
+
     QString m_arquivo;
+    std::optional<QString> m_falhaDoBloqueio;
+    int m_bloqueio = -1; // the lock file, held open
+    std::unique_ptr<QLockFile> m_bloqueioQt;
     bool m_legivel = true;
     QJsonObject m_dados;
 };

@@ -28,6 +28,10 @@ int main(int argc, char **argv)
     }
 
     servico::Servico servico(*configuracao);
+    if (const std::optional<QString> &falha = servico.falhaAoIniciar()) {
+        std::fprintf(stderr, "servico_local: %s\n", qPrintable(*falha));
+        return 3;
+    }
     QHttpServer http;
     servico::registrarRotas(http, servico);
     // The listening socket checks each request's head before QHttpServer reads its body.

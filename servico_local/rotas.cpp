@@ -1,5 +1,6 @@
 #include "rotas.h"
 
+#include "porteiro.h"
 #include "servico.h"
 
 #include <QHttpServer>
@@ -21,9 +22,19 @@ QByteArray json(const QJsonObject &o)
 
 const QByteArray tipoJson = QByteArrayLiteral("application/json; charset=utf-8");
 
-QHttpServerResponse responder(const Resposta &r)
+// Every answer closes its connection: a connection carries one request (see porteiro.h). `allow`:
+// the route is known but takes POST only.
+void responder(QHttpServerResponder &responder, const QByteArray &corpo,
+               QHttpServerResponder::StatusCode status, bool allow = false)
 {
-    return QHttpServerResponse(tipoJson, json(r.corpo), QHttpServerResponder::StatusCode(r.status));
+    const std::pair<QByteArray, QByteArray> tipo{QByteArrayLiteral("Content-Type"), tipoJson};
+    const std::pair<QByteArray, QByteArray> fechar{QByteArrayLiteral("Connection"),
+                                                   QByteArrayLiteral("close")};
+    if (allow)
+        responder.write(corpo, {tipo, fechar, {QByteArrayLiteral("Allow"), QByteArrayLiteral("POST")}},
+                        status);
+    else
+        responder.write(corpo, {tipo, fechar}, status);
 }
 
 } // namespace
@@ -35,15 +46,19 @@ void registrarRotas(QHttpServer &servidor, Servico &servico)
     const auto rota = [&servidor, caminhos](const char *caminho, Operacao operacao) {
         caminhos->append(QString::fromLatin1(caminho));
         servidor.route(QString::fromLatin1(caminho), QHttpServerRequest::Method::Post,
-                       [operacao](const QHttpServerRequest &requisicao) {
+                       [operacao](const QHttpServerRequest &requisicao, QHttpServerResponder &&resposta) {
+                           if (!ServidorLocal::atender(resposta.socket(), requisicao))
+                               return;
                            QJsonParseError erro;
                            const QJsonDocument corpo = QJsonDocument::fromJson(requisicao.body(), &erro);
-                           if (erro.error != QJsonParseError::NoError || !corpo.isObject())
-                               return responder(
-                                   {400, QJsonObject{{QStringLiteral("motivo"),
-                                                      QStringLiteral("O corpo da requisição não é um "
-                                                                     "objeto JSON válido.")}}});
-                           return responder(operacao(corpo.object()));
+                           const Resposta r =
+                               erro.error != QJsonParseError::NoError || !corpo.isObject()
+                                   ? Resposta{400,
+                                              QJsonObject{{QStringLiteral("motivo"),
+                                                           QStringLiteral("O corpo da requisição não é um "
+                                                                          "objeto JSON válido.")}}}
+                                   : operacao(corpo.object());
+                           responder(resposta, json(r.corpo), QHttpServerResponder::StatusCode(r.status));
                        });
     };
     Servico *s = &servico;
@@ -63,20 +78,18 @@ void registrarRotas(QHttpServer &servidor, Servico &servico)
     rota("/api/DanfeNF/enviarDanfeNF", [s](const QJsonObject &r) { return s->danfe(r); });
 
     servidor.setMissingHandler([caminhos](const QHttpServerRequest &requisicao,
-                                          QHttpServerResponder &&responder) {
+                                          QHttpServerResponder &&resposta) {
+        if (!ServidorLocal::atender(resposta.socket(), requisicao))
+            return;
         const QString caminho = requisicao.url().path();
         const bool conhecido = caminhos->contains(caminho);
         const QJsonObject corpo{{QStringLiteral("motivo"),
                                  conhecido ? QStringLiteral("Método não aceito em %1: use POST.").arg(caminho)
                                            : QStringLiteral("Rota desconhecida: %1").arg(caminho)}};
         if (conhecido)
-            responder.write(json(corpo),
-                            {{QByteArrayLiteral("Content-Type"), tipoJson},
-                             {QByteArrayLiteral("Allow"), QByteArrayLiteral("POST")}},
-                            QHttpServerResponder::StatusCode::MethodNotAllowed);
+            responder(resposta, json(corpo), QHttpServerResponder::StatusCode::MethodNotAllowed, true);
         else
-            responder.write(json(corpo), {{QByteArrayLiteral("Content-Type"), tipoJson}},
-                            QHttpServerResponder::StatusCode::NotFound);
+            responder(resposta, json(corpo), QHttpServerResponder::StatusCode::NotFound);
     });
 }
 

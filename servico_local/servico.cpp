@@ -4,6 +4,7 @@
 #include "assinatura.h"
 #include "danfe/danfe_pdf.h"
 #include "documento_fiscal.h"
+#include "limites.h"
 #include "regras_sefaz.h"
 #include "xml.h"
 
@@ -126,39 +127,50 @@ std::pair<xmlNode *, xmlNode *> nfeEInfNFe(xmlDoc *doc)
     return {raiz, infNFe};
 }
 
-// The path of an XML file that a request asks the service to write: absolute, ending in ".xml",
-// in an existing folder, without control characters (a NUL would cut the name short), and not a
-// symbolic link (the service writes only the file it is named). An existing file of the same name
-// in another letter case is the same file, as on Windows.
-QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
+// The form that every document path of a request must have, checked on the text alone (nothing on
+// disk is looked at): absolute, ending in ".xml", without control characters (a NUL would cut the
+// name short). `gravar`: the service is to write the file, not to read it.
+void conferirFormaDoCaminho(const QString &caminho, const char *campoNome, bool gravar)
 {
     if (caminho.trimmed().isEmpty())
-        throw Falha{400,
-                    QStringLiteral("%1 não informado: o serviço precisa do caminho do arquivo XML a gravar.")
-                        .arg(QLatin1String(campoNome))};
+        throw Falha{400, QStringLiteral("%1 não informado: o serviço precisa do caminho do arquivo XML a %2.")
+                             .arg(QLatin1String(campoNome),
+                                  gravar ? QStringLiteral("gravar") : QStringLiteral("ler"))};
     if (std::any_of(caminho.cbegin(), caminho.cend(),
                     [](QChar c) { return c.category() == QChar::Other_Control; }))
         throw Falha{400, QStringLiteral("Caminho recusado em %1: contém caractere de controle.")
                              .arg(QLatin1String(campoNome))};
     if (!QDir::isAbsolutePath(caminho) || !caminho.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        throw Falha{400,
-                    QStringLiteral("Caminho recusado em %1: o serviço só grava arquivos .xml com caminho "
-                                   "absoluto (%2).")
-                        .arg(QLatin1String(campoNome), caminho)};
+        throw Falha{
+            400, QStringLiteral("Caminho recusado em %1: o serviço só %2 arquivos .xml com caminho absoluto.")
+                     .arg(QLatin1String(campoNome), gravar ? QStringLiteral("grava") : QStringLiteral("lê"))};
+}
+
+// The file a path names: an existing file of the same name in another letter case is the same
+// file, as on Windows.
+QFileInfo arquivoSemCaixa(const QString &caminho)
+{
     const QFileInfo pedido(caminho);
+    if (pedido.exists() || pedido.isSymLink())
+        return pedido;
     const QDir pasta = pedido.absoluteDir();
-    if (!pasta.exists())
-        throw Falha{400, QStringLiteral("A pasta de %1 não existe.").arg(caminho)};
-    QFileInfo info = pedido;
-    if (!info.exists() && !info.isSymLink()) {
-        const QStringList entradas = pasta.entryList(QDir::Files | QDir::Hidden | QDir::System);
-        for (const QString &entrada : entradas) {
-            if (entrada.compare(pedido.fileName(), Qt::CaseInsensitive) == 0) {
-                info = QFileInfo(pasta.filePath(entrada));
-                break;
-            }
-        }
+    const QStringList entradas =
+        pasta.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString &entrada : entradas) {
+        if (entrada.compare(pedido.fileName(), Qt::CaseInsensitive) == 0)
+            return QFileInfo(pasta.filePath(entrada));
     }
+    return pedido;
+}
+
+// The path of an XML file that a request asks the service to write: of the form above, in an
+// existing folder, and not a symbolic link (the service writes only the file it is named).
+QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
+{
+    conferirFormaDoCaminho(caminho, campoNome, true);
+    if (!QFileInfo(caminho).absoluteDir().exists())
+        throw Falha{400, QStringLiteral("A pasta de %1 não existe.").arg(caminho)};
+    const QFileInfo info = arquivoSemCaixa(caminho);
     if (info.isSymLink())
         throw Falha{400, QStringLiteral("Caminho recusado: %1 é um vínculo simbólico; o serviço não segue "
                                         "vínculos.")
@@ -168,15 +180,12 @@ QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
     return info.absoluteFilePath();
 }
 
-// The protocol of the authorised nfeProc or the registered procEventoNFe that a file holds;
-// nothing when it holds neither (no file, another document, not XML).
-std::optional<QString> protocoloGravado(const QString &caminho)
+// The protocol of an authorised nfeProc or a registered procEventoNFe in a document text; nothing
+// when it holds neither (another document, not XML).
+std::optional<QString> protocoloDoTexto(const QString &texto)
 {
-    QFile f(caminho);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::nullopt;
     QString erro;
-    const xml::Doc doc = xml::ler(QString::fromUtf8(f.readAll()), &erro);
+    const xml::Doc doc = xml::ler(texto, &erro);
     if (!doc)
         return std::nullopt;
     const xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -190,28 +199,73 @@ std::optional<QString> protocoloGravado(const QString &caminho)
     return nProt;
 }
 
-// An authorised document or a registered event is never replaced: not by another document, not by
-// a new authorisation of its own key (the simulator may have lost its state).
-void recusarSeJaAutorizado(const QString &caminho)
+// The protocol of the authorised document that the file holds, in whatever encoding; nothing when
+// it holds none or cannot be read.
+std::optional<QString> protocoloGravado(const QString &caminho)
 {
-    if (const std::optional<QString> nProt = protocoloGravado(caminho))
-        throw Falha{409, QStringLiteral("Arquivo já autorizado: %1 guarda um documento com o protocolo %2, "
-                                        "que este serviço não substitui.")
-                             .arg(QDir::toNativeSeparators(caminho), *nProt)};
+    const Leitura l = lerArquivo(caminho, limiteCorpo);
+    if (l.situacao != Leitura::Situacao::Lido)
+        return std::nullopt;
+    return protocoloDoTexto(xml::textoDoArquivo(l.bytes));
 }
 
-// Writes a document that the state has just recorded; when it cannot be written the record is
-// taken back (or, if that fails too, left for the next start to settle).
+// An authorised document or a registered event is never replaced: not by another document, not by
+// a new authorisation of its own key (the simulator may have lost its state). Nor is a file that
+// may hold one: one that names their elements in any encoding, whether or not it reads as XML,
+// and one that cannot be read.
+void recusarSeJaAutorizado(const QString &caminho)
+{
+    const Leitura l = lerArquivo(caminho, limiteCorpo);
+    const QString nome = QDir::toNativeSeparators(caminho);
+    if (l.situacao == Leitura::Situacao::Ausente)
+        return;
+    if (l.situacao == Leitura::Situacao::Ilegivel)
+        throw Falha{409, QStringLiteral("Arquivo não substituído: %1 não pôde ser lido e pode guardar um "
+                                        "documento autorizado.")
+                             .arg(nome)};
+    if (const std::optional<QString> nProt = protocoloDoTexto(xml::textoDoArquivo(l.bytes)))
+        throw Falha{409, QStringLiteral("Arquivo já autorizado: %1 guarda um documento com o protocolo %2, "
+                                        "que este serviço não substitui.")
+                             .arg(nome, *nProt)};
+    if (xml::nomeiaDocumentoAutorizado(l.bytes))
+        throw Falha{409,
+                    QStringLiteral("Arquivo já autorizado: %1 traz um documento autorizado ou um evento "
+                                   "registrado (nfeProc, protNFe ou procEventoNFe), que este serviço não "
+                                   "substitui.")
+                        .arg(nome)};
+}
+
+// Writes a document that the state has just recorded, and settles its record. When the document
+// did not replace its file the record is taken back; when it did but its folder could not be
+// synced, the record is left for later settling by what the file holds. The answer is 500 unless
+// the document is on disk and its record settled.
 void gravarRegistrado(EstadoSimulador &estado, const QString &nProt, const QString &caminho,
                       const QString &conteudo)
 {
-    if (const std::optional<QString> falha = gravarArquivo(caminho, conteudo.toUtf8())) {
-        QString erro;
-        if (!estado.desfazerPasso(nProt, &erro))
+    QString erro;
+    if (const std::optional<FalhaGravacao> falha = gravarArquivo(caminho, conteudo.toUtf8())) {
+        if (!falha->substituido && !estado.desfazerPasso(nProt, &erro))
             qWarning().noquote() << "servico_local:" << erro;
-        throw Falha{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, *falha)};
+        throw Falha{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, falha->motivo)};
     }
-    estado.concluirPasso(nProt);
+    if (!estado.concluirPasso(nProt, &erro))
+        throw Falha{500,
+                    QStringLiteral("Não foi possível assentar o registro do protocolo %1, cujo documento "
+                                   "foi gravado em %2: %3")
+                        .arg(nProt, caminho, erro)};
+}
+
+// The document of a record whose step is due reached its file: the record stands. It never did:
+// nobody got its answer, and it is taken back.
+bool assentar(EstadoSimulador &estado, const PassoPendente &p, QString *erro)
+{
+    if (protocoloGravado(p.caminho) == p.nProt)
+        return estado.concluirPasso(p.nProt, erro);
+    if (!estado.desfazerPasso(p.nProt, erro))
+        return false;
+    qInfo().noquote() << "servico_local: registro de" << p.chave << "com o protocolo" << p.nProt
+                      << "desfeito: o documento não chegou a" << p.caminho;
+    return true;
 }
 
 QString mascararCsc(const QString &csc)
@@ -370,7 +424,8 @@ Servico::Servico(const Configuracao &configuracao)
     : m_schemas(configuracao.pastaSchemas),
       m_estado(QDir(configuracao.pastaEstado).filePath(QStringLiteral("estado_simulador.json")))
 {
-    QDir().mkpath(configuracao.pastaEstado);
+    if (m_estado.falhaDoBloqueio())
+        return;
     if (!m_estado.legivel())
         qWarning().noquote() << "servico_local: arquivo de estado ilegível, nada será gravado sobre ele:"
                              << m_estado.arquivo();
@@ -379,20 +434,26 @@ Servico::Servico(const Configuracao &configuracao)
 
 void Servico::retomarPassosPendentes()
 {
-    // A document that reached its file was answered (or could have been): its record stands.
-    // One that never did was never answered: its record is taken back.
+    // What cannot be settled now waits: the key's requests settle it first, or refuse.
     const QList<PassoPendente> passos = m_estado.passosPendentes();
     for (const PassoPendente &p : passos) {
-        if (protocoloGravado(p.caminho) == p.nProt) {
-            m_estado.concluirPasso(p.nProt);
-            continue;
-        }
         QString erro;
-        if (m_estado.desfazerPasso(p.nProt, &erro))
-            qInfo().noquote() << "servico_local: registro de" << p.chave << "com o protocolo" << p.nProt
-                              << "desfeito: o documento não chegou a" << p.caminho;
-        else
-            qWarning().noquote() << "servico_local:" << erro;
+        if (!assentar(m_estado, p, &erro))
+            qWarning().noquote() << "servico_local: o registro de" << p.chave << "com o protocolo" << p.nProt
+                                 << "segue pendente:" << erro;
+    }
+}
+
+void Servico::assentarChave(const QString &chave)
+{
+    const QList<PassoPendente> passos = m_estado.passosPendentes(chave);
+    for (const PassoPendente &p : passos) {
+        QString erro;
+        if (!assentar(m_estado, p, &erro))
+            throw Falha{500,
+                        QStringLiteral("O registro da chave %1 (protocolo %2) está pendente e não pôde ser "
+                                       "assentado: %3. O serviço não responde por esta chave até conseguir.")
+                            .arg(chave, p.nProt, erro)};
     }
 }
 
@@ -498,6 +559,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     if (const Conferencia valores = conferirValores(infNFe); valores.cStat)
         return t.rejeicao(valores.cStat, valores.motivo);
 
+    assentarChave(t.chave);
     if (const auto anterior = m_estado.autorizacao(t.chave))
         return t.rejeicao(204, QStringLiteral("Rejeição: Duplicidade de NF-e [nProt:%1][dhAut:%2]")
                                    .arg(anterior->nProt, anterior->dhRecbto));
@@ -629,6 +691,7 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
         return rejeitar(QStringLiteral("252"),
                         QStringLiteral("Rejeição: Ambiente informado diverge do Ambiente de "
                                        "recebimento (evento de produção enviado à homologação)"));
+    assentarChave(chave);
     const std::optional<Autorizacao> autorizada = m_estado.autorizacao(chave);
     if (!autorizada)
         return rejeitar(
@@ -676,21 +739,43 @@ Resposta Servico::danfe(const QJsonObject &req)
     try {
         QString documento = texto(req, "xml"_L1);
         const QString caminho = texto(req, "path"_L1);
-        // Without the XML in the body, the document file that "path" names is read instead.
-        if (documento.trimmed().isEmpty() && caminho.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive)) {
-            QFile f(caminho);
-            if (f.open(QIODevice::ReadOnly))
-                documento = QString::fromUtf8(f.readAll());
+        const auto modelo = [](const xml::Doc &doc) {
+            return xml::textoEm(xml::descendente(xmlDocGetRootElement(doc.get()), "infNFe"), "ide/mod");
+        };
+        const auto temDanfe = [](const QString &mod) {
+            return mod == QLatin1String("55") || mod == QLatin1String("65");
+        };
+        xml::Doc doc;
+        if (documento.trimmed().isEmpty() && !caminho.isEmpty()) {
+            // Without the XML in the body, the document file that "path" names is read instead, by
+            // the rules of the files the service writes. Whatever keeps it from being read as a
+            // document, the answer is one and the same and quotes nothing of the file: it tells
+            // nothing of what the disk holds.
+            conferirFormaDoCaminho(caminho, "path", false);
+            const Falha ilegivel{
+                400,
+                QStringLiteral("xml vazio, e path não leva a uma NF-e ou NFC-e legível: um arquivo comum "
+                               "(não um vínculo simbólico) de até %1 MB.")
+                    .arg(limiteCorpo / (1024 * 1024))};
+            const Leitura l = lerArquivo(arquivoSemCaixa(caminho).absoluteFilePath(), limiteCorpo);
+            if (l.situacao != Leitura::Situacao::Lido)
+                throw ilegivel;
+            documento = xml::textoDoArquivo(l.bytes);
+            QString erro;
+            doc = xml::ler(documento, &erro);
+            if (!doc || !temDanfe(modelo(doc)))
+                throw ilegivel;
+        } else {
+            doc = lerXml(documento, "xml");
+            // Only the NF-e and the NFC-e have a DANFE; any other document is the request's fault.
+            const QString mod = modelo(doc);
+            if (!temDanfe(mod))
+                throw Falha{400,
+                            QStringLiteral("Não há DANFE para este documento: o serviço imprime a NF-e "
+                                           "(modelo 55) e a NFC-e (modelo 65), e o XML traz %1.")
+                                .arg(mod.isEmpty() ? QStringLiteral("outro documento, sem infNFe/ide/mod")
+                                                   : QStringLiteral("o modelo ") + mod)};
         }
-        const xml::Doc doc = lerXml(documento, "xml");
-        // Only the NF-e and the NFC-e have a DANFE; any other document is the request's fault.
-        const QString mod =
-            xml::textoEm(xml::descendente(xmlDocGetRootElement(doc.get()), "infNFe"), "ide/mod");
-        if (mod != QLatin1String("55") && mod != QLatin1String("65"))
-            throw Falha{400, QStringLiteral("Não há DANFE para este documento: o serviço imprime a NF-e "
-                                            "(modelo 55) e a NFC-e (modelo 65), e o XML traz %1.")
-                                 .arg(mod.isEmpty() ? QStringLiteral("outro documento, sem infNFe/ide/mod")
-                                                    : QStringLiteral("o modelo ") + mod)};
         const ResultadoDanfe r = gerarDanfePdf(documento, inteiro(req, "tpImp"_L1).value_or(1),
                                                inteiro(req, "tpAmb"_L1).value_or(1));
         if (r.pdf.isEmpty())

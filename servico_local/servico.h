@@ -41,10 +41,15 @@ public:
     Resposta danfe(const QJsonObject &requisicao);
 
     const EstadoSimulador &estado() const { return m_estado; }
+    // Why this service cannot run (another instance uses its state); nothing when it can.
+    const std::optional<QString> &falhaAoIniciar() const { return m_estado.falhaDoBloqueio(); }
 
 private:
     // Finishes or takes back the records whose document a crash left unwritten.
     void retomarPassosPendentes();
+    // Settles every record of `chave` whose step is still due, so that what is answered for the key
+    // comes from settled records only; throws (500, with the reason) when one cannot be settled.
+    void assentarChave(const QString &chave);
     Resposta transmitirOuFalhar(const QJsonObject &requisicao, Modelo modelo);
     Resposta enviarEventoOuFalhar(const QJsonObject &requisicao);
 

@@ -1,6 +1,7 @@
 #include "xml.h"
 
 #include <QList>
+#include <QStringDecoder>
 #include <libxml/parser.h>
 #include <libxml/xmlsave.h>
 
@@ -10,6 +11,13 @@ namespace {
 
 void ignorarErro(void *, const char *, ...) {}
 void ignorarErroEstruturado(void *, xmlErrorPtr) {}
+
+// A document type declaration stops the parser where it starts, before its internal subset: no
+// entity of it is ever declared, so none can be expanded.
+void recusarDtd(void *contexto, const xmlChar *, const xmlChar *, const xmlChar *)
+{
+    xmlStopParser(static_cast<xmlParserCtxtPtr>(contexto));
+}
 
 } // namespace
 
@@ -33,22 +41,67 @@ Doc ler(const QString &texto, QString *erro)
         *erro = QStringLiteral("sem memória para ler o XML");
         return nullptr;
     }
+    ctxt->sax->internalSubset = recusarDtd;
+    ctxt->sax->externalSubset = recusarDtd;
+    // XML_PARSE_HUGE lifts libxml2's 10 MB bound on the text held at once; with no DTD there is no
+    // entity to amplify, and the text itself is bounded by the request.
     Doc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
-                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING));
-    if (!doc) {
+                              XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
+    // Nothing else stops this parser.
+    const bool comDtd = ctxt->errNo == XML_ERR_USER_STOP;
+    if (comDtd || (doc && (doc->intSubset || doc->extSubset))) {
+        *erro = QStringLiteral("declaração DOCTYPE não é aceita em documentos fiscais");
+        doc.reset();
+    } else if (!doc) {
         const xmlError *e = xmlCtxtGetLastError(ctxt);
         *erro = e && e->message
                     ? QStringLiteral("linha %1: %2").arg(e->line).arg(QString::fromUtf8(e->message).trimmed())
                     : QStringLiteral("documento vazio ou malformado");
-    } else if (doc->intSubset || doc->extSubset) {
-        *erro = QStringLiteral("declaração DOCTYPE não é aceita em documentos fiscais");
-        doc.reset();
     } else if (!xmlDocGetRootElement(doc.get())) {
         *erro = QStringLiteral("documento sem elemento raiz");
         doc.reset();
     }
     xmlFreeParserCtxt(ctxt);
     return doc;
+}
+
+QString textoDoArquivo(const QByteArray &bytes)
+{
+    const auto decodificar = [](QStringConverter::Encoding codificacao, QByteArrayView corpo) {
+        QStringDecoder decodificador(codificacao, QStringConverter::Flag::Stateless);
+        return QString(decodificador(corpo));
+    };
+    const QByteArrayView b(bytes);
+    if (b.startsWith("\xEF\xBB\xBF"))
+        return QString::fromUtf8(b.sliced(3));
+    if (b.startsWith("\xFF\xFE"))
+        return decodificar(QStringConverter::Utf16LE, b.sliced(2));
+    if (b.startsWith("\xFE\xFF"))
+        return decodificar(QStringConverter::Utf16BE, b.sliced(2));
+    if (b.size() >= 2 && b.at(0) == '<' && b.at(1) == '\0')
+        return decodificar(QStringConverter::Utf16LE, b);
+    if (b.size() >= 2 && b.at(0) == '\0' && b.at(1) == '<')
+        return decodificar(QStringConverter::Utf16BE, b);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    const QString texto = utf8(b);
+    return utf8.hasError() ? QString::fromLatin1(b) : texto;
+}
+
+bool nomeiaDocumentoAutorizado(const QByteArray &bytes)
+{
+    for (const char *nome : {"nfeProc", "protNFe", "procEventoNFe"}) {
+        const QByteArray ascii(nome);
+        QByteArray le, be;
+        for (const char c : ascii) {
+            le += c;
+            le += '\0';
+            be += '\0';
+            be += c;
+        }
+        if (bytes.contains(ascii) || bytes.contains(le) || bytes.contains(be))
+            return true;
+    }
+    return false;
 }
 
 bool eh(const xmlNode *no, const char *nome, const char *ns)

@@ -19,8 +19,20 @@ struct LiberaDoc
 using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
 
 // Parses `texto` as UTF-8 XML without touching the network and without a document type
-// declaration (refused, as the tax authority refuses it). On failure returns null and sets `erro`.
+// declaration (refused, as the tax authority refuses it, before any of it is read, so that no
+// entity is ever declared). Documents up to the request limit are read whole: libxml2's own
+// 10 MB bound on the text held at once does not apply. On failure returns null and sets `erro`.
 Doc ler(const QString &texto, QString *erro);
+
+// The text of a document file in whichever encoding it was stored: a byte-order mark names UTF-8
+// or UTF-16; without one, UTF-16 shows in the zero byte beside its first "<", strict UTF-8 is
+// UTF-8, and anything else Latin-1 (each byte one character).
+QString textoDoArquivo(const QByteArray &bytes);
+
+// Whether the bytes of a file name an element of an authorised document or a registered event
+// (nfeProc, protNFe, procEventoNFe), in UTF-8, Latin-1 or UTF-16 of either byte order, whether or
+// not the rest reads as XML.
+bool nomeiaDocumentoAutorizado(const QByteArray &bytes);
 
 // The first child element of `pai` with this local name in namespace `ns` (nullptr: any).
 xmlNode *filho(const xmlNode *pai, const char *nome, const char *ns = nsNfe);

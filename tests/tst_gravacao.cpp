@@ -78,6 +78,53 @@ private slots:
         QCOMPARE(comEspaco.codigo, 0);
         QCOMPARE(teste::ler(destino), documento(tamanho));
     }
+
+    // A disk that loses what was written: the sync of the file, or of the folder that holds its
+    // new name, fails with EIO. The write is reported failed; when the file's own sync failed, the
+    // old file stays as it was and nothing is left beside it.
+    void sincronizacaoQueFalha_data()
+    {
+        QTest::addColumn<QString>("tipo"); // what fails to sync: "arquivo" or "pasta"
+        QTest::addColumn<qsizetype>("tamanho");
+        QTest::newRow("sincronizar o arquivo, texto pequeno") << "arquivo" << qsizetype(4000);
+        QTest::newRow("sincronizar o arquivo, texto grande") << "arquivo" << qsizetype(200000);
+        QTest::newRow("sincronizar a pasta") << "pasta" << qsizetype(4000);
+    }
+
+    void sincronizacaoQueFalha()
+    {
+        QFETCH(QString, tipo);
+        QFETCH(qsizetype, tamanho);
+        QTemporaryDir pasta;
+        const QString origem = pasta.filePath(QStringLiteral("origem.txt"));
+        teste::escrever(origem, documento(tamanho));
+        const QString notas = pasta.filePath(QStringLiteral("notas"));
+        QDir().mkdir(notas);
+        const QString destino = QDir(notas).filePath(QStringLiteral("NFe35250611222333000181.xml"));
+        const QByteArray anterior("<NFe><infNFe Id=\"NFe1\"/><Signature/></NFe>");
+        teste::escrever(destino, anterior);
+
+        const teste::ResultadoFilho r =
+            teste::executar(auxiliar, {QStringLiteral("gravar"), destino, origem}, std::nullopt,
+                            teste::comFalhasDoSistema({QStringLiteral("FALHA_FSYNC_EM=") + notas,
+                                                       QStringLiteral("FALHA_FSYNC_TIPO=") + tipo}));
+        QVERIFY2(r.terminou, qPrintable(r.erros));
+        QCOMPARE(r.codigo, 1);
+        QVERIFY2(r.saida.startsWith(destino + QStringLiteral(": ")) && r.saida.size() > destino.size() + 2,
+                 qPrintable(r.saida));
+        if (tipo == QLatin1String("arquivo")) {
+            QCOMPARE(teste::ler(destino), anterior);
+            QCOMPARE(QDir(notas).entryList(QDir::Files | QDir::Hidden),
+                     QStringList{QFileInfo(destino).fileName()});
+        }
+
+        // The same write on a disk that keeps it.
+        const teste::ResultadoFilho semFalha =
+            teste::executar(auxiliar, {QStringLiteral("gravar"), destino, origem}, std::nullopt,
+                            teste::comFalhasDoSistema({}));
+        QCOMPARE(semFalha.codigo, 0);
+        QCOMPARE(teste::ler(destino), documento(tamanho));
+    }
 };
 
 QTEST_GUILESS_MAIN(TstGravacao)

@@ -4,12 +4,26 @@
 #include "suporte/arquivos.h"
 #include "suporte/documentos_exemplo.h"
 
+#include <QStringDecoder>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
 using fiscal::_verificarSeXmlJaTransmitido;
 
 namespace {
+
+const QString nomeAcentuado = QStringLiteral("PADARIA SÃO JOSÉ & FILHOS");
+
+// What the authorised fixture reports, in UTF-8 as in Latin-1.
+DadosXmlBloqueado dadosDoAutorizado()
+{
+    return {{"nome", "COMERCIAL ANDRADE & FILHOS LTDA"},
+            {"documento", "22333444000105"},
+            {"protocolo", "135260000123456"},
+            {"data", "2026-01-05T09:07:03-03:00"},
+            {"total", "679.80"}};
+}
 
 QString gravar(const QTemporaryDir &pasta, const QString &nome, const QByteArray &conteudo)
 {
@@ -29,11 +43,7 @@ private slots:
         const auto dados =
             _verificarSeXmlJaTransmitido(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml")));
         QVERIFY(dados);
-        QCOMPARE(*dados, DadosXmlBloqueado({{"nome", "COMERCIAL ANDRADE & FILHOS LTDA"},
-                                            {"documento", "22333444000105"},
-                                            {"protocolo", "135260000123456"},
-                                            {"data", "2026-01-05T09:07:03-03:00"},
-                                            {"total", "679.80"}}));
+        QCOMPARE(*dados, dadosDoAutorizado());
     }
 
     void autorizadaSemDestinatario()
@@ -109,10 +119,8 @@ private slots:
         QTest::newRow("texto") << QByteArray("nProt 135260000123456");
         QTest::newRow("texto com elemento") << QByteArray("protocolo: <nProt>135</nProt>");
         QTest::newRow("malformado") << QByteArray("<nfeProc><protNFe><nProt>135</nProt></nfeProc>");
-        QTest::newRow("latin-1 com acentos")
-            << teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_latin1.xml")));
-        QTest::newRow("utf-8 invalido") << QByteArray("<a><nProt>1\xC3\x28</nProt></a>");
-        QTest::newRow("sobrelongo") << QByteArray("<a><nProt>\xC0\xAF</nProt></a>");
+        QTest::newRow("utf-16 malformado")
+            << QByteArrayLiteral("\xFF\xFE<\0a\0>\0<\0n\0P\0r\0o\0t\0>\0001\0<\0/\0a\0>\0");
     }
     void naoBloqueia()
     {
@@ -121,12 +129,61 @@ private slots:
         QVERIFY(!_verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("x.xml"), conteudo)));
     }
 
-    void latin1ComProtocoloNaoBloqueia()
+    void latin1ComProtocoloBloqueia()
     {
-        // The fixture does hold a protocol: only its encoding keeps it from blocking.
-        const QByteArray bytes = teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_latin1.xml")));
+        // A document stored in Latin-1 (accented bytes that are not UTF-8) is authorised all the same.
+        const QString caminho = teste::dados(QStringLiteral("guarda/nfeProc_latin1.xml"));
+        const QByteArray bytes = teste::ler(caminho);
         QVERIFY(bytes.contains("<nProt>135260000123456</nProt>"));
         QVERIFY(bytes.contains("S\xC3O JO\xC3O"));
+        const auto dados = _verificarSeXmlJaTransmitido(caminho);
+        QVERIFY(dados);
+        QCOMPARE(*dados, dadosDoAutorizado());
+    }
+
+    // The authorised document in each encoding a file of it may come in: every one blocks, and the
+    // dialog shows its texts as that encoding writes them.
+    void outrasCodificacoesBloqueiam_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("protocolo");
+        const QString texto =
+            QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))))
+                .replace(QLatin1String("COMERCIAL ANDRADE &amp; FILHOS LTDA"),
+                         QString(nomeAcentuado).replace(QLatin1String("&"), QLatin1String("&amp;")));
+        QVERIFY(texto.contains(QStringLiteral("JOSÉ &amp; FILHOS")));
+        const auto codificar = [&texto](QStringConverter::Encoding codificacao, bool bom) {
+            QStringEncoder codificador(codificacao, bom ? QStringConverter::Flag::WriteBom
+                                                        : QStringConverter::Flag::Default);
+            return QByteArray(codificador(texto));
+        };
+        QTest::newRow("utf-8 com BOM") << codificar(QStringConverter::Utf8, true) << "135260000123456";
+        QTest::newRow("latin-1") << texto.toLatin1() << "135260000123456";
+        QTest::newRow("utf-16 LE com BOM") << codificar(QStringConverter::Utf16LE, true) << "135260000123456";
+        QTest::newRow("utf-16 BE com BOM") << codificar(QStringConverter::Utf16BE, true) << "135260000123456";
+        QTest::newRow("utf-16 LE sem BOM")
+            << codificar(QStringConverter::Utf16LE, false) << "135260000123456";
+        QTest::newRow("utf-16 BE sem BOM")
+            << codificar(QStringConverter::Utf16BE, false) << "135260000123456";
+        // Bytes that are not UTF-8 are read as Latin-1, each byte one character.
+        QTest::newRow("utf-8 invalido")
+            << QByteArray("<a><xNome>x</xNome><nProt>1\xC3\x28</nProt></a>") << "1\u00C3(";
+        QTest::newRow("sobrelongo") << QByteArray("<a><nProt>\xC0\xAF</nProt></a>") << "\u00C0\u00AF";
+    }
+
+    void outrasCodificacoesBloqueiam()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, protocolo);
+        QTemporaryDir pasta;
+        const auto dados = _verificarSeXmlJaTransmitido(gravar(pasta, QStringLiteral("x.xml"), conteudo));
+        QVERIFY(dados);
+        QCOMPARE(dados->value("protocolo"), protocolo);
+        if (protocolo.startsWith(QLatin1String("1352"))) {
+            QCOMPARE(dados->value("nome"), nomeAcentuado);
+            QCOMPARE(dados->value("documento"), QStringLiteral("22333444000105"));
+            QCOMPARE(dados->value("total"), QStringLiteral("679.80"));
+        }
     }
 
     void arquivoInexistenteOuPasta()

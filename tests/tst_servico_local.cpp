@@ -3,6 +3,7 @@
 #include "servico.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/evento_teste.h"
 #include "suporte/ferramentas_xml.h"
 #include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
@@ -14,10 +15,13 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
 #include <pugixml.hpp>
+
+using teste::eventoCancelamento;
 
 namespace {
 
@@ -39,21 +43,6 @@ QString substituir(QString texto, const QStringList &pares)
     return texto;
 }
 
-// The cancellation event as the cancellation screens build it.
-QString
-eventoCancelamento(const QString &chave, const QString &protocolo,
-                   const QString &justificativa = QStringLiteral("Venda cancelada a pedido do cliente"))
-{
-    return QStringLiteral(
-               "<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\"><idLote>1</idLote>"
-               "<evento versao=\"1.00\"><infEvento Id=\"ID110111%1%4\"><cOrgao>35</cOrgao><tpAmb>2</tpAmb>"
-               "<CNPJ>11222333000181</CNPJ><chNFe>%1</chNFe><dhEvento>2025-06-10T15:00:00-03:00</dhEvento>"
-               "<tpEvento>110111</tpEvento><nSeqEvento>1</nSeqEvento><verEvento>1.00</verEvento>"
-               "<detEvento versao=\"1.00\"><descEvento>Cancelamento</descEvento><nProt>%2</nProt>"
-               "<xJust>%3</xJust></detEvento></infEvento></evento></envEvento>")
-        .arg(chave, protocolo, justificativa, QStringLiteral("01"));
-}
-
 // Every entry below `pasta` with what it holds (a link: where it points), to show that a refused
 // request changed nothing.
 QMap<QString, QByteArray> fotografia(const QString &pasta)
@@ -69,6 +58,30 @@ QMap<QString, QByteArray> fotografia(const QString &pasta)
                                                   : QByteArray("<pasta>"));
     }
     return entradas;
+}
+
+// Stores the document of `arquivo` (UTF-8 as the service wrote it) the way `codificacao` names:
+// "utf-16le" or "utf-16be" with a byte-order mark, "latin-1", "bytes depois da raiz" (text after
+// its root element), "grande demais" (followed by zeros up to 40 MB, beyond what is read).
+void recodificar(const QString &arquivo, const QString &codificacao)
+{
+    const QString texto = QString::fromUtf8(teste::ler(arquivo));
+    const auto utf16 = [&texto](QStringConverter::Encoding e) {
+        QStringEncoder codificador(e, QStringConverter::Flag::WriteBom);
+        return QByteArray(codificador(texto));
+    };
+    if (codificacao == QLatin1String("utf-16le"))
+        teste::escrever(arquivo, utf16(QStringConverter::Utf16LE));
+    else if (codificacao == QLatin1String("utf-16be"))
+        teste::escrever(arquivo, utf16(QStringConverter::Utf16BE));
+    else if (codificacao == QLatin1String("latin-1"))
+        teste::escrever(arquivo, texto.toLatin1());
+    else if (codificacao == QLatin1String("bytes depois da raiz"))
+        teste::escrever(arquivo, texto.toUtf8() + "\n<!-- copiado do e-mail -->\nAtenciosamente, suporte");
+    else if (codificacao == QLatin1String("grande demais")) {
+        QFile f(arquivo);
+        QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(40 * 1024 * 1024));
+    }
 }
 
 QStringList filhos(const pugi::xml_node &no)
@@ -610,20 +623,43 @@ private slots:
     }
 
     // A file that holds an authorised document or a registered event is never replaced by another
-    // document: neither by the authorisation of another key nor by an event.
+    // document: neither by the authorisation of another key nor by an event. Nor is a file that may
+    // hold one: the document in another encoding, with bytes after its root, or one that cannot be
+    // read.
     void naoSubstituiDocumentoAutorizado_data()
     {
-        QTest::addColumn<QString>("alvo");     // what the file holds: "nfeProc" or "procEvento"
-        QTest::addColumn<QString>("operacao"); // "transmitir" another key, or send an "evento"
-        QTest::addColumn<bool>("estadoNovo");  // the simulator lost its state (another installation)
+        QTest::addColumn<QString>("alvo");        // what the file holds: "nfeProc" or "procEvento"
+        QTest::addColumn<QString>("operacao");    // "transmitir" another key, or send an "evento"
+        QTest::addColumn<bool>("estadoNovo");     // the simulator lost its state (another installation)
+        QTest::addColumn<QString>("codificacao"); // how the file stores it (see recodificar)
+        QTest::addColumn<QString>("motivo");
+        const QString autorizado = QStringLiteral("já autorizado");
         QTest::newRow("outra chave sobre nfeProc") << "nfeProc"
-                                                   << "transmitir" << false;
+                                                   << "transmitir" << false << "utf-8" << autorizado;
         QTest::newRow("evento sobre nfeProc") << "nfeProc"
-                                              << "evento" << false;
+                                              << "evento" << false << "utf-8" << autorizado;
         QTest::newRow("outra chave sobre procEvento") << "procEvento"
-                                                      << "transmitir" << false;
-        QTest::newRow("mesma chave sobre nfeProc de outro estado") << "nfeProc"
-                                                                   << "transmitir" << true;
+                                                      << "transmitir" << false << "utf-8" << autorizado;
+        QTest::newRow("mesma chave sobre nfeProc de outro estado")
+            << "nfeProc"
+            << "transmitir" << true << "utf-8" << autorizado;
+        for (const char *codificacao : {"utf-16le", "utf-16be", "latin-1", "bytes depois da raiz"}) {
+            QTest::addRow("outra chave sobre nfeProc em %s", codificacao)
+                << "nfeProc"
+                << "transmitir" << false << codificacao << autorizado;
+            QTest::addRow("mesma chave sobre nfeProc de outro estado em %s", codificacao)
+                << "nfeProc"
+                << "transmitir" << true << codificacao << autorizado;
+        }
+        QTest::newRow("evento sobre nfeProc em utf-16le") << "nfeProc"
+                                                          << "evento" << false << "utf-16le" << autorizado;
+        QTest::newRow("outra chave sobre procEvento em utf-16be")
+            << "procEvento"
+            << "transmitir" << false << "utf-16be" << autorizado;
+        QTest::newRow("outra chave sobre arquivo grande demais para ler")
+            << "nfeProc"
+            << "transmitir" << false << "grande demais"
+            << "não pôde ser lido";
     }
 
     void naoSubstituiDocumentoAutorizado()
@@ -631,6 +667,8 @@ private slots:
         QFETCH(QString, alvo);
         QFETCH(QString, operacao);
         QFETCH(bool, estadoNovo);
+        QFETCH(QString, codificacao);
+        QFETCH(QString, motivo);
         const QString protocolo = autorizarNfe();
         QVERIFY(!protocolo.isEmpty());
         QString arquivo = caminhoDocumento(chaveNfe);
@@ -648,6 +686,7 @@ private slots:
             m_estado = std::make_unique<QTemporaryDir>();
             reiniciar();
         }
+        recodificar(arquivo, codificacao);
         const QByteArray gravado = teste::ler(arquivo);
 
         servico::Resposta r;
@@ -664,7 +703,7 @@ private slots:
             QVERIFY(!m_servico->estado().autorizacao(outraChave ? chaveNfce : chaveNfe));
         }
         QCOMPARE(r.status, 409);
-        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("já autorizado")),
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
                  qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
         QCOMPARE(teste::ler(arquivo), gravado);
     }
@@ -754,6 +793,95 @@ private slots:
         QVERIFY(!r.corpo.contains(QStringLiteral("pdfBase64")));
     }
 
+    // "path" is read only when the request carries no XML, and only by the rules of the paths the
+    // service writes: absolute, ending in ".xml", no control character, a regular file that is no
+    // symbolic link, within the size of a request. Whatever keeps it from being read, the answer
+    // is the same, so that it tells nothing of what the disk holds, and it never quotes the file.
+    void danfeLeSomenteCaminhosPermitidos()
+    {
+        const QString pasta = m_pasta.filePath(QStringLiteral("danfe-caminhos"));
+        QVERIFY(QDir().mkpath(pasta + QStringLiteral("/pasta.xml")));
+        const QDir d(pasta);
+        const QString nfe = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        QVERIFY(!nfe.isEmpty());
+        teste::escrever(d.filePath(QStringLiteral("nfe.xml")), nfe.toUtf8());
+        const QByteArray segredo = "<chaveSecreta><valorSecreto>abc</valorSecreto></chaveSecreta>";
+        teste::escrever(d.filePath(QStringLiteral("segredo")), segredo);
+        teste::escrever(d.filePath(QStringLiteral("segredo.xml")), segredo);
+        teste::escrever(d.filePath(QStringLiteral("malformado.xml")), "<chaveSecreta><valorSecreto>");
+        QVERIFY(
+            QFile::link(d.filePath(QStringLiteral("nfe.xml")), d.filePath(QStringLiteral("vinculo.xml"))));
+        teste::escrever(d.filePath(QStringLiteral("grande.xml")), nfe.toUtf8());
+        {
+            QFile f(d.filePath(QStringLiteral("grande.xml")));
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(64 * 1024 * 1024));
+        }
+        const auto danfe = [this](const QString &caminho) {
+            return m_servico->danfe({{QStringLiteral("xml"), QString()},
+                                     {QStringLiteral("tpImp"), 1},
+                                     {QStringLiteral("tpAmb"), 2},
+                                     {QStringLiteral("path"), caminho}});
+        };
+
+        const servico::Resposta valido = danfe(d.filePath(QStringLiteral("nfe.xml")));
+        QCOMPARE(valido.status, 200);
+        QVERIFY(QByteArray::fromBase64(valido.corpo.value(QStringLiteral("pdfBase64")).toString().toLatin1())
+                    .startsWith("%PDF"));
+
+        // Refused by the form of the path alone, before the disk is looked at.
+        const QString anterior = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(pasta));
+        const servico::Resposta relativo = danfe(QStringLiteral("nfe.xml"));
+        QDir::setCurrent(anterior);
+        QCOMPARE(relativo.status, 400);
+        QVERIFY(!relativo.corpo.contains(QStringLiteral("pdfBase64")));
+        const servico::Resposta nul =
+            danfe(d.filePath(QStringLiteral("segredo")) + QChar(0) + QStringLiteral(".xml"));
+        QCOMPARE(nul.status, 400);
+        QVERIFY2(nul.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("controle")),
+                 qPrintable(nul.corpo.value(QStringLiteral("motivo")).toString()));
+        QCOMPARE(danfe(d.filePath(QStringLiteral("segredo"))).corpo,
+                 danfe(d.filePath(QStringLiteral("nao-existe"))).corpo);
+
+        // Paths of the right form that cannot be read as a document all get one answer.
+        const QByteArray comum =
+            QJsonDocument(danfe(d.filePath(QStringLiteral("nao-existe.xml"))).corpo).toJson();
+        for (const char *nome : {"segredo.xml", "malformado.xml", "pasta.xml", "vinculo.xml", "grande.xml",
+                                 "sem-pasta/nfe.xml"}) {
+            const servico::Resposta r = danfe(d.filePath(QLatin1String(nome)));
+            QCOMPARE(r.status, 400);
+            QVERIFY(!r.corpo.contains(QStringLiteral("pdfBase64")));
+            QCOMPARE(QJsonDocument(r.corpo).toJson(), comum);
+        }
+        QVERIFY2(!comum.contains("Secret") && !comum.contains("nao-existe"), comum.constData());
+    }
+
+    // A document of more than 10 MB, within what a request may carry, is read by every route:
+    // signed, transmitted and printed. (White space between its elements is all that makes it
+    // large: the layout bounds what its elements hold.)
+    void documentoAcimaDe10MB()
+    {
+        const QString grande = fixture(QStringLiteral("nfe_homologacao.xml"))
+                                   .replace(QLatin1String("<total>"),
+                                            QLatin1Char('\n') + QString(20 * 1024 * 1024, QLatin1Char(' ')) +
+                                                QLatin1String("<total>"));
+        const QString assinado = assinar(grande);
+        QVERIFY(assinado.size() > 20 * 1024 * 1024);
+        const QString caminho = caminhoDocumento(chaveNfe);
+        teste::escrever(caminho, assinado.toUtf8());
+        const servico::Resposta r =
+            m_servico->transmitir(pedidoTransmissao(assinado, caminho), servico::Modelo::Nfe);
+        QVERIFY2(r.corpo.value(QStringLiteral("status")).toString() == QLatin1String("100"),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(teste::ler(caminho).contains("<nProt>"));
+        for (const QJsonObject &pedido :
+             {QJsonObject{{QStringLiteral("xml"), assinado}, {QStringLiteral("tpImp"), 1}},
+              QJsonObject{{QStringLiteral("xml"), QString()}, {QStringLiteral("path"), caminho}}}) {
+            const servico::Resposta danfe = m_servico->danfe(pedido);
+            QVERIFY2(danfe.status == 200, qPrintable(danfe.corpo.value(QStringLiteral("motivo")).toString()));
+        }
+    }
+
     void danfeRecusaXmlIlegivel()
     {
         const servico::Resposta vazio =
@@ -771,5 +899,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TstServicoLocal)
+QTEST_MAIN(TstServicoLocal)
 #include "tst_servico_local.moc"

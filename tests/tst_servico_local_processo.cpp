@@ -5,6 +5,8 @@
 #include "plataforma/http.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/evento_teste.h"
+#include "suporte/processo_limitado.h"
 #include "suporte/servico_processo.h"
 
 #include <QCoroTask>
@@ -21,7 +23,10 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <sys/stat.h>
 #ifdef Q_OS_LINUX
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -142,6 +147,59 @@ QByteArray post(const QByteArray &caminho, const QByteArray &cabecalhos, const Q
            "\r\n\r\n" + corpo;
 }
 
+// All that a connection brings back until the service closes it (at most `prazo` ms).
+struct Conversa
+{
+    QByteArray dados;
+    bool fechou = false; // the service closed the connection
+    int respostas() const { return int(dados.count("HTTP/1.1 ")); }
+};
+
+Conversa lerAteFechar(QTcpSocket &s, int prazo = 10000)
+{
+    Conversa c;
+    const QDeadlineTimer fim(prazo);
+    while (!fim.hasExpired()) {
+        c.dados += s.readAll();
+        if (s.state() != QAbstractSocket::ConnectedState) {
+            c.dados += s.readAll();
+            c.fechou = true;
+            break;
+        }
+        s.waitForReadyRead(50);
+    }
+    return c;
+}
+
+// Writes `partes` on a new connection, one after the other, each once the service had a moment to
+// read the one before; then reads until the service closes it.
+Conversa conversar(quint16 porta, const QList<QByteArray> &partes)
+{
+    QTcpSocket s;
+    s.connectToHost(QHostAddress::LocalHost, porta);
+    if (!s.waitForConnected(5000))
+        return {};
+    for (QByteArray parte : partes) {
+        s.write(parte.replace("%PORTA%", QByteArray::number(porta)));
+        s.waitForBytesWritten(5000);
+        QTest::qWait(200);
+    }
+    return lerAteFechar(s);
+}
+
+// The peak of the memory that a process held (VmHWM), in bytes; -1 when unknown.
+qint64 picoDeMemoria(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linha : f.readAll().split('\n')) {
+        if (linha.startsWith("VmHWM:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
 } // namespace
 
 class TstServicoLocalProcesso : public QObject
@@ -201,6 +259,37 @@ class TstServicoLocalProcesso : public QObject
     QJsonObject transmitir(quint16 porta, const Documento &d)
     {
         const http::Resposta r = postar(porta, "/api/TransmissaoNfe/enviarNFe", pedidoTransmissao(d));
+        QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
+        o.insert(QStringLiteral("httpStatus"), r.respondeu ? r.status : 0);
+        return o;
+    }
+
+    // Has the service sign the cancellation of `chave` with `protocolo` and send it; the reply of the
+    // sending, with "httpStatus" added.
+    QJsonObject cancelar(quint16 porta, const QString &chave, const QString &protocolo,
+                         const QString &pastaNotas)
+    {
+        const QJsonObject assinatura{
+            {QStringLiteral("XmlOriginal"), teste::eventoCancelamento(chave, protocolo)},
+            {QStringLiteral("certificadoTipo"), 1},
+            {QStringLiteral("CaminhoCertificado"), m_cert.pfx},
+            {QStringLiteral("SenhaCertificado"), m_cert.senha}};
+        const http::Resposta assinado =
+            postar(porta, "/api/AssinaturaEventoNfe/assinarEventoNFe", QJsonDocument(assinatura).toJson());
+        const QJsonObject envio{
+            {QStringLiteral("XmlAssinado"), QJsonDocument::fromJson(assinado.corpo)
+                                                .object()
+                                                .value(QStringLiteral("xmlAssinado"))
+                                                .toString()},
+            {QStringLiteral("certificadoTipo"), 1},
+            {QStringLiteral("CertificadoPath"), m_cert.pfx},
+            {QStringLiteral("Senha"), m_cert.senha},
+            {QStringLiteral("TpAmb"), 2},
+            {QStringLiteral("CaminhoXml"),
+             QDir(pastaNotas)
+                 .filePath(QStringLiteral("NFe") + chave + QStringLiteral("-procEventoNFe.xml"))}};
+        const http::Resposta r =
+            postar(porta, "/api/TransmissaoEventoNfe/enviarEventoNFe", QJsonDocument(envio).toJson());
         QJsonObject o = QJsonDocument::fromJson(r.corpo).object();
         o.insert(QStringLiteral("httpStatus"), r.respondeu ? r.status : 0);
         return o;
@@ -544,21 +633,311 @@ private slots:
                  qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
     }
 
-    // Every request of a kept-alive connection is checked, not only its first.
-    void cadaRequisicaoDaConexaoEConferida()
+    // A connection carries one request: the service answers it with "Connection: close" and closes
+    // it. Nothing that follows on that connection is served, whether it comes with the request or
+    // after it; a head that two parsers could frame differently (a folded header line) is refused.
+    void umaRequisicaoPorConexao_data()
     {
+        QTest::addColumn<QList<QByteArray>>("partes");
+        QTest::addColumn<QString>("motivo"); // of the one answer
+        const QByteArray host = "Host: 127.0.0.1:%PORTA%\r\n";
+        const QByteArray danfe = "/api/DanfeNF/enviarDanfeNF";
+        const QByteArray valida = post(danfe, host);
+        const QByteArray alheia =
+            "POST /api/Outra/rota HTTP/1.1\r\nHost: emissor.exemplo.com.br\r\n"
+            "Origin: https://emissor.exemplo.com.br\r\nContent-Length: 40000000\r\n\r\n" +
+            QByteArray(1000, 'x');
+        QTest::newRow("duas válidas juntas")
+            << QList<QByteArray>{valida + valida} << "uma requisição por conexão";
+        QTest::newRow("a segunda depois da resposta")
+            << QList<QByteArray>{valida, post(danfe, host + "Origin: https://emissor.exemplo.com.br\r\n")}
+            << "vazio";
+        QTest::newRow("alheia junto, em pedaços")
+            << QList<QByteArray>{valida + alheia.left(20), alheia.mid(20)} << "uma requisição por conexão";
+        QTest::newRow("alheia logo depois")
+            << QList<QByteArray>{valida.chopped(1), valida.right(1) + alheia} << "uma requisição por conexão";
+        QTest::newRow("alheia no corpo, com Content-Length dobrado")
+            << QList<QByteArray>{"POST " + danfe + " HTTP/1.1\r\n" + host +
+                                 "X-Dobra: a\r\n Content-Length: " + QByteArray::number(alheia.size()) +
+                                 "\r\n\r\n" + alheia}
+            << "malformada";
+        QTest::newRow("alheia no corpo, como corpo")
+            << QList<QByteArray>{post(danfe, host, alheia)} << "JSON";
+    }
+
+    void umaRequisicaoPorConexao()
+    {
+        QFETCH(QList<QByteArray>, partes);
+        QFETCH(QString, motivo);
         ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("conexao")));
         QVERIFY(servico.iniciar());
-        QTcpSocket s;
-        s.connectToHost(QHostAddress::LocalHost, servico.porta());
-        QVERIFY(s.waitForConnected(5000));
-        const QByteArray host = "Host: 127.0.0.1:" + QByteArray::number(servico.porta()) + "\r\n";
-        s.write(post("/api/DanfeNF/enviarDanfeNF", host));
-        QCOMPARE(lerResposta(s).status, 400);
-        s.write(post("/api/DanfeNF/enviarDanfeNF", host + "Origin: https://emissor.exemplo.com.br\r\n"));
-        const RespostaBruta r = lerResposta(s);
-        QCOMPARE(r.status, 403);
-        QVERIFY(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("Origin")));
+        const Conversa c = conversar(servico.porta(), partes);
+        QVERIFY2(c.fechou, c.dados.constData());
+        QVERIFY2(c.respostas() == 1, c.dados.constData());
+        QVERIFY2(c.dados.startsWith("HTTP/1.1 400 "), c.dados.constData());
+        QVERIFY2(c.dados.contains("\r\nConnection: close\r\n"), c.dados.constData());
+        QVERIFY2(QString::fromUtf8(c.dados).contains(motivo), c.dados.constData());
+        // The service goes on answering.
+        QCOMPARE(
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n")).status,
+            400);
+    }
+
+    // Connections that never finish their request cannot use up the service: beyond the ones it
+    // keeps, the oldest unfinished one gives way, so that with the 1024 descriptors of an ordinary
+    // process the application is still answered; and each is closed once its time is up.
+    void conexoesIncompletasNaoEsgotamOServico()
+    {
+        const int quantas = 1100;
+        if (!teste::permitirDescritores(quantas + 200))
+            QSKIP("este processo não pode abrir conexões bastantes");
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("incompletas")));
+        servico.limitarDescritores(1024);
+        QVERIFY(servico.iniciar());
+        const QByteArray cabeca = "POST /api/DanfeNF/enviarDanfeNF HTTP/1.1\r\nHost: 127.0.0.1:" +
+                                  QByteArray::number(servico.porta()) + "\r\n";
+        std::vector<std::unique_ptr<QTcpSocket>> abertas;
+        for (int i = 0; i < quantas; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress::LocalHost, servico.porta());
+            QVERIFY(s->waitForConnected(5000));
+            s->write(cabeca);
+            abertas.push_back(std::move(s));
+        }
+        QTest::qWait(500);
+        const RespostaBruta r =
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n"));
+        QCOMPARE(r.status, 400);
+        QVERIFY(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("vazio")));
+        QTRY_VERIFY(abertas.front()->state() == QAbstractSocket::UnconnectedState);
+        // The newest ones are closed when their time is up.
+        QTRY_VERIFY_WITH_TIMEOUT(abertas.back()->state() == QAbstractSocket::UnconnectedState, 40000);
+    }
+
+    // Bodies still on their way hold memory: all connections together may bring at most twice the
+    // body limit at a time, and a request that would go beyond it is refused (503) at its head.
+    void corposEmCursoLimitados()
+    {
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("corpos")));
+        QVERIFY(servico.iniciar());
+        const qint64 tamanho = 31 * 1024 * 1024;
+        const QByteArray cabeca =
+            "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
+            QByteArray::number(servico.porta()) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(tamanho) +
+            "\r\n\r\n";
+        const QByteArray pedaco(1024 * 1024, 'x');
+        std::vector<std::unique_ptr<QTcpSocket>> conexoes;
+        int recusadas = 0;
+        for (int i = 0; i < 8; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress::LocalHost, servico.porta());
+            QVERIFY(s->waitForConnected(5000));
+            s->write(cabeca);
+            s->waitForBytesWritten(5000);
+            // All of the body but its last byte, unless the service answers at the head.
+            const bool respondeu = s->waitForReadyRead(300);
+            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho;
+                 enviado += pedaco.size()) {
+                s->write(pedaco);
+                s->waitForBytesWritten(5000);
+            }
+            if (respondeu) {
+                const RespostaBruta r = lerResposta(*s);
+                QCOMPARE(r.status, 503);
+                QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("MB")),
+                         qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+                ++recusadas;
+            }
+            conexoes.push_back(std::move(s));
+        }
+        QCOMPARE(recusadas, 6);
+        // Small requests still pass beside the two that are arriving.
+        QCOMPARE(
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n")).status,
+            400);
+#if defined(__SANITIZE_ADDRESS__)
+        QSKIP("sob o AddressSanitizer a memória do serviço não mede seus buffers");
+#else
+        const qint64 pico = picoDeMemoria(servico.pid());
+        QVERIFY(pico > 0);
+        QVERIFY2(pico < 320 * 1024 * 1024, qPrintable(QStringLiteral("pico de %1 MB").arg(pico >> 20)));
+#endif
+    }
+
+    // A FIFO named like a document is not read (it would wait for a writer): refused at once, and
+    // the service goes on answering.
+    void danfeDeFifoNaoBloqueia()
+    {
+        ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("fifo")));
+        QVERIFY(servico.iniciar());
+        const QString fila = m_pasta.filePath(QStringLiteral("fila.xml"));
+        QVERIFY(::mkfifo(QFile::encodeName(fila).constData(), 0600) == 0);
+        const auto liberar = qScopeGuard([fila] {
+            // Lets a service that opened it go on, so that it can be stopped.
+            const int fd = ::open(QFile::encodeName(fila).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0)
+                ::close(fd);
+        });
+        const QByteArray corpo =
+            QJsonDocument(QJsonObject{{QStringLiteral("xml"), QString()}, {QStringLiteral("path"), fila}})
+                .toJson(QJsonDocument::Compact);
+        const RespostaBruta r =
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n", corpo));
+        QCOMPARE(r.status, 400);
+        QVERIFY(!r.corpo.contains(QStringLiteral("pdfBase64")));
+        QCOMPARE(
+            trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n")).status,
+            400);
+    }
+
+    // One state, one service: a second service on the same state folder does not start (both would
+    // give the same protocols to other keys), while a lock that a crashed service left behind does
+    // not keep the next one from starting.
+    void segundaInstanciaNoMesmoEstadoNaoInicia()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("instancias")));
+        QVERIFY(b.servico.iniciar());
+        ServicoLocalProcesso segunda(b.estado);
+        QVERIFY(!segunda.iniciar());
+        QVERIFY(segunda.terminou());
+        QVERIFY2(segunda.saidaDeErro().contains(QStringLiteral("outra instância")), "sem o motivo");
+
+        const Documento d = assinarEGravar(b.servico.porta(), 5001, b.notas);
+        const QJsonObject autorizado = transmitir(b.servico.porta(), d);
+        QCOMPARE(autorizado.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        b.servico.matar();
+
+        ServicoLocalProcesso terceira(b.estado);
+        QVERIFY(terceira.iniciar());
+        const QJsonObject duplicado = transmitir(terceira.porta(), d);
+        QCOMPARE(duplicado.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+        QVERIFY(duplicado.value(QStringLiteral("motivo"))
+                    .toString()
+                    .contains(autorizado.value(QStringLiteral("protocolo")).toString()));
+    }
+
+    // Killed between saving a record and writing its document (at the very rename that would put the
+    // document in its file), then started on a full disk: the record cannot be settled, so for that
+    // key the service answers only with the reason (500), neither as a duplicate of a protocol that
+    // no file holds nor by registering a cancellation against it. Once there is room it settles the
+    // record (its document never came) and the key gets one protocol.
+    void registroPendenteNaoAssentadoNaoResponde()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("pendente")));
+        QVERIFY(b.servico.iniciar());
+        const Documento d = assinarEGravar(b.servico.porta(), 6001, b.notas);
+        QVERIFY(!d.chave.isEmpty());
+        b.servico.parar();
+
+        b.servico.definirAmbiente(teste::ambienteCom(teste::comFalhasDoSistema(
+            {QStringLiteral("MATAR_AO_RENOMEAR=") + QFileInfo(d.caminho).fileName()})));
+        QVERIFY(b.servico.iniciar());
+        QCOMPARE(transmitir(b.servico.porta(), d).value(QStringLiteral("httpStatus")).toInt(), 0);
+        QVERIFY(b.servico.terminou());
+        QCOMPARE(QString::fromUtf8(teste::ler(d.caminho)), d.assinado);
+        const QJsonObject estado =
+            QJsonDocument::fromJson(
+                teste::ler(QDir(b.estado).filePath(QStringLiteral("estado_simulador.json"))))
+                .object();
+        QVERIFY(!estado.value(QStringLiteral("pendentes")).toObject().isEmpty());
+        const QString perdido = estado.value(QStringLiteral("autorizacoes"))
+                                    .toObject()
+                                    .value(d.chave)
+                                    .toObject()
+                                    .value(QStringLiteral("nProt"))
+                                    .toString();
+        QVERIFY(!perdido.isEmpty());
+
+        // No room for anything.
+        b.servico.definirAmbiente(QProcessEnvironment::systemEnvironment());
+        if (!b.servico.limitarArquivos(0))
+            QSKIP("esta plataforma não limita o tamanho dos arquivos de um processo");
+        QVERIFY(b.servico.iniciar());
+        for (int vez = 0; vez < 2; ++vez) {
+            const QJsonObject r = transmitir(b.servico.porta(), d);
+            QCOMPARE(r.value(QStringLiteral("httpStatus")).toInt(), 500);
+            QVERIFY(!r.contains(QStringLiteral("status")));
+            QVERIFY2(r.value(QStringLiteral("motivo")).toString().contains(d.chave),
+                     qPrintable(r.value(QStringLiteral("motivo")).toString()));
+            const QJsonObject c = cancelar(b.servico.porta(), d.chave, perdido, b.notas);
+            QCOMPARE(c.value(QStringLiteral("httpStatus")).toInt(), 500);
+            QVERIFY(!c.contains(QStringLiteral("status")));
+        }
+        QCOMPARE(QString::fromUtf8(teste::ler(d.caminho)), d.assinado);
+
+        // Room again, while it runs.
+        QVERIFY(teste::limitarArquivosDe(b.servico.pid(), std::nullopt));
+        QCOMPARE(
+            cancelar(b.servico.porta(), d.chave, perdido, b.notas).value(QStringLiteral("status")).toString(),
+            QStringLiteral("217"));
+        const QJsonObject autorizado = transmitir(b.servico.porta(), d);
+        QCOMPARE(autorizado.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+        const QString protocolo = autorizado.value(QStringLiteral("protocolo")).toString();
+        QVERIFY(protocolo != perdido);
+        QCOMPARE(protocoloNoArquivo(d.caminho), protocolo);
+        QCOMPARE(cancelar(b.servico.porta(), d.chave, protocolo, b.notas)
+                     .value(QStringLiteral("status"))
+                     .toString(),
+                 QStringLiteral("135"));
+    }
+
+    // A disk that loses what was written (fsync fails, through the fault library): nothing is
+    // answered as authorised. When the state's sync fails nothing is recorded; when the document's
+    // own sync fails its file keeps the signed document and the record is taken back; when only its
+    // folder's sync fails the record is settled by what the file holds. Either way the key ends up
+    // with one protocol, the one its file holds.
+    void sincronizacaoQueFalha_data()
+    {
+        QTest::addColumn<QString>("onde"); // "estado" or "notas"
+        QTest::addColumn<QString>("tipo"); // "arquivo", "pasta", or "" for both
+        QTest::addColumn<bool>("gravado"); // whether the document reached its file
+        QTest::newRow("estado") << "estado"
+                                << "" << false;
+        QTest::newRow("documento") << "notas"
+                                   << "arquivo" << false;
+        QTest::newRow("pasta do documento") << "notas"
+                                            << "pasta" << true;
+    }
+
+    void sincronizacaoQueFalha()
+    {
+        QFETCH(QString, onde);
+        QFETCH(QString, tipo);
+        QFETCH(bool, gravado);
+        Bancada b(m_pasta.filePath(QStringLiteral("sincronizacao-") + QTest::currentDataTag()));
+        QVERIFY(b.servico.iniciar());
+        const Documento d = assinarEGravar(b.servico.porta(), 7001, b.notas);
+        b.servico.parar();
+
+        QStringList falhas{QStringLiteral("FALHA_FSYNC_EM=") +
+                           (onde == QLatin1String("estado") ? b.estado : b.notas)};
+        if (!tipo.isEmpty())
+            falhas.append(QStringLiteral("FALHA_FSYNC_TIPO=") + tipo);
+        b.servico.definirAmbiente(teste::ambienteCom(teste::comFalhasDoSistema(falhas)));
+        QVERIFY(b.servico.iniciar());
+        const QJsonObject falha = transmitir(b.servico.porta(), d);
+        QCOMPARE(falha.value(QStringLiteral("httpStatus")).toInt(), 500);
+        QVERIFY(!falha.contains(QStringLiteral("status")));
+        QVERIFY2(
+            falha.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("Não foi possível")),
+            qPrintable(falha.value(QStringLiteral("motivo")).toString()));
+        if (!gravado)
+            QCOMPARE(QString::fromUtf8(teste::ler(d.caminho)), d.assinado);
+
+        b.servico.parar();
+        b.servico.definirAmbiente(QProcessEnvironment::systemEnvironment());
+        QVERIFY(b.servico.iniciar());
+        const QJsonObject depois = transmitir(b.servico.porta(), d);
+        const QString noArquivo = protocoloNoArquivo(d.caminho);
+        QVERIFY(!noArquivo.isEmpty());
+        if (gravado) {
+            QCOMPARE(depois.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+            QVERIFY(depois.value(QStringLiteral("motivo")).toString().contains(noArquivo));
+        } else {
+            QCOMPARE(depois.value(QStringLiteral("status")).toString(), QStringLiteral("100"));
+            QCOMPARE(depois.value(QStringLiteral("protocolo")).toString(), noArquivo);
+        }
     }
 
     // A full disk (the service's files cannot grow past a limit) while it writes the authorised

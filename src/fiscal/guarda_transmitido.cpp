@@ -23,14 +23,39 @@ std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arq
     return dadosXmlTransmitido(bytes);
 }
 
+namespace {
+
+// The text of a document file in whichever encoding it was stored: a byte-order mark names UTF-8
+// or UTF-16; without one, UTF-16 shows in the zero bytes around its first "<", strict UTF-8 is
+// taken as UTF-8, and anything else is Latin-1 (each byte one character). Given back as UTF-8.
+QByteArray comoUtf8(const QByteArray &bytes)
+{
+    const auto decodificar = [](QStringConverter::Encoding codificacao, QByteArrayView corpo) {
+        QStringDecoder decodificador(codificacao, QStringConverter::Flag::Stateless);
+        return QString(decodificador(corpo)).toUtf8();
+    };
+    if (bytes.startsWith("\xEF\xBB\xBF"))
+        return bytes.mid(3);
+    if (bytes.startsWith("\xFF\xFE"))
+        return decodificar(QStringConverter::Utf16LE, QByteArrayView(bytes).sliced(2));
+    if (bytes.startsWith("\xFE\xFF"))
+        return decodificar(QStringConverter::Utf16BE, QByteArrayView(bytes).sliced(2));
+    if (bytes.size() >= 2 && bytes.at(0) == '<' && bytes.at(1) == '\0')
+        return decodificar(QStringConverter::Utf16LE, bytes);
+    if (bytes.size() >= 2 && bytes.at(0) == '\0' && bytes.at(1) == '<')
+        return decodificar(QStringConverter::Utf16BE, bytes);
+    QStringDecoder utf8(QStringConverter::Utf8);
+    (void)QString(utf8(bytes));
+    if (!utf8.hasError())
+        return bytes;
+    return QString::fromLatin1(bytes).toUtf8();
+}
+
+} // namespace
+
 std::optional<DadosXmlBloqueado> dadosXmlTransmitido(QByteArray bytes)
 {
-    // Strict UTF-8: a file in another encoding does not block.
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    (void)QString(utf8(bytes));
-    if (utf8.hasError())
-        return std::nullopt;
-
+    bytes = comoUtf8(bytes);
     pugi::xml_document documento;
     if (!leitura::analisar(documento, bytes))
         return std::nullopt;

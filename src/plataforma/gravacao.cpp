@@ -1,20 +1,69 @@
 #include "plataforma/gravacao.h"
 
+#include <QFileInfo>
 #include <QSaveFile>
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace arquivos {
+
+namespace {
+
+#ifdef Q_OS_UNIX
+QString textoDoErro(int erro)
+{
+    return QString::fromLocal8Bit(std::strerror(erro));
+}
+
+// The rename that put the file in place lives in its folder: only once the folder is synced does
+// the new name survive a power cut.
+std::optional<QString> sincronizarPasta(const QString &caminho)
+{
+    const int pasta =
+        ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
+    if (pasta < 0)
+        return textoDoErro(errno);
+    const int r = ::fsync(pasta);
+    const int erro = errno;
+    ::close(pasta);
+    if (r != 0)
+        return textoDoErro(erro);
+    return std::nullopt;
+}
+#endif
+
+} // namespace
 
 std::optional<QString> gravarUtf8(const QString &caminho, const QString &texto)
 {
     QSaveFile arquivo(caminho);
-    const auto falha = [&] { return QStringLiteral("%1: %2").arg(caminho, arquivo.errorString()); };
+    const auto falha = [&](const QString &motivo) { return QStringLiteral("%1: %2").arg(caminho, motivo); };
     if (!arquivo.open(QIODevice::WriteOnly))
-        return falha();
+        return falha(arquivo.errorString());
     // A short text stays in the write buffer until the file is committed, and commit() does not
     // report a flush that failed: the bytes must be on disk before it replaces the file.
     const QByteArray bytes = texto.toUtf8();
-    if (arquivo.write(bytes) != bytes.size() || !arquivo.flush() || !arquivo.commit())
-        return falha();
+    if (arquivo.write(bytes) != bytes.size() || !arquivo.flush())
+        return falha(arquivo.errorString());
+#ifdef Q_OS_UNIX
+    // commit() syncs too but ignores the outcome: a disk that lost the bytes must not replace the
+    // old file.
+    if (::fsync(arquivo.handle()) != 0) {
+        const QString motivo = textoDoErro(errno);
+        arquivo.cancelWriting();
+        return falha(motivo);
+    }
+#endif
+    if (!arquivo.commit())
+        return falha(arquivo.errorString());
+#ifdef Q_OS_UNIX
+    if (const std::optional<QString> motivo = sincronizarPasta(caminho))
+        return falha(QStringLiteral("o arquivo foi gravado, mas a pasta não foi sincronizada: ") + *motivo);
+#endif
     return std::nullopt;
 }
 

@@ -14,7 +14,19 @@ ServicoLocalProcesso::ServicoLocalProcesso(QString pastaEstado) : m_pastaEstado(
 
 bool ServicoLocalProcesso::limitarArquivos(std::optional<qint64> bytes)
 {
-    return teste::prepararFilho(m_processo, bytes);
+    m_limiteArquivo = bytes;
+    return teste::prepararFilho(m_processo, m_limiteArquivo, m_limiteDescritores);
+}
+
+void ServicoLocalProcesso::limitarDescritores(std::optional<int> quantos)
+{
+    m_limiteDescritores = quantos;
+    teste::prepararFilho(m_processo, m_limiteArquivo, m_limiteDescritores);
+}
+
+bool ServicoLocalProcesso::terminou(int milissegundos)
+{
+    return m_processo.state() == QProcess::NotRunning || m_processo.waitForFinished(milissegundos);
 }
 
 ServicoLocalProcesso::~ServicoLocalProcesso()
@@ -64,7 +76,8 @@ bool ServicoLocalProcesso::iniciar(const QStringList &argumentos)
             return true;
         }
     }
-    qWarning().noquote() << "o serviço local não abriu a porta:" << m_processo.readAllStandardError();
+    m_erros += QString::fromUtf8(m_processo.readAllStandardError());
+    qWarning().noquote() << "o serviço local não abriu a porta:" << m_erros;
     return false;
 }
 
@@ -89,5 +102,6 @@ void ServicoLocalProcesso::matar()
 
 QString ServicoLocalProcesso::saidaDeErro()
 {
-    return QString::fromUtf8(m_processo.readAllStandardError());
+    m_erros += QString::fromUtf8(m_processo.readAllStandardError());
+    return m_erros;
 }

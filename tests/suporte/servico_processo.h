@@ -19,12 +19,19 @@ public:
     // From the next start on, no file the service writes can grow beyond `bytes` (see
     // teste::prepararFilho); std::nullopt lifts the limit. False when this platform cannot do it.
     bool limitarArquivos(std::optional<qint64> bytes);
+    // From the next start on, it may hold at most `quantos` files and connections open at once.
+    void limitarDescritores(std::optional<int> quantos);
     void parar();
     // Ends it at once with SIGKILL, as a crash does: nothing of it runs any more.
     void matar();
+    // Waits until it ends of itself; true when it did.
+    bool terminou(int milissegundos = 10000);
+
+    qint64 pid() const { return m_processo.processId(); }
 
     quint16 porta() const { return m_porta; }
     QString url() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_porta); }
+    // All that it wrote to its standard error so far.
     QString saidaDeErro();
 
     static QString executavel();
@@ -36,4 +43,7 @@ private:
     QString m_pastaEstado;
     QProcess m_processo;
     quint16 m_porta = 0;
+    QString m_erros; // its standard error, as far as read
+    std::optional<qint64> m_limiteArquivo;
+    std::optional<int> m_limiteDescritores;
 };

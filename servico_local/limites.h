@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QtGlobal>
+
+// Sizes that the service never goes beyond.
+namespace servico {
+
+// The body of one request. No document that came through the service is larger, so no document
+// file it reads is either, and XML up to this size is parsed whole.
+inline constexpr qint64 limiteCorpo = 32 * 1024 * 1024;
+// The head of one request.
+inline constexpr qsizetype limiteCabecalhos = 64 * 1024;
+
+} // namespace servico
