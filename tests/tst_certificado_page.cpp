@@ -176,8 +176,7 @@ private slots:
         QCOMPARE(visivel(p, "blocoA1"), a1);
         QCOMPARE(visivel(p, "blocoA3"), a3);
         if (a1)
-            QCOMPARE(rotulo(p, "arquivoCertificado"),
-                     QStringLiteral("Arquivo: C:\\Cert\\empresa.pfx"));
+            QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: C:\\Cert\\empresa.pfx"));
         if (a3)
             QVERIFY(rotulo(p, "avisoA3").startsWith(QStringLiteral("ℹ️ Para certificados A3")));
         QVERIFY(visivel(p, "pastaSelecionada"));
@@ -521,6 +520,17 @@ private slots:
                    "❌ Não foi possível descriptografar o arquivo (chave diferente ou conteúdo "
                    "danificado). O arquivo não foi alterado.")}
             << true;
+        const QByteArray cifrado =
+            "KTQ:" + CryptoService(instalacaoDeTeste()).encryptText(QString::fromUtf8(plano))->toLatin1();
+        QTest::newRow("cifrado com quebra de linha no fim")
+            << cifrado + "\r\n"
+            << QStringList{"descriptografarArquivo"}
+            << QStringList{QStringLiteral("Arquivo Descriptografado com Sucesso!")} << false;
+        QTest::newRow("marca de ordem de bytes antes de KTQ")
+            << "\xEF\xBB\xBF" + cifrado << QStringList{"criptografarArquivo", "descriptografarArquivo"}
+            << QStringList{QStringLiteral("ℹ️ O arquivo já encontra-se Criptografado."),
+                           QStringLiteral("Arquivo Descriptografado com Sucesso!")}
+            << false;
         QTest::newRow("sem arquivo") << QByteArray()
                                      << QStringList{"criptografarArquivo", "descriptografarArquivo"}
                                      << QStringList() << true;
