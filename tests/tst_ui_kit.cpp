@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -255,6 +256,51 @@ private slots:
             QCOMPARE(visor.textoSelecionado(), texto.mid(inicio, fim - inicio));
             QVERIFY(inicio > linhas.at(0) && fim > linhas.at(1));
         }
+    }
+
+    // Every character of a line indented with tabs is in sight: the view wraps such a line within
+    // its width as the tabs are drawn, in the monospace font of the screens that show XML and in the
+    // application's own. Nothing is drawn in the view's right margin, where a line running past the
+    // width would be cut.
+    void visorDeTextoComTabulacoes_data()
+    {
+        QTest::addColumn<QFont>("fonte");
+        QTest::newRow("monoespaçada") << QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QTest::newRow("da aplicação") << QApplication::font();
+    }
+    void visorDeTextoComTabulacoes()
+    {
+        QFETCH(QFont, fonte);
+        QString texto;
+        for (int nivel = 0; nivel < 8; ++nivel)
+            texto += QString(nivel, u'\t') + QStringLiteral("<linha>") + QString(20 + 9 * nivel, u'W') +
+                     QStringLiteral(" FIM DA LINHA</linha>\n");
+        VisorTexto visor;
+        visor.setFont(fonte);
+        visor.resize(420, 600);
+        visor.definirCores(Qt::white, Qt::black);
+        visor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visor));
+        visor.definirTexto(texto);
+        QTRY_VERIFY(visor.iniciosDasLinhas().size() > 8); // the longer lines wrap
+
+        const QImage imagem = visor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto tinta = [&](int x0, int x1) {
+            int pontos = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = x0; x < x1; ++x)
+                    pontos += qGray(imagem.pixel(x, y)) < 128;
+            return pontos;
+        };
+        const int margem = 4;
+        QVERIFY(tinta(0, imagem.width()) > 0);
+        QCOMPARE(tinta(imagem.width() - margem, imagem.width()), 0);
+        // The line breaks are only drawn: the text and what Ctrl+C copies are the characters given.
+        visor.setFocus();
+        QTest::keySequence(&visor, QKeySequence::SelectAll);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&visor, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), texto);
     }
 
     // The look follows the operating system's light or dark setting while the program runs: on the
