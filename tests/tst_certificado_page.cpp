@@ -10,6 +10,7 @@
 #include "ui/dialogos.h"
 #include "ui/tema.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -495,6 +496,30 @@ private slots:
         QVERIFY(!visivel(p, "caixaCertificado"));
         QVERIFY(!visivel(p, "linhaValidade"));
         QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: ") + caminho);
+    }
+
+    // The two drop-downs open on all their entries, whole, in both schemes.
+    void listasMostramTodasAsEntradas_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("escuro") << true;
+    }
+    void listasMostramTodasAsEntradas()
+    {
+        QFETCH(bool, escuro);
+        tema::aplicar(*qApp, escuro);
+        Ambiente amb;
+        amb.janela.resize(1000, 760);
+        for (DocumentoState *s : estados(amb))
+            s->tpAmb = 2;
+        auto *p = abrirTela(amb);
+        for (const char *nome : {"certificadoTipo", "ambiente"}) {
+            auto *combo = filho<QComboBox>(p, QString::fromLatin1(nome));
+            QCOMPARE(combo->count(), 2);
+            QCOMPARE(entradasInteirasNaLista(combo), 2);
+        }
+        tema::aplicar(*qApp, false);
     }
 
     // Each press of the two file buttons and what the operator is told.

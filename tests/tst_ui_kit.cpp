@@ -1,5 +1,6 @@
 #include "modules/tela.h"
 #include "suporte/ambiente.h"
+#include "suporte/widgets_teste.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
 #include "ui/snack_bar.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,12 +25,13 @@ class PaginaTeste : public Tela {
 public:
     explicit PaginaTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Página de teste"))
     {
-        auto *coluna = colunaRolavel();
+        coluna = colunaRolavel();
         botao = new QPushButton(QStringLiteral("Clique"));
         botao->setObjectName(QStringLiteral("clique"));
         coluna->addWidget(botao);
         connect(botao, &QPushButton::clicked, this, [this] { ++cliques; });
     }
+    QVBoxLayout *coluna = nullptr;
     QPushButton *botao = nullptr;
     int cliques = 0;
     int quadros = 0;
@@ -301,6 +304,38 @@ private slots:
         QGuiApplication::clipboard()->clear();
         QTest::keySequence(&visor, QKeySequence::Copy);
         QCOMPARE(QGuiApplication::clipboard()->text(), texto);
+    }
+
+    // A drop-down's list shows all its entries up to ten, whole; beyond ten it scrolls.
+    void listaMostraAteDezEntradas_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::addColumn<int>("entradas");
+        QTest::addColumn<int>("inteiras");
+        for (const bool escuro : {false, true}) {
+            const char *esquema = escuro ? "escuro" : "claro";
+            QTest::addRow("%s, 2 entradas", esquema) << escuro << 2 << 2;
+            QTest::addRow("%s, 10 entradas", esquema) << escuro << 10 << 10;
+            QTest::addRow("%s, 14 entradas", esquema) << escuro << 14 << 10;
+        }
+    }
+    void listaMostraAteDezEntradas()
+    {
+        QFETCH(bool, escuro);
+        QFETCH(int, entradas);
+        QFETCH(int, inteiras);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        tema::aplicar(*app, escuro);
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        auto *campo = new CampoSelecao(QStringLiteral("Forma de pagamento"), QStringLiteral("forma"));
+        for (int i = 1; i <= entradas; ++i)
+            campo->adicionar(QStringLiteral("%1 - Entrada de número %1").arg(i), i);
+        campo->definirValor(entradas / 2 + 1);
+        pagina->coluna->addWidget(campo);
+        QTRY_VERIFY(campo->combo()->isVisible());
+        QCOMPARE(teste::entradasInteirasNaLista(campo->combo()), inteiras);
+        tema::aplicar(*app, false);
     }
 
     // The look follows the operating system's light or dark setting while the program runs: on the
