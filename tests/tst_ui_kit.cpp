@@ -338,6 +338,56 @@ private slots:
         tema::aplicar(*app, false);
     }
 
+    // A disabled button looks disabled in both schemes, the outlined and the text buttons too: it is
+    // drawn otherwise than the enabled one and nowhere in the primary colour that marks an enabled
+    // button.
+    void botaoDesabilitadoPareceDesabilitado_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::addColumn<int>("estilo");
+        for (const bool escuro : {false, true}) {
+            const char *esquema = escuro ? "escuro" : "claro";
+            QTest::addRow("%s, contorno", esquema) << escuro << int(EstiloBotao::Contorno);
+            QTest::addRow("%s, texto", esquema) << escuro << int(EstiloBotao::Texto);
+            QTest::addRow("%s, preenchido", esquema) << escuro << int(EstiloBotao::Preenchido);
+        }
+    }
+    void botaoDesabilitadoPareceDesabilitado()
+    {
+        QFETCH(bool, escuro);
+        QFETCH(int, estilo);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        tema::aplicar(*app, escuro);
+        QWidget janela;
+        auto *coluna = new QVBoxLayout(&janela);
+        QPushButton *ativo = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
+                                        EstiloBotao(estilo), Icone::Salvar);
+        QPushButton *inativo = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXmlInativo"),
+                                          EstiloBotao(estilo), Icone::Salvar);
+        inativo->setEnabled(false);
+        coluna->addWidget(ativo);
+        coluna->addWidget(inativo);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        const QColor primaria = tema::esquema().primaria;
+        const auto naCorPrimaria = [&primaria](QPushButton *botao) {
+            const QImage imagem = botao->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int pontos = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x) {
+                    const QColor c(imagem.pixel(x, y));
+                    pontos += qAbs(c.red() - primaria.red()) + qAbs(c.green() - primaria.green()) +
+                                  qAbs(c.blue() - primaria.blue()) <
+                              60;
+                }
+            return pontos;
+        };
+        QVERIFY(naCorPrimaria(ativo) > 20);
+        QCOMPARE(naCorPrimaria(inativo), 0);
+        QVERIFY(ativo->grab().toImage() != inativo->grab().toImage());
+        tema::aplicar(*app, false);
+    }
+
     // The look follows the operating system's light or dark setting while the program runs: on the
     // platform's theme change and, without one, at the next check of the setting. What is already on
     // screen in the scheme's colours follows too.
