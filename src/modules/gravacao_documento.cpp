@@ -43,3 +43,10 @@ QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidge
         estado.setnotasFiscaisPath(*pasta);
     co_return pasta;
 }
+
+QCoro::Task<std::optional<QString>> escolherXmlNasNotas(Plataforma &plataforma, QWidget *pai,
+                                                        const DocumentoState &estado)
+{
+    const QString pasta = estado.notasFiscaisPath.value_or(QString());
+    co_return co_await plataforma.escolherArquivo(pai, QStringLiteral("xml"), pasta);
+}

@@ -38,3 +38,8 @@ QCoro::Task<std::optional<DadosXmlBloqueado>> verificarTransmitidoNoTrabalho(QSt
 // keeps (in memory). Nothing when the operator cancels the picker.
 QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidget *pai,
                                                   DocumentoState &estado);
+
+// The file-open dialog for one XML file, opening in the state's notes folder; nothing when the
+// operator cancels.
+QCoro::Task<std::optional<QString>> escolherXmlNasNotas(Plataforma &plataforma, QWidget *pai,
+                                                        const DocumentoState &estado);
