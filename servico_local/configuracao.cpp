@@ -13,6 +13,21 @@
 
 namespace servico {
 
+namespace {
+
+// The line without its comment: a ";" that begins the line or follows a blank starts one, to the end
+// of the line. A ";" inside a value stays.
+QString semComentario(const QString &linha)
+{
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        if (linha.at(i) == QLatin1Char(';') && (i == 0 || linha.at(i - 1).isSpace()))
+            return linha.left(i);
+    }
+    return linha;
+}
+
+} // namespace
+
 QHash<QString, QString> lerIni(const QString &arquivo)
 {
     QHash<QString, QString> valores;
@@ -21,9 +36,9 @@ QHash<QString, QString> lerIni(const QString &arquivo)
         return valores;
     QString secao;
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (QString linha : linhas) {
-        linha = linha.trimmed();
-        if (linha.isEmpty() || linha.startsWith(QLatin1Char(';')) || linha.startsWith(QLatin1Char('#')))
+    for (const QString &bruta : linhas) {
+        const QString linha = semComentario(bruta).trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
             continue;
         if (linha.startsWith(QLatin1Char('[')) && linha.endsWith(QLatin1Char(']'))) {
             secao = linha.mid(1, linha.size() - 2).trimmed();

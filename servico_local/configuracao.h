@@ -22,8 +22,9 @@ struct Configuracao
 // bad option or value.
 std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QString *erro);
 
-// The values of one INI file: "secao/chave" -> value ("[secao]" lines, "chave = valor" lines,
-// ";" and "#" comments).
+// The values of one INI file: "secao/chave" -> value ("[secao]" lines, "chave = valor" lines;
+// comments are lines that begin with "#" and whatever follows a ";" that begins the line or follows
+// a blank).
 QHash<QString, QString> lerIni(const QString &arquivo);
 
 } // namespace servico

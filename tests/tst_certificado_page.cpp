@@ -10,6 +10,7 @@
 #include "ui/dialogos.h"
 #include "ui/tema.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -176,8 +177,7 @@ private slots:
         QCOMPARE(visivel(p, "blocoA1"), a1);
         QCOMPARE(visivel(p, "blocoA3"), a3);
         if (a1)
-            QCOMPARE(rotulo(p, "arquivoCertificado"),
-                     QStringLiteral("Arquivo: C:\\Cert\\empresa.pfx"));
+            QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: C:\\Cert\\empresa.pfx"));
         if (a3)
             QVERIFY(rotulo(p, "avisoA3").startsWith(QStringLiteral("ℹ️ Para certificados A3")));
         QVERIFY(visivel(p, "pastaSelecionada"));
@@ -498,6 +498,30 @@ private slots:
         QCOMPARE(rotulo(p, "arquivoCertificado"), QStringLiteral("Arquivo: ") + caminho);
     }
 
+    // The two drop-downs open on all their entries, whole, in both schemes.
+    void listasMostramTodasAsEntradas_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::newRow("claro") << false;
+        QTest::newRow("escuro") << true;
+    }
+    void listasMostramTodasAsEntradas()
+    {
+        QFETCH(bool, escuro);
+        tema::aplicar(*qApp, escuro);
+        Ambiente amb;
+        amb.janela.resize(1000, 760);
+        for (DocumentoState *s : estados(amb))
+            s->tpAmb = 2;
+        auto *p = abrirTela(amb);
+        for (const char *nome : {"certificadoTipo", "ambiente"}) {
+            auto *combo = filho<QComboBox>(p, QString::fromLatin1(nome));
+            QCOMPARE(combo->count(), 2);
+            QCOMPARE(entradasInteirasNaLista(combo), 2);
+        }
+        tema::aplicar(*qApp, false);
+    }
+
     // Each press of the two file buttons and what the operator is told.
     void criptografarEDescriptografarPelosBotoes_data()
     {
@@ -521,6 +545,17 @@ private slots:
                    "❌ Não foi possível descriptografar o arquivo (chave diferente ou conteúdo "
                    "danificado). O arquivo não foi alterado.")}
             << true;
+        const QByteArray cifrado =
+            "KTQ:" + CryptoService(instalacaoDeTeste()).encryptText(QString::fromUtf8(plano))->toLatin1();
+        QTest::newRow("cifrado com quebra de linha no fim")
+            << cifrado + "\r\n"
+            << QStringList{"descriptografarArquivo"}
+            << QStringList{QStringLiteral("Arquivo Descriptografado com Sucesso!")} << false;
+        QTest::newRow("marca de ordem de bytes antes de KTQ")
+            << "\xEF\xBB\xBF" + cifrado << QStringList{"criptografarArquivo", "descriptografarArquivo"}
+            << QStringList{QStringLiteral("ℹ️ O arquivo já encontra-se Criptografado."),
+                           QStringLiteral("Arquivo Descriptografado com Sucesso!")}
+            << false;
         QTest::newRow("sem arquivo") << QByteArray()
                                      << QStringList{"criptografarArquivo", "descriptografarArquivo"}
                                      << QStringList() << true;

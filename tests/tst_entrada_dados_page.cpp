@@ -1,10 +1,13 @@
+#include "fiscal/erros.h"
 #include "menu/menu_principal.h"
 #include "modules/entrada_dados_page.h"
+#include "modules/gravacao_documento.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_validator.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
 #include "suporte/interacao_formulario.h"
+#include "suporte/log_capturado.h"
 #include "suporte/xml_consulta.h"
 #include "ui/campos.h"
 
@@ -73,6 +76,44 @@ class TstEntradaDadosPage : public QObject
 {
     Q_OBJECT
 private slots:
+    // The guard step of the save: an error of the check itself goes to the debug console as
+    // "Erro ao verificar arquivo existente: " and the error, and the file is written all the same.
+    void erroNaVerificacaoVaiAoLogEAGravacaoSegue_data()
+    {
+        QTest::addColumn<int>("tipo");
+        QTest::addColumn<QString>("linha");
+        QTest::newRow("erro da aplicação")
+            << 0 << QStringLiteral("Erro ao verificar arquivo existente: Exception: disco indisponível");
+        QTest::newRow("erro da plataforma")
+            << 1 << QStringLiteral("Erro ao verificar arquivo existente: std::bad_alloc");
+        QTest::newRow("erro sem texto")
+            << 2 << QStringLiteral("Erro ao verificar arquivo existente: erro desconhecido");
+    }
+    void erroNaVerificacaoVaiAoLogEAGravacaoSegue()
+    {
+        QFETCH(int, tipo);
+        QFETCH(QString, linha);
+        Ambiente amb;
+        auto *p = abrir(amb);
+        const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("Nfe1.xml"));
+        escrever(caminho, "<NFe>anterior</NFe>");
+        const auto falha = [tipo](const QString &) -> std::optional<DadosXmlBloqueado> {
+            if (tipo == 0)
+                throw ErroAplicacao(QStringLiteral("disco indisponível"));
+            if (tipo == 1)
+                throw std::bad_alloc();
+            throw 42;
+        };
+        LogCapturado log;
+        const GravacaoDocumento g =
+            gravarDocumentoProtegido(p, caminho, QStringLiteral("<NFe>nova</NFe>"), falha);
+        QVERIFY2(log.linhas().contains(linha), qPrintable(log.tudo()));
+        QVERIFY(!g.bloqueado);
+        QCOMPARE(g.erro, QString());
+        QCOMPARE(ler(caminho), QByteArray("<NFe>nova</NFe>"));
+        QVERIFY(!amb.dialogoAberto());
+    }
+
     void abreComAsConfiguracoes_data()
     {
         QTest::addColumn<int>("tpAmb");

@@ -92,16 +92,17 @@ class TstImpressaoPdf : public QObject
 {
     Q_OBJECT
 private slots:
-    // An NF-e prints each of its A4 pages on one A4 sheet inside margins of 2 cm, as large as
-    // they allow, and its access key still reads as a bar code.
-    void nfeEmA4ComMargens_data()
+    // An NF-e page is already an A4 sheet with margins of its own: it prints on one A4 sheet at its
+    // natural size, the sheet's 2 cm margins giving way to the printer's least ones (none on a PDF
+    // printer), so that its smallest texts keep their size; its access key still reads as a bar code.
+    void nfeEmA4NoTamanhoNatural_data()
     {
         QTest::addColumn<int>("itens");
         QTest::addColumn<int>("paginas");
         QTest::newRow("uma página") << 3 << 1;
         QTest::newRow("quatro páginas") << 180 << 4;
     }
-    void nfeEmA4ComMargens()
+    void nfeEmA4NoTamanhoNatural()
     {
         QFETCH(int, itens);
         QFETCH(int, paginas);
@@ -112,15 +113,16 @@ private slots:
         QCOMPARE(job.erro, QString());
         const PdfLido impresso(job.arquivo);
         QCOMPARE(impresso.paginas(), paginas);
-        verificarA4(impresso);
-
-        // The page fills the printable width, 170 of its 210 mm.
-        const qreal escala = (210 - 2 * margemMm) / 210;
         for (int f = 0; f < paginas; ++f) {
+            const QSizeF folha = impresso.tamanhoMm(f);
+            QVERIFY2(
+                perto(folha.width(), 210, 0.2) && perto(folha.height(), 297, 0.2),
+                qPrintable(
+                    QStringLiteral("folha %1: %2 x %3 mm").arg(f).arg(folha.width()).arg(folha.height())));
             const QRectF antes = original.tintaMm(f);
             const QRectF depois = impresso.tintaMm(f);
-            QVERIFY2(perto(depois.width(), antes.width() * escala, 0.8) &&
-                         perto(depois.height(), antes.height() * escala, 0.8),
+            QVERIFY2(perto(depois.left(), antes.left()) && perto(depois.top(), antes.top()) &&
+                         perto(depois.width(), antes.width()) && perto(depois.height(), antes.height()),
                      qPrintable(mm(antes) + QStringLiteral(" -> ") + mm(depois)));
         }
         const QString chave =

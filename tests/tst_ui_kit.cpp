@@ -1,5 +1,6 @@
 #include "modules/tela.h"
 #include "suporte/ambiente.h"
+#include "suporte/widgets_teste.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
 #include "ui/snack_bar.h"
@@ -8,6 +9,8 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -22,12 +25,13 @@ class PaginaTeste : public Tela {
 public:
     explicit PaginaTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Página de teste"))
     {
-        auto *coluna = colunaRolavel();
+        coluna = colunaRolavel();
         botao = new QPushButton(QStringLiteral("Clique"));
         botao->setObjectName(QStringLiteral("clique"));
         coluna->addWidget(botao);
         connect(botao, &QPushButton::clicked, this, [this] { ++cliques; });
     }
+    QVBoxLayout *coluna = nullptr;
     QPushButton *botao = nullptr;
     int cliques = 0;
     int quadros = 0;
@@ -255,6 +259,133 @@ private slots:
             QCOMPARE(visor.textoSelecionado(), texto.mid(inicio, fim - inicio));
             QVERIFY(inicio > linhas.at(0) && fim > linhas.at(1));
         }
+    }
+
+    // Every character of a line indented with tabs is in sight: the view wraps such a line within
+    // its width as the tabs are drawn, in the monospace font of the screens that show XML and in the
+    // application's own. Nothing is drawn in the view's right margin, where a line running past the
+    // width would be cut.
+    void visorDeTextoComTabulacoes_data()
+    {
+        QTest::addColumn<QFont>("fonte");
+        QTest::newRow("monoespaçada") << QFontDatabase::systemFont(QFontDatabase::FixedFont);
+        QTest::newRow("da aplicação") << QApplication::font();
+    }
+    void visorDeTextoComTabulacoes()
+    {
+        QFETCH(QFont, fonte);
+        QString texto;
+        for (int nivel = 0; nivel < 8; ++nivel)
+            texto += QString(nivel, u'\t') + QStringLiteral("<linha>") + QString(20 + 9 * nivel, u'W') +
+                     QStringLiteral(" FIM DA LINHA</linha>\n");
+        VisorTexto visor;
+        visor.setFont(fonte);
+        visor.resize(420, 600);
+        visor.definirCores(Qt::white, Qt::black);
+        visor.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&visor));
+        visor.definirTexto(texto);
+        QTRY_VERIFY(visor.iniciosDasLinhas().size() > 8); // the longer lines wrap
+
+        const QImage imagem = visor.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const auto tinta = [&](int x0, int x1) {
+            int pontos = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = x0; x < x1; ++x)
+                    pontos += qGray(imagem.pixel(x, y)) < 128;
+            return pontos;
+        };
+        const int margem = 4;
+        QVERIFY(tinta(0, imagem.width()) > 0);
+        QCOMPARE(tinta(imagem.width() - margem, imagem.width()), 0);
+        // The line breaks are only drawn: the text and what Ctrl+C copies are the characters given.
+        visor.setFocus();
+        QTest::keySequence(&visor, QKeySequence::SelectAll);
+        QGuiApplication::clipboard()->clear();
+        QTest::keySequence(&visor, QKeySequence::Copy);
+        QCOMPARE(QGuiApplication::clipboard()->text(), texto);
+    }
+
+    // A drop-down's list shows all its entries up to ten, whole; beyond ten it scrolls.
+    void listaMostraAteDezEntradas_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::addColumn<int>("entradas");
+        QTest::addColumn<int>("inteiras");
+        for (const bool escuro : {false, true}) {
+            const char *esquema = escuro ? "escuro" : "claro";
+            QTest::addRow("%s, 2 entradas", esquema) << escuro << 2 << 2;
+            QTest::addRow("%s, 10 entradas", esquema) << escuro << 10 << 10;
+            QTest::addRow("%s, 14 entradas", esquema) << escuro << 14 << 10;
+        }
+    }
+    void listaMostraAteDezEntradas()
+    {
+        QFETCH(bool, escuro);
+        QFETCH(int, entradas);
+        QFETCH(int, inteiras);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        tema::aplicar(*app, escuro);
+        Ambiente amb;
+        auto *pagina = amb.abrir<PaginaTeste>();
+        auto *campo = new CampoSelecao(QStringLiteral("Forma de pagamento"), QStringLiteral("forma"));
+        for (int i = 1; i <= entradas; ++i)
+            campo->adicionar(QStringLiteral("%1 - Entrada de número %1").arg(i), i);
+        campo->definirValor(entradas / 2 + 1);
+        pagina->coluna->addWidget(campo);
+        QTRY_VERIFY(campo->combo()->isVisible());
+        QCOMPARE(teste::entradasInteirasNaLista(campo->combo()), inteiras);
+        tema::aplicar(*app, false);
+    }
+
+    // A disabled button looks disabled in both schemes, the outlined and the text buttons too: it is
+    // drawn otherwise than the enabled one and nowhere in the primary colour that marks an enabled
+    // button.
+    void botaoDesabilitadoPareceDesabilitado_data()
+    {
+        QTest::addColumn<bool>("escuro");
+        QTest::addColumn<int>("estilo");
+        for (const bool escuro : {false, true}) {
+            const char *esquema = escuro ? "escuro" : "claro";
+            QTest::addRow("%s, contorno", esquema) << escuro << int(EstiloBotao::Contorno);
+            QTest::addRow("%s, texto", esquema) << escuro << int(EstiloBotao::Texto);
+            QTest::addRow("%s, preenchido", esquema) << escuro << int(EstiloBotao::Preenchido);
+        }
+    }
+    void botaoDesabilitadoPareceDesabilitado()
+    {
+        QFETCH(bool, escuro);
+        QFETCH(int, estilo);
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        tema::aplicar(*app, escuro);
+        QWidget janela;
+        auto *coluna = new QVBoxLayout(&janela);
+        QPushButton *ativo = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXml"),
+                                        EstiloBotao(estilo), Icone::Salvar);
+        QPushButton *inativo = criarBotao(QStringLiteral("Salvar XML"), QStringLiteral("salvarXmlInativo"),
+                                          EstiloBotao(estilo), Icone::Salvar);
+        inativo->setEnabled(false);
+        coluna->addWidget(ativo);
+        coluna->addWidget(inativo);
+        janela.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&janela));
+        const QColor primaria = tema::esquema().primaria;
+        const auto naCorPrimaria = [&primaria](QPushButton *botao) {
+            const QImage imagem = botao->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int pontos = 0;
+            for (int y = 0; y < imagem.height(); ++y)
+                for (int x = 0; x < imagem.width(); ++x) {
+                    const QColor c(imagem.pixel(x, y));
+                    pontos += qAbs(c.red() - primaria.red()) + qAbs(c.green() - primaria.green()) +
+                                  qAbs(c.blue() - primaria.blue()) <
+                              60;
+                }
+            return pontos;
+        };
+        QVERIFY(naCorPrimaria(ativo) > 20);
+        QCOMPARE(naCorPrimaria(inativo), 0);
+        QVERIFY(ativo->grab().toImage() != inativo->grab().toImage());
+        tema::aplicar(*app, false);
     }
 
     // The look follows the operating system's light or dark setting while the program runs: on the

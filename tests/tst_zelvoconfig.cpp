@@ -240,6 +240,45 @@ private slots:
         QCOMPARE(log.linhas(), QStringList{linhaSucesso});
     }
 
+    // An encrypted file that another editor saved with a line break at its end, a byte-order mark
+    // or blanks around its text reads as encrypted: the load sets its values, the decrypt action
+    // writes back the plain text and the encrypt action refuses it.
+    void criptografadoComBrancosEMarca_data()
+    {
+        QTest::addColumn<QByteArray>("antes");
+        QTest::addColumn<QByteArray>("depois");
+        QTest::newRow("quebra LF") << QByteArray() << QByteArray("\n");
+        QTest::newRow("quebra CR LF") << QByteArray() << QByteArray("\r\n");
+        QTest::newRow("marca de ordem de bytes") << QByteArray("\xEF\xBB\xBF") << QByteArray();
+        QTest::newRow("marca e quebra") << QByteArray("\xEF\xBB\xBF") << QByteArray("\r\n");
+        QTest::newRow("brancos em volta") << QByteArray(" \t\r\n") << QByteArray(" \n\n");
+    }
+    void criptografadoComBrancosEMarca()
+    {
+        QFETCH(QByteArray, antes);
+        QFETCH(QByteArray, depois);
+        Cenario c;
+        const QByteArray cifrado =
+            "KTQ:" + CryptoService(c.instalacao).encryptText(QString::fromUtf8(arquivoCompleto))->toLatin1();
+        const QByteArray conteudo = antes + cifrado + depois;
+        c.escrever(conteudo);
+        LogCapturado log;
+        c.carregar();
+        for (const DocumentoState *s :
+             {static_cast<DocumentoState *>(&c.nfe), static_cast<DocumentoState *>(&c.nfce)}) {
+            QCOMPARE(s->emitXNome, std::optional<QString>(QStringLiteral("Padaria São João Ltda")));
+            QCOMPARE(s->tpAmb, 2);
+        }
+        QCOMPARE(log.linhas(), QStringList{linhaSucesso});
+
+        QCOMPARE(zelvoconfig::criptografarArquivo(c.instalacao).situacao,
+                 zelvoconfig::Situacao::JaCriptografado);
+        QCOMPARE(teste::ler(c.arquivo()), conteudo);
+        QCOMPARE(zelvoconfig::descriptografarArquivo(c.instalacao).situacao,
+                 zelvoconfig::Situacao::Descriptografado);
+        QCOMPARE(teste::ler(c.arquivo()), arquivoCompleto);
+    }
+
     // A stored text that does not decrypt (junk, another installation's key, no key at all)
     // sets nothing, still reports success and never shows what the file holds.
     void criptografadoQueNaoDecifraNadaDefine_data()

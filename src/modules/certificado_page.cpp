@@ -477,7 +477,7 @@ QCoro::Task<> CertificadoPage::_selecionarCertificado()
 {
     QPointer<CertificadoPage> self(this);
     const std::optional<QString> arquivo =
-        co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("pfx"));
+        co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("pfx"), QString());
     if (!self || !arquivo || arquivo->isEmpty())
         co_return;
     m_caminhoCertificado = *arquivo;

@@ -3,6 +3,7 @@
 #include "fiscal/danfe_formatos.h"
 #include "fiscal/erros.h"
 #include "modules/danfe_impressao.h"
+#include "modules/gravacao_documento.h"
 #include "modules/nfe_state.h"
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
@@ -398,8 +399,7 @@ void DanfeRendererNfePage::_mostrarErroVisual(const QString &mensagem)
 QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
 {
     QPointer<DanfeRendererNfePage> self(this);
-    const std::optional<QString> arquivo =
-        co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+    const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_ctx.nfe);
     if (!self || !arquivo)
         co_return;
     // The file is read and parsed in a worker; the screen works meanwhile. The future is named

@@ -4,6 +4,7 @@
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/danfe_impressao.h"
+#include "modules/gravacao_documento.h"
 #include "modules/nfce_state.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
@@ -361,8 +362,7 @@ void DanfeRendererPage::_copiarChave()
 QCoro::Task<> DanfeRendererPage::_selecionarArquivoXml()
 {
     QPointer<DanfeRendererPage> self(this);
-    const std::optional<QString> arquivo =
-        co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+    const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_ctx.nfce);
     if (!self || !arquivo)
         co_return;
     // The file is read, unwrapped and parsed in a worker; the screen works meanwhile. The future is

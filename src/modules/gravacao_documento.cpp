@@ -1,6 +1,6 @@
 #include "modules/gravacao_documento.h"
 
-#include "fiscal/guarda_transmitido.h"
+#include "fiscal/erros.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
 #include "plataforma/caminhos.h"
@@ -8,13 +8,35 @@
 #include "plataforma/plataforma.h"
 
 #include <QCoroFuture>
+#include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
-GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml)
+namespace {
+
+// The guard's check of an existing file. An error of the check itself does not stop the write: it
+// goes to the debug console and the file counts as not transmitted.
+std::optional<DadosXmlBloqueado> verificarExistente(const VerificacaoTransmitido &verificar,
+                                                    const QString &caminho)
+{
+    const QString prefixo = QStringLiteral("Erro ao verificar arquivo existente: ");
+    try {
+        return verificar(caminho);
+    } catch (const std::exception &e) {
+        qDebug().noquote() << prefixo + textoDoErro(e);
+    } catch (...) {
+        qDebug().noquote() << prefixo + QStringLiteral("erro desconhecido");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml,
+                                           const VerificacaoTransmitido &verificar)
 {
     GravacaoDocumento r;
     r.caminho = caminhos::resolverSemCaixa(caminho);
-    if (const std::optional<DadosXmlBloqueado> dados = fiscal::_verificarSeXmlJaTransmitido(r.caminho)) {
+    if (const std::optional<DadosXmlBloqueado> dados = verificarExistente(verificar, r.caminho)) {
         r.bloqueado = true;
         _exibirPopupXmlBloqueado(pagina, *dados, RetornoXmlBloqueado::ParaMenu);
         return r;
@@ -42,4 +64,11 @@ QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidge
     if (pasta)
         estado.setnotasFiscaisPath(*pasta);
     co_return pasta;
+}
+
+QCoro::Task<std::optional<QString>> escolherXmlNasNotas(Plataforma &plataforma, QWidget *pai,
+                                                        const DocumentoState &estado)
+{
+    const QString pasta = estado.notasFiscaisPath.value_or(QString());
+    co_return co_await plataforma.escolherArquivo(pai, QStringLiteral("xml"), pasta);
 }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "fiscal/guarda_transmitido.h"
 #include "fiscal/tipos.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -24,11 +26,17 @@ struct GravacaoDocumento
     QString erro;
 };
 
+// The already-transmitted check of an existing document file.
+using VerificacaoTransmitido = std::function<std::optional<DadosXmlBloqueado>(const QString &caminho)>;
+
 // Writes a document file unless it is an authorised one. The path is resolved without regard to
-// case; when the guard reports an authorised document, its dialog (whose button closes `pagina`)
-// is shown and the file stays untouched; otherwise the text is written as UTF-8, replacing any
-// earlier content at once (a failed write leaves the earlier file as it was).
-GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml);
+// case; when the guard (`verificar`, the already-transmitted check unless a test gives another)
+// reports an authorised document, its dialog (whose button closes `pagina`) is shown and the file
+// stays untouched; otherwise the text is written as UTF-8, replacing any earlier content at once
+// (a failed write leaves the earlier file as it was).
+GravacaoDocumento
+gravarDocumentoProtegido(Pagina *pagina, const QString &caminho, const QString &xml,
+                         const VerificacaoTransmitido &verificar = fiscal::_verificarSeXmlJaTransmitido);
 
 // The already-transmitted check of a document file, run in a worker so that the window's thread
 // does not wait on the disk.
@@ -38,3 +46,8 @@ QCoro::Task<std::optional<DadosXmlBloqueado>> verificarTransmitidoNoTrabalho(QSt
 // keeps (in memory). Nothing when the operator cancels the picker.
 QCoro::Task<std::optional<QString>> pastaDasNotas(Plataforma &plataforma, QWidget *pai,
                                                   DocumentoState &estado);
+
+// The file-open dialog for one XML file, opening in the state's notes folder; nothing when the
+// operator cancels.
+QCoro::Task<std::optional<QString>> escolherXmlNasNotas(Plataforma &plataforma, QWidget *pai,
+                                                        const DocumentoState &estado);

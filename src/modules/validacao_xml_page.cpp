@@ -254,7 +254,7 @@ void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, Docume
 QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
 {
     QPointer<ValidacaoXmlPage> self(this);
-    std::optional<QString> arquivo = co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+    std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
     if (!self || !arquivo)
         co_return std::nullopt;
     const std::optional<DadosXmlBloqueado> bloqueio = co_await verificarTransmitidoNoTrabalho(*arquivo);
@@ -286,8 +286,7 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
     DocumentoState &estado = m_estado;
     const Modelo modelo = m_modelo;
     try {
-        const std::optional<QString> arquivo =
-            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("xml"));
+        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
         // The guard, the reading and the validation in one trip to the worker.
@@ -374,7 +373,7 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
     const TextosTxt textos = textosTxt();
     try {
         const std::optional<QString> arquivo =
-            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("txt"));
+            co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("txt"), QString());
         if (!self || !arquivo)
             co_return;
         std::shared_ptr<DocumentoState> copia(estado.copia());

@@ -32,6 +32,17 @@ QString aparar(const QString &texto)
     return texto.mid(inicio, fim - inicio);
 }
 
+// The Base64 text of an encrypted file: what follows "KTQ:" once the blanks and a byte-order mark
+// around the whole text are set aside (an editor may have added a line break at its end). Nothing
+// for a plain file.
+std::optional<QString> textoCifrado(const QString &texto)
+{
+    const QString aparado = aparar(texto);
+    if (!aparado.startsWith(prefixoCriptografado))
+        return std::nullopt;
+    return aparado.mid(prefixoCriptografado.size());
+}
+
 int inteiroOu(const QString &valor, int padrao)
 {
     bool ok = false;
@@ -150,8 +161,8 @@ QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &ins
             qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + erro;
             co_return;
         }
-        if (texto.startsWith(prefixoCriptografado))
-            texto = CryptoService(instalacao).decryptText(texto.mid(prefixoCriptografado.size()));
+        if (const std::optional<QString> cifrado = textoCifrado(texto))
+            texto = CryptoService(instalacao).decryptText(*cifrado);
         const QStringList linhas = texto.split(QLatin1Char('\n'));
         for (QString linha : linhas) {
             if (linha.endsWith(QLatin1Char('\r')))
@@ -177,7 +188,7 @@ ResultadoAcao criptografarArquivo(const Instalacao &instalacao)
     const auto texto = lerParaAcao(caminho);
     if (!texto)
         return {Situacao::ErroArquivo, {}};
-    if (texto->startsWith(prefixoCriptografado))
+    if (textoCifrado(*texto))
         return {Situacao::JaCriptografado, {}};
     const CryptoService cifra(instalacao);
     if (!cifra.disponivel())
@@ -196,12 +207,13 @@ ResultadoAcao descriptografarArquivo(const Instalacao &instalacao)
     const auto texto = lerParaAcao(caminho);
     if (!texto)
         return {Situacao::ErroArquivo, {}};
-    if (!texto->startsWith(prefixoCriptografado))
+    const std::optional<QString> cifrado = textoCifrado(*texto);
+    if (!cifrado)
         return {Situacao::JaDescriptografado, {}};
     const CryptoService cifra(instalacao);
     if (!cifra.disponivel())
         return {Situacao::CifraIndisponivel, cifra.motivoIndisponivel()};
-    const auto claro = cifra.descriptografar(texto->mid(prefixoCriptografado.size()));
+    const auto claro = cifra.descriptografar(*cifrado);
     if (!claro)
         return {Situacao::FalhaDescriptografia, {}};
     return gravarParaAcao(caminho, *claro, Situacao::Descriptografado);

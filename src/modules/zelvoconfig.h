@@ -13,7 +13,8 @@ struct Instalacao;
 // decrypts it in place; it never writes settings into it.
 namespace zelvoconfig {
 
-// The text that marks an encrypted file.
+// The text that marks an encrypted file. Blanks and a byte-order mark around the whole text do not
+// count: a file whose text, without them, begins with it is encrypted.
 inline const QString prefixoCriptografado = QStringLiteral("KTQ:");
 
 // The file's full path: the installation's base folder, then zelvo, Aplicativos, windows and

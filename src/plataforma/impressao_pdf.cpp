@@ -96,15 +96,15 @@ QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, 
     return faixa;
 }
 
-// The margins of the job are those of an A4 sheet. On narrower paper (a receipt roll chosen in the
-// dialog) that is too narrow for the page inside them, they give way to the least ones the printer
-// has, so that a receipt keeps its own width wherever the paper has room for it.
-void margensDoPapelEstreito(QPrinter &impressora, const QSizeF &pagina)
+// The 2 cm margins of the job hold a page that fits inside them at its own size (a receipt on A4, a
+// strip as wide as they allow). A page that does not, such as the NF-e's A4 page with margins of
+// its own or a receipt on a roll narrower than itself plus the margins, would be reduced to fit:
+// for it they give way to the least margins the printer has, so that it prints at its natural size
+// wherever the paper has room for it.
+void margensParaAPagina(QPrinter &impressora, const QSizeF &pagina)
 {
     QPageLayout layout = impressora.pageLayout();
-    const qreal larguraA4 = QPageSize(QPageSize::A4).size(QPageSize::Point).width();
-    if (layout.fullRect(QPageLayout::Point).width() >= larguraA4 - 1 ||
-        pagina.width() <= layout.paintRect(QPageLayout::Point).width())
+    if (dispor(pagina, layout.paintRect(QPageLayout::Point).size()).escala >= 1)
         return;
     layout.setMargins(layout.minimumMargins());
     impressora.setPageLayout(layout);
@@ -112,7 +112,7 @@ void margensDoPapelEstreito(QPrinter &impressora, const QSizeF &pagina)
 
 QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 {
-    margensDoPapelEstreito(impressora, documento.pagePointSize(0));
+    margensParaAPagina(impressora, documento.pagePointSize(0));
     const int resolucao = impressora.resolution();
     const qreal dpi = qMin(resolucao, resolucaoMaxima);
     const qreal dispositivoPorPixel = resolucao / dpi;

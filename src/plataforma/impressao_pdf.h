@@ -18,8 +18,9 @@ class QPrinter;
 // when it is wider than the printable area; a sheet-like page too tall for it is reduced to fit,
 // while a strip (a receipt roll, more than twice as tall as wide) keeps its width and goes on over
 // as many sheets as it needs, each cut where a band of blank rows lies between two lines. The 2 cm
-// margins are the A4 sheet's: on narrower paper too narrow for the page inside them (a receipt
-// roll) they give way to the printer's least margins.
+// margins hold only a page that fits inside them at its own size (a receipt on A4); for any other
+// (the NF-e's A4 page, which has margins of its own, or a receipt on a narrow roll) they give way to
+// the printer's least margins, so that it prints at its natural size.
 namespace impressao {
 
 inline constexpr int resolucaoMaxima = 300;

@@ -2,8 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 
 namespace {
@@ -17,8 +17,20 @@ QString scriptHostPadrao()
 #endif
 }
 
-// A plain INI reader: "[secao]" lines, "chave = valor" lines, ";" or "#" comments, UTF-8.
-// Values are taken literally (a Windows path keeps its backslashes).
+// The line without its comment: a ";" that begins the line or follows a blank starts one, to the end
+// of the line ("porta = 5000 ; a porta", "[sefaz] ; endereços"). A ";" inside a value stays.
+QString semComentario(const QString &linha)
+{
+    for (qsizetype i = 0; i < linha.size(); ++i) {
+        if (linha.at(i) == QLatin1Char(';') && (i == 0 || linha.at(i - 1).isSpace()))
+            return linha.left(i);
+    }
+    return linha;
+}
+
+// A plain INI reader: "[secao]" lines, "chave = valor" lines, UTF-8; comments are lines that begin
+// with "#" and whatever follows a ";" that begins the line or follows a blank. Values are taken
+// literally otherwise (a Windows path keeps its backslashes).
 QHash<QString, QString> lerIni(const QString &arquivo)
 {
     QHash<QString, QString> valores;
@@ -27,9 +39,9 @@ QHash<QString, QString> lerIni(const QString &arquivo)
         return valores;
     QString secao;
     const QStringList linhas = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'));
-    for (QString linha : linhas) {
-        linha = linha.trimmed();
-        if (linha.isEmpty() || linha.startsWith(QLatin1Char(';')) || linha.startsWith(QLatin1Char('#')))
+    for (const QString &bruta : linhas) {
+        const QString linha = semComentario(bruta).trimmed();
+        if (linha.isEmpty() || linha.startsWith(QLatin1Char('#')))
             continue;
         if (linha.startsWith(QLatin1Char('[')) && linha.endsWith(QLatin1Char(']'))) {
             secao = linha.mid(1, linha.size() - 2).trimmed();
@@ -38,7 +50,8 @@ QHash<QString, QString> lerIni(const QString &arquivo)
         const qsizetype igual = linha.indexOf(QLatin1Char('='));
         if (igual <= 0)
             continue;
-        valores.insert(secao + QLatin1Char('/') + linha.left(igual).trimmed(), linha.mid(igual + 1).trimmed());
+        valores.insert(secao + QLatin1Char('/') + linha.left(igual).trimmed(),
+                       linha.mid(igual + 1).trimmed());
     }
     return valores;
 }
@@ -111,6 +124,7 @@ Instalacao Instalacao::doAmbiente()
     const QString variavel = qEnvironmentVariable("EMISSOR_INSTALACAO");
     if (!variavel.isEmpty())
         return carregar(variavel);
-    const QString aoLado = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("instalacao.ini"));
+    const QString aoLado =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("instalacao.ini"));
     return carregar(aoLado);
 }

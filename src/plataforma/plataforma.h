@@ -14,9 +14,11 @@ class Plataforma {
 public:
     virtual ~Plataforma() = default;
 
-    // File-open dialog for one file with the given extension (without the dot); nothing when
-    // the operator cancels.
-    virtual QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao) = 0;
+    // File-open dialog for one file with the given extension (without the dot), opening in `pasta`
+    // (a hidden folder too; empty or not a folder: where the toolkit opens it); nothing when the
+    // operator cancels.
+    virtual QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao,
+                                                                const QString &pasta) = 0;
     // Folder picker; nothing when the operator cancels.
     virtual QCoro::Task<std::optional<QString>> escolherPasta(QWidget *pai) = 0;
     // The user's documents folder.
@@ -46,7 +48,8 @@ public:
 // The real dialogs, clipboard and printer of Qt.
 class PlataformaQt final : public Plataforma {
 public:
-    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao) override;
+    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao,
+                                                        const QString &pasta) override;
     QCoro::Task<std::optional<QString>> escolherPasta(QWidget *pai) override;
     QString pastaDocumentos() override;
     void copiarTexto(const QString &texto) override;

@@ -5,15 +5,19 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QStandardPaths>
 
-QCoro::Task<std::optional<QString>> PlataformaQt::escolherArquivo(QWidget *pai, const QString &extensao)
+QCoro::Task<std::optional<QString>> PlataformaQt::escolherArquivo(QWidget *pai, const QString &extensao,
+                                                                  const QString &pasta)
 {
     QPointer<QFileDialog> dialogo = new QFileDialog(pai);
+    if (QFileInfo(pasta).isDir())
+        dialogo->setDirectory(pasta);
     dialogo->setFileMode(QFileDialog::ExistingFile);
     dialogo->setAcceptMode(QFileDialog::AcceptOpen);
     dialogo->setNameFilter(QStringLiteral("*.%1").arg(extensao));

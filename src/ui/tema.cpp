@@ -85,10 +85,13 @@ QPushButton[variante="contorno"] { background: transparent; color: %4; border: 1
 QPushButton[variante="contorno"]:hover { background: %3; }
 QPushButton[variante="texto"] { background: transparent; color: %4; padding: 10px 12px; }
 QPushButton[variante="texto"]:hover { background: %3; }
+QPushButton[variante="contorno"]:disabled { background: transparent; color: %8; border-color: %7; }
+QPushButton[variante="texto"]:disabled { background: transparent; color: %8; }
 QLineEdit, QPlainTextEdit, QTextEdit, QComboBox, VisorTexto {
     background: %1; color: %2; border: 1px solid %9; border-radius: 4px; padding: 8px 10px;
     selection-background-color: %4; selection-color: %5;
 }
+QComboBox { combobox-popup: 0; }
 QLineEdit:focus, QPlainTextEdit:focus, QTextEdit:focus, QComboBox:focus, VisorTexto:focus { border: 2px solid %4; padding: 7px 9px; }
 QLineEdit:read-only { background: %7; color: %8; }
 QLabel[papel="rotuloCampo"] { color: %10; font-size: 12px; }

@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int margem = 6;
+constexpr int colunasPorTabulacao = 8;
 
 bool ehDePalavra(QChar c)
 {
@@ -76,33 +77,105 @@ int VisorTexto::alturaLinha() const
     return qMax(1, QFontMetrics(font()).lineSpacing());
 }
 
+int VisorTexto::colunasEm(qsizetype p, int coluna, int &tamanho) const
+{
+    const char16_t c = m_texto.at(p).unicode();
+    tamanho = 1;
+    if (c >= 0x20 && c < 0x7F)
+        return 1;
+    if (c == u'\t')
+        return colunasPorTabulacao - coluna % colunasPorTabulacao;
+    const bool par =
+        QChar::isHighSurrogate(c) && p + 1 < m_texto.size() && m_texto.at(p + 1).isLowSurrogate();
+    tamanho = par ? 2 : 1;
+    // Measured once per character: a table for the BMP, a hash for the rest.
+    quint8 *conhecido = par ? nullptr : &m_colunasBmp[c];
+    const char32_t codigo = par ? QChar::surrogateToUcs4(c, m_texto.at(p + 1).unicode()) : c;
+    if (conhecido && *conhecido)
+        return *conhecido;
+    if (!conhecido && m_colunasForaDoBmp.contains(codigo))
+        return m_colunasForaDoBmp.value(codigo);
+    const qreal avanco = QFontMetricsF(font()).horizontalAdvance(m_texto.mid(p, tamanho));
+    const int colunas = qBound(1, qCeil(avanco / m_larguraColuna - 0.01), 255);
+    if (conhecido)
+        *conhecido = quint8(colunas);
+    else
+        m_colunasForaDoBmp.insert(codigo, colunas);
+    return colunas;
+}
+
 void VisorTexto::quebrarLinhas()
 {
     const QFontMetricsF medidas(font());
-    const qreal largura = qMax<qreal>(1, medidas.horizontalAdvance(QLatin1Char('M')));
-    m_colunas = qMax(8, int((viewport()->width() - 2 * margem) / largura));
-    m_linhas.clear();
-    m_linhas.reserve(m_texto.size() / m_colunas + 1);
-    m_linhas.append(0);
+    m_larguraColuna = 1;
+    for (char c = 0x21; c < 0x7F; ++c)
+        m_larguraColuna = qMax(m_larguraColuna, medidas.horizontalAdvance(QLatin1Char(c)));
+    m_colunasBmp.fill(0, 0x10000);
+    m_colunasForaDoBmp.clear();
+    m_colunas = qMax(colunasPorTabulacao, int((viewport()->width() - 2 * margem) / m_larguraColuna));
     const qsizetype total = m_texto.size();
-    qsizetype inicio = 0;
-    while (true) {
-        const qsizetype quebra = m_texto.indexOf(QLatin1Char('\n'), inicio);
-        const qsizetype fimParagrafo = quebra < 0 ? total : quebra;
-        qsizetype p = inicio;
-        while (fimParagrafo - p > m_colunas) {
-            qsizetype corte = p + m_colunas;
-            if (m_texto.at(corte).isLowSurrogate())
-                --corte; // a character outside the BMP stays whole
-            m_linhas.append(corte);
-            p = corte;
-        }
-        if (quebra < 0)
+    m_linhas.clear();
+    m_linhas.reserve(total / m_colunas + 1);
+    m_linhas.append(0);
+    const auto *texto = reinterpret_cast<const char16_t *>(m_texto.utf16());
+    const auto simples = [](char16_t c) { return c >= 0x20 && c < 0x7F; };
+    int coluna = 0;
+    for (qsizetype p = 0; p < total;) {
+        // A run of printable ASCII characters, one column each, as far as the line has room.
+        const qsizetype limite = qMin(total, p + (m_colunas - coluna));
+        qsizetype q = p;
+        while (q < limite && simples(texto[q]))
+            ++q;
+        coluna += int(q - p);
+        p = q;
+        if (p >= total)
             break;
-        inicio = quebra + 1;
-        m_linhas.append(inicio);
+        if (texto[p] == u'\n') {
+            m_linhas.append(++p);
+            coluna = 0;
+            continue;
+        }
+        int tamanho = 1;
+        const int largura = colunasEm(p, coluna, tamanho);
+        if (coluna > 0 && coluna + largura > m_colunas) {
+            // The character begins the next line (a tab there reaches its first stop).
+            m_linhas.append(p);
+            coluna = 0;
+            continue;
+        }
+        coluna += largura;
+        p += tamanho;
     }
     atualizarBarra();
+}
+
+QList<VisorTexto::Trecho> VisorTexto::trechosDaLinha(qsizetype linha) const
+{
+    QList<Trecho> trechos;
+    const QFontMetricsF medidas(font());
+    const qsizetype fim = fimDaLinha(linha);
+    qreal x = margem;
+    int coluna = 0;
+    int tamanho = 1;
+    for (qsizetype p = m_linhas.at(linha); p < fim;) {
+        if (m_texto.at(p) == QLatin1Char('\t')) {
+            coluna += colunasEm(p, coluna, tamanho);
+            const qreal parada = qMax(x, margem + coluna * m_larguraColuna);
+            trechos.append({p, p + 1, x, parada - x, true});
+            x = parada;
+            ++p;
+            continue;
+        }
+        const qsizetype inicio = p;
+        while (p < fim && m_texto.at(p) != QLatin1Char('\t')) {
+            coluna += colunasEm(p, coluna, tamanho);
+            p += tamanho;
+        }
+        const qreal largura = medidas.horizontalAdvance(m_texto.mid(inicio, p - inicio));
+        trechos.append({inicio, p, x, largura, false});
+        x += largura;
+    }
+    return trechos;
 }
 
 void VisorTexto::atualizarBarra()
@@ -128,20 +201,24 @@ qsizetype VisorTexto::posicaoEm(const QPoint &ponto) const
                                    m_linhas.size() - 1);
     if (ponto.y() < margem && linha == 0)
         return 0;
-    const qsizetype inicio = m_linhas.at(linha);
-    const qsizetype fim = fimDaLinha(linha);
     const QFontMetricsF medidas(font());
-    qreal x = margem;
-    qsizetype p = inicio;
-    while (p < fim) {
-        const int tamanho = m_texto.at(p).isHighSurrogate() && p + 1 < fim ? 2 : 1;
-        const qreal avanco = medidas.horizontalAdvance(m_texto.mid(p, tamanho));
-        if (ponto.x() < x + avanco / 2)
-            break;
-        x += avanco;
-        p += tamanho;
+    for (const Trecho &t : trechosDaLinha(linha)) {
+        if (t.tabulacao) {
+            if (ponto.x() < t.x + t.largura / 2)
+                return t.de;
+            continue;
+        }
+        qreal x = t.x;
+        for (qsizetype p = t.de; p < t.ate;) {
+            const int tamanho = m_texto.at(p).isHighSurrogate() && p + 1 < t.ate ? 2 : 1;
+            const qreal avanco = medidas.horizontalAdvance(m_texto.mid(p, tamanho));
+            if (ponto.x() < x + avanco / 2)
+                return p;
+            x += avanco;
+            p += tamanho;
+        }
     }
-    return p;
+    return fimDaLinha(linha);
 }
 
 void VisorTexto::paintEvent(QPaintEvent *)
@@ -160,30 +237,38 @@ void VisorTexto::paintEvent(QPaintEvent *)
     qreal y = margem;
     for (qsizetype linha = verticalScrollBar()->value(); linha < m_linhas.size() && y < viewport()->height();
          ++linha, y += altura) {
-        const qsizetype inicio = m_linhas.at(linha);
         const qsizetype fim = fimDaLinha(linha);
-        const qsizetype a = qBound(inicio, selInicio, fim);
-        const qsizetype b = qBound(inicio, selFim, fim);
-        // Before, inside and after the selection, each drawn from where the previous one ended.
         qreal x = margem;
-        const struct
-        {
-            qsizetype de, ate;
-            bool selecionado;
-        } trechos[] = {{inicio, a, false}, {a, b, true}, {b, fim, false}};
-        for (const auto &t : trechos) {
-            if (t.ate <= t.de)
+        for (const Trecho &t : trechosDaLinha(linha)) {
+            if (t.tabulacao) {
+                if (selInicio <= t.de && t.de < selFim)
+                    pintor.fillRect(QRectF(t.x, y, t.largura, altura), paleta.color(QPalette::Highlight));
+                x = t.x + t.largura;
                 continue;
-            const QString parte = m_texto.mid(t.de, t.ate - t.de);
-            const qreal largura = medidas.horizontalAdvance(parte);
-            if (t.selecionado) {
-                pintor.fillRect(QRectF(x, y, largura, altura), paleta.color(QPalette::Highlight));
-                pintor.setPen(paleta.color(QPalette::HighlightedText));
-            } else {
-                pintor.setPen(corTexto);
             }
-            pintor.drawText(QPointF(x, y + subida), parte);
-            x += largura;
+            // Before, inside and after the selection, each drawn from where the previous one ended.
+            const qsizetype a = qBound(t.de, selInicio, t.ate);
+            const qsizetype b = qBound(t.de, selFim, t.ate);
+            x = t.x;
+            const struct
+            {
+                qsizetype de, ate;
+                bool selecionado;
+            } partes[] = {{t.de, a, false}, {a, b, true}, {b, t.ate, false}};
+            for (const auto &p : partes) {
+                if (p.ate <= p.de)
+                    continue;
+                const QString parte = m_texto.mid(p.de, p.ate - p.de);
+                const qreal largura = medidas.horizontalAdvance(parte);
+                if (p.selecionado) {
+                    pintor.fillRect(QRectF(x, y, largura, altura), paleta.color(QPalette::Highlight));
+                    pintor.setPen(paleta.color(QPalette::HighlightedText));
+                } else {
+                    pintor.setPen(corTexto);
+                }
+                pintor.drawText(QPointF(x, y + subida), parte);
+                x += largura;
+            }
         }
         // A selected line break shows as a narrow mark at the line's end.
         if (selInicio <= fim && fim < selFim && fim < m_texto.size())

@@ -2,14 +2,18 @@
 
 #include <QAbstractScrollArea>
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QString>
 
 // A read-only view of a plain text of any size (a document of megabytes on one line): the text is
 // wrapped at the width of the view, character by character, and only the lines in sight are laid
-// out and drawn, so showing or scrolling it costs the same for ten characters or ten million. The
-// wrapping is only how it is drawn: the text, a selection of it and what Ctrl+C copies are the
-// exact characters given. Selects with the mouse (Shift extends), Ctrl+A, and a context menu.
+// out and drawn, so showing or scrolling it costs the same for ten characters or ten million. Every
+// character is in sight: a line is laid out in columns as wide as the font's widest printable ASCII
+// character, a tab reaches the next stop of eight columns and a character drawn wider (from another
+// font) takes the columns it covers. The wrapping is only how it is drawn: the text, a selection of
+// it and what Ctrl+C copies are the exact characters given. Selects with the mouse (Shift extends),
+// Ctrl+A, and a context menu.
 class VisorTexto : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -46,14 +50,31 @@ protected:
     void changeEvent(QEvent *evento) override;
 
 private:
+    // A piece of a drawn line: a tab, from where the text before it ends to its stop, or a run of
+    // other characters at its natural width.
+    struct Trecho
+    {
+        qsizetype de, ate;
+        qreal x, largura;
+        bool tabulacao;
+    };
+
     void quebrarLinhas();
     void atualizarBarra();
     int alturaLinha() const;
     qsizetype fimDaLinha(qsizetype linha) const;
+    // The columns that the character at `p` takes when it begins at `coluna`; `tamanho` is its
+    // length in the text (2 for a character outside the BMP).
+    int colunasEm(qsizetype p, int coluna, int &tamanho) const;
+    QList<Trecho> trechosDaLinha(qsizetype linha) const;
 
     QString m_texto;
     QList<qsizetype> m_linhas{0};
     int m_colunas = 0;
+    qreal m_larguraColuna = 1;
+    // The columns of the characters other than printable ASCII, as measured (0: not yet).
+    mutable QList<quint8> m_colunasBmp;
+    mutable QHash<char32_t, int> m_colunasForaDoBmp;
     qsizetype m_ancora = 0;
     qsizetype m_cursor = 0;
     QColor m_fundo, m_corTexto;

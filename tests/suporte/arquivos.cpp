@@ -30,4 +30,22 @@ QString dados(const QString &nome)
     return nome.isEmpty() ? pasta : QDir(pasta).filePath(nome);
 }
 
+QString blocoDoReadme(const QString &titulo)
+{
+    const QString readme = QString::fromUtf8(ler(QStringLiteral(EMISSOR_FONTES "/README.md")));
+    const QStringList linhas = readme.split(QLatin1Char('\n'));
+    qsizetype i = 0;
+    while (i < linhas.size() && !(linhas.at(i).startsWith(QLatin1Char('#')) &&
+                                  linhas.at(i).section(QLatin1Char(' '), 1).startsWith(titulo)))
+        ++i;
+    while (i < linhas.size() && !linhas.at(i).startsWith(QLatin1String("```")))
+        ++i;
+    QStringList bloco;
+    for (++i; i < linhas.size() && !linhas.at(i).startsWith(QLatin1String("```")); ++i)
+        bloco << linhas.at(i);
+    if (i >= linhas.size() || bloco.isEmpty())
+        qFatal("README.md: nenhum bloco abaixo de \"%s\"", qPrintable(titulo));
+    return bloco.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
 } // namespace teste

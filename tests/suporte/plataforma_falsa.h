@@ -22,6 +22,8 @@ public:
     std::shared_ptr<QPrinter> impressoraConfirmada;
 
     QStringList extensoesPedidas;
+    // The folder each file dialog was asked to open in, in order.
+    QStringList pastasDosArquivos;
     int pastasPedidas = 0;
     QString areaDeTransferencia;
     struct Trabalho {
@@ -32,9 +34,11 @@ public:
     int dialogosDeImpressao = 0;
     int vibracoes = 0;
 
-    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *, const QString &extensao) override
+    QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *, const QString &extensao,
+                                                        const QString &pasta) override
     {
         extensoesPedidas.append(extensao);
+        pastasDosArquivos.append(pasta);
         // A copy: QCoro 0.8 moves from an lvalue handed to co_return, which would empty the answer.
         co_return std::optional<QString>(proximoArquivo);
     }

@@ -3,6 +3,8 @@
 #include "ui/visor_texto.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -69,6 +71,24 @@ void clicar(QObject *raiz, const QString &nome)
 bool visivel(QWidget *raiz, const QString &nome)
 {
     return filho<QWidget>(raiz, nome)->isVisibleTo(raiz);
+}
+
+int entradasInteirasNaLista(QComboBox *combo)
+{
+    QTest::mouseClick(combo, Qt::LeftButton);
+    QAbstractItemView *lista = combo->view();
+    if (!QTest::qWaitFor([lista] { return lista->isVisible(); }))
+        return -1;
+    QTest::qWait(50); // the list takes its place
+    const QRect area = lista->viewport()->rect();
+    int inteiras = 0;
+    for (int i = 0; i < combo->count(); ++i) {
+        const QRect entrada = lista->visualRect(combo->model()->index(i, combo->modelColumn()));
+        if (entrada.isValid() && entrada.top() >= area.top() && entrada.bottom() <= area.bottom())
+            ++inteiras;
+    }
+    combo->hidePopup();
+    return QTest::qWaitFor([lista] { return !lista->isVisible(); }) ? inteiras : -1;
 }
 
 } // namespace teste

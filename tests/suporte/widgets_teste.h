@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+class QComboBox;
 class QPushButton;
 class QWidget;
 
@@ -34,5 +35,8 @@ QPushButton *botao(QObject *raiz, const QString &nome);
 void clicar(QObject *raiz, const QString &nome);
 // Shown on screen, as far as its ancestors up to `raiz` go.
 bool visivel(QWidget *raiz, const QString &nome);
+// Opens the drop-down's list with a click, as the operator does, and counts the entries that show
+// whole in it (top to bottom inside its visible area); closes the list again. -1 when no list opens.
+int entradasInteirasNaLista(QComboBox *combo);
 
 } // namespace teste
