@@ -1,5 +1,6 @@
 #pragma once
 
+#include "suporte/arquivo_lento.h"
 #include "suporte/arquivos.h"
 #include "suporte/widgets_teste.h"
 
@@ -13,13 +14,6 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-
-#ifdef Q_OS_UNIX
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 // Small readers of what the DANFE screens show, for their tests.
 
@@ -82,51 +76,3 @@ inline void verificarFusoDiferente()
     QVERIFY2(QDateTime::currentDateTime().offsetFromUtc() != -3 * 3600,
              "o teste precisa de um fuso horário diferente de -03:00 (TZ)");
 }
-
-#ifdef Q_OS_UNIX
-// A named pipe that delivers `conteudo` only once `liberar` is set (or after 20 s), as a file on a
-// slow disk or share would: whoever reads it waits until then.
-class ArquivoLento
-{
-public:
-    ArquivoLento(const QString &caminho, const QByteArray &conteudo) : m_caminho(caminho)
-    {
-        if (mkfifo(QFile::encodeName(caminho).constData(), 0600) != 0)
-            qFatal("mkfifo falhou: %s", qPrintable(caminho));
-        m_escritor = std::thread([this, conteudo] {
-            const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!liberar && std::chrono::steady_clock::now() < limite)
-                std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            // Waits for a reader, without blocking, until the limit.
-            int fd = -1;
-            while (fd < 0 && std::chrono::steady_clock::now() < limite + std::chrono::seconds(5)) {
-                fd = ::open(QFile::encodeName(m_caminho).constData(), O_WRONLY | O_NONBLOCK);
-                if (fd < 0)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
-            if (fd < 0)
-                return;
-            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-            qsizetype escrito = 0;
-            while (escrito < conteudo.size()) {
-                const ssize_t n =
-                    ::write(fd, conteudo.constData() + escrito, size_t(conteudo.size() - escrito));
-                if (n <= 0)
-                    break;
-                escrito += n;
-            }
-            ::close(fd);
-        });
-    }
-    ~ArquivoLento()
-    {
-        liberar = true;
-        m_escritor.join();
-    }
-    std::atomic<bool> liberar{false};
-
-private:
-    QString m_caminho;
-    std::thread m_escritor;
-};
-#endif

@@ -144,6 +144,122 @@ private slots:
         QCOMPARE(nfce.urlBaseQrCode, QStringLiteral("https://exemplo"));
     }
 
+    // A copy handed back brings its document, never its settings: what the settings screen saved while
+    // the copy was away stays (both models).
+    void devolucaoMantemAConfiguracao_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+    void devolucaoMantemAConfiguracao()
+    {
+        QFETCH(bool, nfe);
+        NfceState nfce;
+        NfeState nfeState;
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(nfeState) : nfce;
+        preencherDocumento(estado);
+        estado.portaServer = QStringLiteral("5000");
+        std::unique_ptr<DocumentoState> copia = estado.copia();
+
+        // Saved meanwhile, as "SALVAR CONFIGURAÇÕES" does.
+        estado.setipServer(QStringLiteral("http://10.0.0.2"));
+        estado.setportaServer(QStringLiteral("5099"));
+        estado.setTpAmb(1);
+        estado.setCSC(QStringLiteral("CSC-NOVO"));
+        estado.setIdToken(QStringLiteral("000009"));
+        estado.setCSCHomo(QStringLiteral("HOMO-NOVO"));
+        estado.setIdTokenHomo(QStringLiteral("000010"));
+        estado.setCertificadoTipo(2);
+        estado.setCertificadoA3ID(QStringLiteral("A3-NOVO"));
+        estado.setCertificado(QStringLiteral("/novo.pfx"), QStringLiteral("nova"));
+        estado.setnotasFiscaisPath(QStringLiteral("/notas-novas"));
+
+        // The work on the copy: a new document, with the environment and CSC pair it noted.
+        copia->setDocSegurancaHomo(QStringLiteral("321"), QStringLiteral("4"), QStringLiteral("32100001"),
+                                   QStringLiteral("CSC"), QStringLiteral("000001"), 2);
+        copia->setXmlGerado(QStringLiteral("<NFe>novo</NFe>"));
+        copia->emitXNome = QStringLiteral("EMITENTE DO ARQUIVO");
+
+        QSignalSpy avisos(&estado, &DocumentoState::changed);
+        estado.assumir(*copia);
+        QCOMPARE(avisos.count(), 1);
+        QCOMPARE(estado.nNF, std::optional<QString>(QStringLiteral("321")));
+        QCOMPARE(estado.serie, std::optional<QString>(QStringLiteral("4")));
+        QCOMPARE(estado.cNF, std::optional<QString>(QStringLiteral("32100001")));
+        QCOMPARE(estado.xmlGerado, std::optional<QString>(QStringLiteral("<NFe>novo</NFe>")));
+        QCOMPARE(estado.emitXNome, std::optional<QString>(QStringLiteral("EMITENTE DO ARQUIVO")));
+        QCOMPARE(estado.ipServer, std::optional<QString>(QStringLiteral("http://10.0.0.2")));
+        QCOMPARE(estado.portaServer, std::optional<QString>(QStringLiteral("5099")));
+        QCOMPARE(estado.tpAmb, 1);
+        QCOMPARE(estado.csc, std::optional<QString>(QStringLiteral("CSC-NOVO")));
+        QCOMPARE(estado.idToken, std::optional<QString>(QStringLiteral("000009")));
+        QCOMPARE(estado.cscHomo, std::optional<QString>(QStringLiteral("HOMO-NOVO")));
+        QCOMPARE(estado.idTokenHomo, std::optional<QString>(QStringLiteral("000010")));
+        QCOMPARE(estado.certificadoTipo, 2);
+        QCOMPARE(estado.certificadoA3ID, std::optional<QString>(QStringLiteral("A3-NOVO")));
+        QCOMPARE(estado.certificadoPath, std::optional<QString>(QStringLiteral("/novo.pfx")));
+        QCOMPARE(estado.certificadoSenha, std::optional<QString>(QStringLiteral("nova")));
+        QCOMPARE(estado.notasFiscaisPath, std::optional<QString>(QStringLiteral("/notas-novas")));
+    }
+
+    // Work on a copy is handed back only while the state still holds every field as the copy found it:
+    // a setter or a direct store meanwhile makes the result stale; storing the same value again does not.
+    void trabalhoSoVoltaSobreOMesmoEstado_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<QString>("meio");
+        QTest::addColumn<bool>("vigente");
+        for (const bool nfe : {false, true}) {
+            const char *modelo = nfe ? "NF-e" : "NFC-e";
+            QTest::addRow("%s, nada muda", modelo) << nfe << "nada" << true;
+            QTest::addRow("%s, nada muda, totais NaN", modelo) << nfe << "NaN" << true;
+            QTest::addRow("%s, o mesmo valor de novo", modelo) << nfe << "mesmo valor" << true;
+            QTest::addRow("%s, configuração salva", modelo) << nfe << "setter" << false;
+            QTest::addRow("%s, guardado direto", modelo) << nfe << "direto" << false;
+            QTest::addRow("%s, outro documento", modelo) << nfe << "xml" << false;
+            QTest::addRow("%s, campo do modelo", modelo) << nfe << "proprio" << false;
+        }
+    }
+    void trabalhoSoVoltaSobreOMesmoEstado()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(QString, meio);
+        QFETCH(bool, vigente);
+        NfceState nfce;
+        NfeState nfeState;
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(nfeState) : nfce;
+        preencherDocumento(estado);
+        if (meio == QLatin1String("NaN")) {
+            estado.vNF = estado.vDesc = std::nan("");
+            nfeState.vOutro = std::nan("");
+        }
+        const TrabalhoNoEstado trabalho(estado);
+        trabalho.copia()->setNumeracao(QStringLiteral("555"), QStringLiteral("9"));
+        QCOMPARE(estado.nNF, std::optional<QString>(QStringLiteral("10"))); // the copy is apart
+
+        if (meio == QLatin1String("mesmo valor"))
+            estado.setTpAmb(estado.tpAmb);
+        else if (meio == QLatin1String("setter"))
+            estado.setportaServer(QStringLiteral("5099"));
+        else if (meio == QLatin1String("direto"))
+            estado.cNF = QStringLiteral("11111111");
+        else if (meio == QLatin1String("xml"))
+            estado.setXmlGerado(QStringLiteral("<NFe>outro</NFe>"));
+        else if (meio == QLatin1String("proprio")) {
+            if (nfe)
+                nfeState.modFrete = QStringLiteral("1");
+            else
+                nfce.qrCode = QStringLiteral("outro qr");
+        }
+
+        QCOMPARE(trabalho.vigente(), vigente);
+        QSignalSpy avisos(&estado, &DocumentoState::changed);
+        QCOMPARE(trabalho.devolver(), vigente);
+        QCOMPARE(avisos.count(), vigente ? 1 : 0);
+        QCOMPARE(estado.nNF, std::optional<QString>(vigente ? QStringLiteral("555") : QStringLiteral("10")));
+    }
+
     void padroesNfce()
     {
         NfceState e;

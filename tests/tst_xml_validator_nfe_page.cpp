@@ -5,8 +5,8 @@
 #include "modules/entrada_dados_nfe_page.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
-#include "modules/xml_validator_nfe.h"
 #include "modules/xml_signer_nfe_page.h"
+#include "modules/xml_validator_nfe.h"
 #include "modules/xml_validator_nfe_page.h"
 #include "plataforma/caminhos.h"
 #include "suporte/documentos_exemplo.h"
@@ -100,21 +100,24 @@ private slots:
 
     // Totals that cannot be read by their exact names, or no ICMSTot at all: the state keeps its own.
     // The structural check compares local names, so it finds a prefixed ICMSTot.
+    // A text that does not parse holds no document: the summary does not show the state's total then.
     void totaisNaoLidos_data()
     {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<bool>("valido");
+        QTest::addColumn<QString>("totalMostrado");
         QTest::newRow("prefixado") << comTotais(
                                           QStringLiteral("<nfe:ICMSTot xmlns:nfe=\"urn:x\"><nfe:vNF>150.00"
                                                          "</nfe:vNF></nfe:ICMSTot>"))
-                                   << true;
-        QTest::newRow("sem ICMSTot") << comTotais(QString()) << false;
-        QTest::newRow("nao analisa") << QStringLiteral("<NFe><ICMSTot><vNF>1</vNF></NFe>") << false;
+                                   << true << "42.00";
+        QTest::newRow("sem ICMSTot") << comTotais(QString()) << false << "42.00";
+        QTest::newRow("nao analisa") << QStringLiteral("<NFe><ICMSTot><vNF>1</vNF></NFe>") << false << "0.00";
     }
     void totaisNaoLidos()
     {
         QFETCH(QString, xml);
         QFETCH(bool, valido);
+        QFETCH(QString, totalMostrado);
         Ambiente amb;
         amb.nfe.vNF = 42;
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nfe.xml"));
@@ -126,6 +129,7 @@ private slots:
         QCOMPARE(*amb.nfe.vNF, 42.0);
         QCOMPARE(resultado(tela), valido ? QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO")
                                          : QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ ") + totalMostrado);
     }
 
     void nfceSelecionadaAqui()
@@ -318,6 +322,32 @@ private slots:
         QTRY_VERIFY(!amb.dialogoAberto());
         QCOMPARE(amb.paginaAtual(), tela);
     }
+
+#ifdef Q_OS_UNIX
+    // Settings saved on "1. Parâmetros Módulo" while the TXT import waits for its file win in both
+    // states; the document is built for the environment in force and written to the folder in force.
+    void importacaoLentaUsaConfiguracaoVigente_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<bool>("gravaDocumento");
+        QTest::newRow("TXT / Validar XML") << "importarTxtValidarXml" << true;
+        QTest::newRow("TXT / Editar") << "importarTxtEditar" << false;
+    }
+    void importacaoLentaUsaConfiguracaoVigente()
+    {
+        QFETCH(QString, acao);
+        QFETCH(bool, gravaDocumento);
+        Ambiente amb;
+        importarComConfiguracaoSalvaNoMeio<XmlValidatorNfePage>(
+            amb, amb.nfe, acao, QStringLiteral("nfe_venda.txt"), gravaDocumento);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(amb.nfe.naturezaOperacao, std::optional<QString>(QStringLiteral("VENDA DE MERCADORIA")));
+        if (gravaDocumento)
+            QVERIFY(amb.nfe.xmlGerado && amb.nfe.xmlGerado->contains(QStringLiteral(
+                                             "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL.")));
+    }
+#endif
 
     // A TXT of several megabytes with the most items an NF-e holds goes through the whole "Validar XML"
     // flow (reading, document, file, validation, display); how long it takes is a benchmark's.

@@ -3,8 +3,8 @@
 #include "menu/menu_principal.h"
 #include "modules/entrada_dados_page.h"
 #include "modules/nfce_state.h"
-#include "modules/xml_validator.h"
 #include "modules/xml_signer_page.h"
+#include "modules/xml_validator.h"
 #include "modules/xml_validator_page.h"
 #include "plataforma/caminhos.h"
 #include "suporte/documentos_exemplo.h"
@@ -12,6 +12,7 @@
 
 #include <QDir>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QToolButton>
 
 using namespace teste;
@@ -34,6 +35,18 @@ QString copia(const QTemporaryDir &pasta, const QString &nome)
     const QString destino = pasta.filePath(nome);
     escrever(destino, ler(fixture(nome)));
     return destino;
+}
+
+// Opens the screen and selects a complete NFC-e, which it shows valid.
+XmlValidatorPage *abrirComDocumentoValidado(Ambiente &amb)
+{
+    const QString valido = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
+    escrever(valido, documentoNfce().toUtf8());
+    amb.plataforma.proximoArquivo = valido;
+    auto *tela = amb.abrir<XmlValidatorPage>();
+    clicar(tela, "selecionarXml");
+    [&] { QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO")); }();
+    return tela;
 }
 
 } // namespace
@@ -553,6 +566,151 @@ private slots:
         QVERIFY(amb.snackBars().first().startsWith(QStringLiteral("Erro: Exception: XML inválido: ")));
         QCOMPARE(avisos.count(), 0);
         QCOMPARE(*amb.nfce.nNF, QStringLiteral("5"));
+    }
+
+#ifdef Q_OS_UNIX
+    // Settings saved on "1. Parâmetros Módulo" while an import waits for its file win: both states keep
+    // them, the environment noted is the one in force once the file is in, and the document file goes
+    // to the notes folder in force.
+    void importacaoLentaUsaConfiguracaoVigente_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("arquivo");
+        QTest::addColumn<bool>("gravaDocumento");
+        QTest::newRow("TXT / Validar XML") << "importarTxtValidarXml"
+                                           << "nfce_venda.txt" << true;
+        QTest::newRow("TXT / Editar") << "importarTxtEditar"
+                                      << "nfce_venda.txt" << false;
+        QTest::newRow("CF-e / Validar XML") << "importarCFeSatValidarXml"
+                                            << "cfe_venda.xml" << true;
+        QTest::newRow("CF-e / Editar") << "importarCFeSatEditar"
+                                       << "cfe_venda.xml" << false;
+    }
+    void importacaoLentaUsaConfiguracaoVigente()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, arquivo);
+        QFETCH(bool, gravaDocumento);
+        Ambiente amb;
+        importarComConfiguracaoSalvaNoMeio<XmlValidatorPage>(amb, amb.nfce, acao, arquivo, gravaDocumento);
+        QVERIFY(amb.nfce.produtos && !amb.nfce.produtos->isEmpty());
+    }
+#endif
+
+    // A validation whose XML is no longer the state's once it ends is dropped: the newer XML stays, and
+    // the screen does not show the old one. Other changes meanwhile do not drop it.
+    void validacaoTardiaNaoVoltaPorCima_data()
+    {
+        QTest::addColumn<bool>("outroXml");
+        QTest::newRow("outro XML guardado no meio") << true;
+        QTest::newRow("só a configuração salva no meio") << false;
+    }
+    void validacaoTardiaNaoVoltaPorCima()
+    {
+        QFETCH(bool, outroXml);
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        const QString antigo = documentoNfce(QStringLiteral("DOCUMENTO ANTIGO"));
+        const QString novo = documentoNfce(QStringLiteral("DOCUMENTO NOVO"));
+        amb.nfce.setXmlGerado(antigo);
+        auto *tela = amb.abrir<XmlValidatorPage>();
+        clicar(tela, "validarXmlDoEstado");
+        // Before the worker's result is back on the window's thread, the state changes as another
+        // screen or an import that ended first changes it.
+        if (outroXml)
+            amb.nfce.setXmlGerado(novo);
+        else
+            amb.nfce.setportaServer(QStringLiteral("5099"));
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        if (!outroXml) {
+            QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+            QCOMPARE(xmlMostrado(tela), antigo);
+            QCOMPARE(*amb.nfce.xmlGerado, antigo);
+            QCOMPARE(*amb.nfce.portaServer, QStringLiteral("5099"));
+            return;
+        }
+        QTest::qWait(200); // the worker's result reaches the window's thread, if it is taken at all
+        QCOMPARE(*amb.nfce.xmlGerado, novo);
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+        QVERIFY(!tela->_xmlNormalizado);
+        QVERIFY(xmlMostrado(tela).isEmpty());
+    }
+
+    // A result shown belongs to the state's current XML: an import that ends in editing clears the
+    // generated XML, and back from the entry form (whose "SALVAR XML" writes only the file) the screen
+    // no longer offers the old result for signing.
+    void resultadoSegueOXmlDoEstado_data()
+    {
+        QTest::addColumn<QString>("acao");
+        QTest::addColumn<QString>("arquivo");
+        QTest::newRow("Importar CFeSAT / Editar") << "importarCFeSatEditar"
+                                                  << "cfe_venda.xml";
+        QTest::newRow("Importar TXT / Editar") << "importarTxtEditar"
+                                               << "nfce_venda.txt";
+    }
+    void resultadoSegueOXmlDoEstado()
+    {
+        QFETCH(QString, acao);
+        QFETCH(QString, arquivo);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(notas);
+        configurar(amb.nfce, notas);
+        auto *tela = abrirComDocumentoValidado(amb);
+        amb.plataforma.proximoArquivo = fixture(arquivo);
+        clicar(tela, acao.toLatin1().constData());
+        QTRY_VERIFY(qobject_cast<EntradaDadosPage *>(amb.paginaAtual()));
+        auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
+        QTRY_VERIFY(!texto(formulario, "nNF").isEmpty());
+        clicar(formulario, "salvarXml");
+        QTRY_VERIFY(!amb.snackBars().filter(QStringLiteral("✅ XML sincronizado salvo em: ")).isEmpty());
+        formulario->fechar();
+        QTRY_COMPARE(amb.paginaAtual(), tela);
+
+        QVERIFY(!amb.nfce.xmlGerado);
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+        QVERIFY(!tela->_xmlNormalizado && !tela->_xmlValido && tela->_erros.isEmpty());
+        QVERIFY(!visivel(tela, "prosseguirAssinatura"));
+    }
+
+    // A file that holds no document (an image, whether or not it is XML) is shown with its errors, and
+    // the summary no longer shows the document it replaced.
+    void cargaSemDocumentoLimpaOResumo_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::newRow("PNG") << QByteArray::fromHex(
+            "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+            "0000000d4944415478da63f8ffff3f0005fe02fea7d6a4c80000000049454e44ae426082");
+        QTest::newRow("SVG") << QByteArray(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
+            "<rect width=\"1\" height=\"1\"/></svg>");
+    }
+    void cargaSemDocumentoLimpaOResumo()
+    {
+        QFETCH(QByteArray, conteudo);
+        Ambiente amb;
+        configurar(amb.nfce, {});
+        amb.nfce.nNF = QStringLiteral("77");
+        amb.nfce.serie = QStringLiteral("3");
+        amb.nfce.vNF = 12.5;
+        auto *tela = abrirComDocumentoValidado(amb);
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
+
+        const QString imagem = amb.pastaTemporaria.filePath(QStringLiteral("imagem.xml"));
+        escrever(imagem, conteudo);
+        amb.plataforma.proximoArquivo = imagem;
+        clicar(tela, "selecionarXml");
+        QTRY_COMPARE(resultado(tela), QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
+        QCOMPARE(tela->_erros.size(), 1);
+        QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
+        QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: "));
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
+        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: "));
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 0.00"));
+        QCOMPARE(amb.nfce.xmlGerado, tela->_xmlNormalizado);
+        // The state notifying again (the settings saved) does not bring the old document back.
+        amb.nfce.setportaServer(QStringLiteral("5099"));
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
     }
 
     // The guard on the chosen file and on the conversion's document file.

@@ -6,11 +6,14 @@
 #include "modules/documento_state.h"
 #include "modules/validacao_xml_page.h"
 #include "suporte/ambiente.h"
+#include "suporte/arquivo_lento.h"
 #include "suporte/arquivos.h"
+#include "suporte/tela_configuracao.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
 #include "ui/visor_texto.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -102,5 +105,108 @@ inline void fecharDialogo(Ambiente &amb, const char *botaoDoDialogo)
     QTest::mouseClick(botao(d, botaoDoDialogo), Qt::LeftButton);
     QTRY_VERIFY(amb.dialogoAberto() == nullptr);
 }
+
+#ifdef Q_OS_UNIX
+// What "SALVAR CONFIGURAÇÕES" stored the last time: the port and the notes folder (the environment
+// is always the homologation one).
+struct ConfiguracaoSalva
+{
+    QString porta;
+    QString pasta;
+};
+
+// Both states as the settings leave them: emitter, production environment, both CSC pairs, the local
+// service and the notes folder.
+inline void configurarServicoEPasta(Ambiente &amb, const QString &pasta)
+{
+    for (DocumentoState *s :
+         {static_cast<DocumentoState *>(&amb.nfce), static_cast<DocumentoState *>(&amb.nfe)}) {
+        configurar(*s, pasta, 1);
+        s->ipServer = QStringLiteral("http://127.0.0.1");
+        s->portaServer = QStringLiteral("5000");
+    }
+}
+
+// Presses the import `acao` of the screen on a file whose content arrives slowly and, each time the
+// import starts reading the file, saves on "1. Parâmetros Módulo" another port, another notes folder
+// (created) and the homologation environment before the read goes on. Returns, once the import has
+// shown its outcome, what was saved last.
+inline ConfiguracaoSalva importarSalvandoConfiguracaoNoMeio(Ambiente &amb, QWidget *tela, const char *acao,
+                                                            const QString &nome, const QByteArray &conteudo)
+{
+    const QString caminho = amb.pastaTemporaria.filePath(nome);
+    ArquivoLento lento(caminho, conteudo);
+    amb.plataforma.proximoArquivo = caminho;
+    const QString salvas = QStringLiteral("✅ Configurações Fiscais Salvas (NFe e NFC-e)");
+    // The import has shown its outcome: a message of its own, a dialog or the entry form.
+    const auto terminou = [&] {
+        return amb.snackBars().size() > amb.snackBars().count(salvas) || amb.dialogoAberto() ||
+               amb.paginaAtual() != tela;
+    };
+    clicar(tela, acao);
+    ConfiguracaoSalva salva;
+    for (int vez = 1;; ++vez) {
+        [&] { QTRY_VERIFY_WITH_TIMEOUT(lento.leitores() >= vez || terminou(), 10000); }();
+        if (QTest::currentTestFailed() || lento.leitores() < vez)
+            break;
+        salva = {QString::number(5098 + vez),
+                 amb.pastaTemporaria.filePath(QStringLiteral("notas%1").arg(vez))};
+        QDir().mkpath(salva.pasta);
+        salvarNaTelaDeConfiguracao(amb, salva.porta, salva.pasta, QStringLiteral("Homologação"));
+        if (QTest::currentTestFailed())
+            break;
+        lento.liberarLeitura(vez);
+    }
+    return salva;
+}
+
+// Both states hold what was saved last, and the document file (when the import writes one) is in that
+// folder, built for the homologation environment; no other notes folder holds a file.
+inline void verificarConfiguracaoVigente(Ambiente &amb, const DocumentoState &documento,
+                                         const ConfiguracaoSalva &salva, bool gravaDocumento)
+{
+    QVERIFY(!salva.porta.isEmpty());
+    for (const DocumentoState *s :
+         {static_cast<const DocumentoState *>(&amb.nfce), static_cast<const DocumentoState *>(&amb.nfe)}) {
+        QCOMPARE(s->portaServer, std::optional<QString>(salva.porta));
+        QCOMPARE(s->notasFiscaisPath, std::optional<QString>(salva.pasta));
+        QCOMPARE(s->tpAmb, 2);
+    }
+    QVERIFY(documento.chaveAcesso);
+    const QStringList pastas =
+        QDir(amb.pastaTemporaria.path()).entryList({QStringLiteral("notas*")}, QDir::Dirs);
+    for (const QString &pasta : pastas) {
+        const QString caminho = amb.pastaTemporaria.filePath(pasta);
+        const QStringList arquivos = QDir(caminho).entryList(QDir::Files);
+        if (gravaDocumento && caminho == salva.pasta) {
+            QCOMPARE(arquivos,
+                     QStringList{QStringLiteral("NFe") + *documento.chaveAcesso + QStringLiteral(".xml")});
+            const QString gravado = QString::fromUtf8(ler(QDir(caminho).filePath(arquivos.first())));
+            QVERIFY(gravado.contains(QStringLiteral("<tpAmb>2</tpAmb>")));
+            QCOMPARE(documento.xmlGerado, std::optional<QString>(gravado));
+        } else {
+            QVERIFY2(arquivos.isEmpty(), qPrintable(pasta + QStringLiteral(": ") + arquivos.join(u' ')));
+        }
+    }
+}
+
+// The import `acao` of a new screen `Tela` on a slow copy of the fixture `arquivo`, with the settings
+// saved on their screen while the import reads it: both states keep what was saved last, and the
+// document (`documento`, the state the import fills) is built and written as those settings say.
+template <class Tela>
+void importarComConfiguracaoSalvaNoMeio(Ambiente &amb, const DocumentoState &documento, const QString &acao,
+                                        const QString &arquivo, bool gravaDocumento)
+{
+    const QString inicial = amb.pastaTemporaria.filePath(QStringLiteral("notas0"));
+    QDir().mkpath(inicial);
+    configurarServicoEPasta(amb, inicial);
+    auto *tela = amb.abrir<Tela>();
+    const ConfiguracaoSalva salva = importarSalvandoConfiguracaoNoMeio(
+        amb, tela, acao.toLatin1().constData(), QStringLiteral("lento-") + arquivo, ler(fixture(arquivo)));
+    if (QTest::currentTestFailed())
+        return;
+    verificarConfiguracaoVigente(amb, documento, salva, gravaDocumento);
+}
+#endif
 
 } // namespace teste

@@ -141,8 +141,11 @@ QByteArray lerArquivo(const QString &arquivo)
 
 QString _readXmlTextRobust(const QString &arquivo)
 {
-    const QByteArray bytes = lerArquivo(arquivo);
+    return textoXmlRobusto(lerArquivo(arquivo));
+}
 
+QString textoXmlRobusto(const QByteArray &bytes)
+{
     // Stateless: a sequence cut off at the end is an error, not a rest kept for more bytes.
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);

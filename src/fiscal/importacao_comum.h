@@ -66,6 +66,8 @@ QByteArray lerArquivo(const QString &arquivo);
 // character, a mark kept); a sequence cut off at the end is no UTF-8 either. Throws ErroTexto when
 // the file cannot be read.
 QString _readXmlTextRobust(const QString &arquivo);
+// The text of an XML file's bytes by the same rule.
+QString textoXmlRobusto(const QByteArray &bytes);
 
 // Writes the text as UTF-8, replacing the file only once the whole text is on disk. With
 // `criarPasta` a missing folder is created with its parents. Throws ErroTexto on failure.

@@ -281,3 +281,27 @@ void DocumentoState::prepararDadosCancelamento()
     dhEvento = fiscal::_formatDhEmiSpNow();
     notifyListeners();
 }
+
+bool DadosDocumento::mesmosValores(const DadosDocumento &outra) const
+{
+    return iguaisComNaN(*this, outra,
+                        std::array{&DadosDocumento::vNF, &DadosDocumento::vFrete, &DadosDocumento::vDesc,
+                                   &DadosDocumento::vSeg, &DadosDocumento::vOutro});
+}
+
+TrabalhoNoEstado::TrabalhoNoEstado(DocumentoState &estado)
+    : m_estado(estado), m_origem(estado.copia()), m_copia(estado.copia())
+{}
+
+bool TrabalhoNoEstado::vigente() const
+{
+    return m_estado.mesmosCampos(*m_origem);
+}
+
+bool TrabalhoNoEstado::devolver() const
+{
+    if (!vigente())
+        return false;
+    m_estado.assumir(*m_copia);
+    return true;
+}

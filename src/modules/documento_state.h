@@ -5,25 +5,41 @@
 
 #include <QObject>
 #include <QString>
+#include <array>
+#include <cmath>
 #include <memory>
 #include <optional>
 
 // The ten items of an emitter or recipient address, as the setters take them.
-struct Endereco {
+struct Endereco
+{
     std::optional<QString> xLgr, nro, xBairro, cMun, xMun, UF, CEP, cPais, xPais, fone;
 };
 
-// The fields that the NFC-e and the NF-e states have in common (DocumentoState below); a plain
-// value, so that a state's fields can be copied whole.
-struct DadosDocumento
+// The settings that an issue needs, which the settings file and the settings screen give both states:
+// certificate, notes folder, environment with the CSC and token of each, local service address.
+struct ConfiguracaoDocumento
 {
-    // Settings
     int certificadoTipo = 1; // 1 A1 file, 2 A3 token or card
     std::optional<QString> certificadoA3ID;
     std::optional<QString> certificadoPath;
     std::optional<QString> certificadoSenha;
     std::optional<QString> notasFiscaisPath;
 
+    // Environment (1 production, 2 homologation) with the CSC and token of each
+    int tpAmb = 1;
+    std::optional<QString> csc, idToken, cscHomo, idTokenHomo;
+
+    // Local service
+    std::optional<QString> ipServer, portaServer;
+
+    bool operator==(const ConfiguracaoDocumento &) const = default;
+};
+
+// The fields that the NFC-e and the NF-e states have in common (DocumentoState below): the settings
+// and the document. A plain value, so that a state's fields can be copied and compared whole.
+struct DadosDocumento : ConfiguracaoDocumento
+{
     // The document on its way: generated, signed
     std::optional<QString> xmlGerado;
     std::optional<QString> xmlAssinado;
@@ -62,13 +78,6 @@ struct DadosDocumento
 
     std::optional<QString> infCplMensagem;
 
-    // Environment (1 production, 2 homologation) with the CSC and token of each
-    int tpAmb = 1;
-    std::optional<QString> csc, idToken, cscHomo, idTokenHomo;
-
-    // Local service
-    std::optional<QString> ipServer, portaServer;
-
     std::optional<QString> chaveAcesso;
 
     // Items and payments
@@ -81,7 +90,32 @@ struct DadosDocumento
     std::optional<double> vDesc;
     std::optional<double> vSeg;
     std::optional<double> vOutro;
+
+    bool operator==(const DadosDocumento &) const = default;
+    // The same as `==`, but a number that is NaN equals a NaN in the same field: a state holds the
+    // same values as its own copy, whatever its totals.
+    bool mesmosValores(const DadosDocumento &outra) const;
 };
+
+// `a == b`, with a NaN in one of the number fields `numeros` equal to a NaN in the same field of `b`.
+template <class Dados, std::size_t N>
+bool iguaisComNaN(const Dados &a, const Dados &b,
+                  const std::array<std::optional<double> Dados::*, N> &numeros)
+{
+    if (a == b)
+        return true;
+    Dados x = a;
+    Dados y = b;
+    for (const auto campo : numeros) {
+        const bool nanX = (x.*campo) && std::isnan(*(x.*campo));
+        const bool nanY = (y.*campo) && std::isnan(*(y.*campo));
+        if (nanX != nanY)
+            return false;
+        if (nanX)
+            x.*campo = y.*campo = 0.0;
+    }
+    return x == y;
+}
 
 // What the NFC-e and the NF-e states have in common: the settings that an issue needs (certificate,
 // notes folder, environment, CSC and token ids, local service address), the cancellation fields,
@@ -93,9 +127,14 @@ class DocumentoState : public QObject, public DadosDocumento
     Q_OBJECT
 public:
     // A state of the same model holding a copy of every field, for work away from the window's
-    // thread: nothing listens to it, and only that work touches it until it is handed back.
+    // thread: nothing listens to it, and only that work touches it until it is handed back
+    // (TrabalhoNoEstado below).
     virtual std::unique_ptr<DocumentoState> copia() const = 0;
-    // Takes every field of a copy made by `copia` (of the same model) and notifies once.
+    // Whether every field holds what the same field of `outra`, a state of the same model, holds.
+    virtual bool mesmosCampos(const DocumentoState &outra) const = 0;
+    // Takes the document of a copy made by `copia` (of the same model), every field but the settings,
+    // and notifies once. The settings stay as the settings file or the settings screen left them:
+    // work on a copy never writes them.
     virtual void assumir(const DocumentoState &copia) = 0;
 
     // Setters: store unchanged, then notify once.
@@ -174,13 +213,45 @@ protected:
         static_cast<Proprios &>(*outra) = static_cast<const Estado &>(*this);
         return outra;
     }
+    template <class Estado, class Proprios> bool mesmosCamposComo(const DocumentoState &outra) const
+    {
+        const auto &o = dynamic_cast<const Estado &>(outra);
+        return static_cast<const DadosDocumento &>(*this).mesmosValores(o) &&
+               static_cast<const Proprios &>(static_cast<const Estado &>(*this)).mesmosValores(o);
+    }
     template <class Estado, class Proprios> void assumirComo(const DocumentoState &copia)
     {
         const auto &outra = dynamic_cast<const Estado &>(copia);
+        const ConfiguracaoDocumento configuracao = *this;
         static_cast<DadosDocumento &>(*this) = outra;
+        static_cast<ConfiguracaoDocumento &>(*this) = configuracao;
         static_cast<Proprios &>(static_cast<Estado &>(*this)) = outra;
         notifyListeners();
     }
     void notifyListeners() { emit changed(); }
     virtual QString justificativaPadrao() const = 0;
+};
+
+// Work on a state away from the window's thread. Made on the window's thread, it keeps the state's
+// fields as they are and a copy for the worker, which only the worker touches until its work is over.
+// Back on the window's thread, the copy's document is handed back only while the state still holds
+// every field as the copy found it: a result made from data that changed meanwhile (the settings
+// saved on their screen, another document stored) is not taken; its work is to be done again on the
+// current state, or dropped.
+class TrabalhoNoEstado
+{
+public:
+    explicit TrabalhoNoEstado(DocumentoState &estado);
+
+    const std::shared_ptr<DocumentoState> &copia() const { return m_copia; }
+    // Whether the state still holds every field as the copy found it.
+    bool vigente() const;
+    // Hands the copy's document back (DocumentoState::assumir) when `vigente`; false, and nothing
+    // handed back, otherwise.
+    bool devolver() const;
+
+private:
+    DocumentoState &m_estado;
+    std::unique_ptr<const DocumentoState> m_origem;
+    std::shared_ptr<DocumentoState> m_copia;
 };

@@ -67,6 +67,11 @@ std::unique_ptr<DocumentoState> NfceState::copia() const
     return copiaComo<NfceState, DadosNfce>();
 }
 
+bool NfceState::mesmosCampos(const DocumentoState &outra) const
+{
+    return mesmosCamposComo<NfceState, DadosNfce>(outra);
+}
+
 void NfceState::assumir(const DocumentoState &copia)
 {
     assumirComo<NfceState, DadosNfce>(copia);

@@ -13,6 +13,9 @@ struct DadosNfce
     // Where the QR-code text begins: the SEFAZ-SP QR-code page, a value of the installation that
     // start-up hands over. Not part of the document.
     QString urlBaseQrCode;
+
+    bool operator==(const DadosNfce &) const = default;
+    bool mesmosValores(const DadosNfce &outra) const { return *this == outra; }
 };
 
 // The current NFC-e (model 65) of the run and the settings its issue needs.
@@ -23,6 +26,7 @@ public:
     explicit NfceState(QObject *parent = nullptr) : DocumentoState(parent) {}
 
     std::unique_ptr<DocumentoState> copia() const override;
+    bool mesmosCampos(const DocumentoState &outra) const override;
     void assumir(const DocumentoState &copia) override;
 
     void setRetornoXml(const std::optional<QString> &xml);

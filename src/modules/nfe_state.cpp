@@ -20,6 +20,13 @@ double numeroDoItem(const ProdutoItem &item, const char *chave)
 
 } // namespace
 
+bool DadosNfe::mesmosValores(const DadosNfe &outra) const
+{
+    return iguaisComNaN(*this, outra,
+                        std::array{&DadosNfe::vBC, &DadosNfe::vBCST, &DadosNfe::vST, &DadosNfe::vII,
+                                   &DadosNfe::vIPI, &DadosNfe::vPIS, &DadosNfe::vCOFINS});
+}
+
 void NfeState::setNaturezaOperacao(const std::optional<QString> &texto)
 {
     naturezaOperacao = texto;
@@ -184,6 +191,11 @@ void NfeState::gerarQrCode(double, double, const std::optional<QString> &)
 std::unique_ptr<DocumentoState> NfeState::copia() const
 {
     return copiaComo<NfeState, DadosNfe>();
+}
+
+bool NfeState::mesmosCampos(const DocumentoState &outra) const
+{
+    return mesmosCamposComo<NfeState, DadosNfe>(outra);
 }
 
 void NfeState::assumir(const DocumentoState &copia)

@@ -3,14 +3,16 @@
 #include "modules/documento_state.h"
 
 // Carrier and volumes of an NF-e, as the entry form hands them over.
-struct Transporte {
+struct Transporte
+{
     QString modFrete = QStringLiteral("9");
     std::optional<QString> transpXNome, transpIE, transpXEnder, transpXMun, transpUF, transpCNPJ;
     std::optional<QString> qVol, esp, pesoL, pesoB;
 };
 
 // The fourteen ICMSTot totals that `setTotaisFiscais` takes; vICMS and vProd have no field of their own.
-struct TotaisFiscaisNfe {
+struct TotaisFiscaisNfe
+{
     std::optional<double> vBC, vBCST, vCOFINS, vDesc, vFrete, vICMS, vII, vIPI, vNF, vOutro, vPIS, vProd, vST,
         vSeg;
 };
@@ -41,6 +43,10 @@ struct DadosNfe
     QString modFrete = QStringLiteral("9");
     std::optional<QString> transpXNome, transpIE, transpXEnder, transpXMun, transpUF, transpCNPJ;
     std::optional<QString> qVol, esp, pesoL, pesoB;
+
+    bool operator==(const DadosNfe &) const = default;
+    // As DadosDocumento::mesmosValores, for the ICMSTot totals.
+    bool mesmosValores(const DadosNfe &outra) const;
 };
 
 // The current NF-e (model 55) of the run and the settings its issue needs.
@@ -51,6 +57,7 @@ public:
     explicit NfeState(QObject *parent = nullptr) : DocumentoState(parent) {}
 
     std::unique_ptr<DocumentoState> copia() const override;
+    bool mesmosCampos(const DocumentoState &outra) const override;
     void assumir(const DocumentoState &copia) override;
 
     void setNaturezaOperacao(const std::optional<QString> &texto);

@@ -3,6 +3,7 @@
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/regras.h"
+#include "fiscal/xml_leitura.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/gravacao_documento.h"
 #include "modules/documento_state.h"
@@ -220,20 +221,51 @@ void ValidacaoXmlPage::redesenhar()
 
 void ValidacaoXmlPage::redesenharEstado()
 {
+    // A result shown belongs to the state's generated XML: once the state holds another one (an import
+    // that clears it, a document stored by another screen), the result goes.
+    if (_xmlNormalizado && m_estado.xmlGerado != _xmlNormalizado) {
+        _xmlNormalizado.reset();
+        _xmlValido = false;
+        _erros.clear();
+        m_semDocumento = false;
+        redesenhar();
+        return;
+    }
     if (m_validarEstado)
         m_validarEstado->setVisible(m_estado.xmlGerado.has_value());
-    m_emitente->setText(QStringLiteral("Emitente: ") + m_estado.emitXNome.value_or(QString()));
-    m_numero->setText(QStringLiteral("Número: ") + m_estado.nNF.value_or(QString()) +
-                      QStringLiteral(" | Série: ") + m_estado.serie.value_or(QString()));
-    m_chave->setText(QStringLiteral("Chave: ") + m_estado.chaveAcesso.value_or(QString()));
-    m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") + fiscal::_fixo(m_estado.vNF.value_or(0), 2));
+    // Next to a text that holds no document, the state's document is not shown as its own.
+    const auto doDocumento = [this](const std::optional<QString> &campo) {
+        return m_semDocumento ? QString() : campo.value_or(QString());
+    };
+    m_emitente->setText(QStringLiteral("Emitente: ") + doDocumento(m_estado.emitXNome));
+    m_numero->setText(QStringLiteral("Número: ") + doDocumento(m_estado.nNF) + QStringLiteral(" | Série: ") +
+                      doDocumento(m_estado.serie));
+    m_chave->setText(QStringLiteral("Chave: ") + doDocumento(m_estado.chaveAcesso));
+    m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") +
+                     fiscal::_fixo(m_semDocumento ? 0 : m_estado.vNF.value_or(0), 2));
 }
+
+namespace {
+
+// Whether the text is XML with an infNFe element, by its local name.
+bool contemDocumento(const QString &xml)
+{
+    QByteArray utf8 = xml.toUtf8();
+    if (fiscal::leitura::erroDeBoaFormacao(utf8))
+        return false;
+    pugi::xml_document documento;
+    return fiscal::leitura::analisar(documento, utf8) &&
+           fiscal::leitura::primeiroDescendente(documento, "infNFe", fiscal::leitura::Nome::Local);
+}
+
+} // namespace
 
 ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const Modelo &modelo, const QString &texto)
 {
     Validado v;
     v.normalizado = XmlValidator::normalizeEncoding(texto);
     v.erros = modelo.validar(v.normalizado);
+    v.temDocumento = v.erros.isEmpty() || contemDocumento(v.normalizado);
     if (modelo.lerDoXml)
         v.lido = modelo.lerDoXml(v.normalizado);
     return v;
@@ -242,29 +274,29 @@ ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const Modelo &mod
 void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
                                          const Modelo &modelo, const Validado &validado)
 {
+    // The state first: the result then shown is that of its generated XML.
+    modelo.guardarXmlGerado(estado, validado.normalizado, validado.lido);
     if (tela) {
         tela->_xmlNormalizado = validado.normalizado;
         tela->_erros = validado.erros;
         tela->_xmlValido = validado.erros.isEmpty();
+        tela->m_semDocumento = !validado.temDocumento;
         tela->redesenhar();
     }
-    modelo.guardarXmlGerado(estado, validado.normalizado, validado.lido);
 }
 
-QCoro::Task<std::optional<QString>> ValidacaoXmlPage::escolherXmlNaoTransmitido()
+ValidacaoXmlPage::LeituraXml ValidacaoXmlPage::lerXmlNaoTransmitido(const QString &arquivo)
 {
-    QPointer<ValidacaoXmlPage> self(this);
-    std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
-    if (!self || !arquivo)
-        co_return std::nullopt;
-    const std::optional<DadosXmlBloqueado> bloqueio = co_await verificarTransmitidoNoTrabalho(*arquivo);
-    if (!self)
-        co_return std::nullopt;
-    if (bloqueio) {
-        _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
-        co_return std::nullopt;
+    LeituraXml l;
+    try {
+        const QByteArray bytes = fiscal::lerArquivo(arquivo);
+        l.bloqueio = fiscal::dadosXmlTransmitido(bytes);
+        if (!l.bloqueio)
+            l.texto = fiscal::textoXmlRobusto(bytes);
+    } catch (const std::exception &erro) {
+        l.erro = textoDoErro(erro);
     }
-    co_return arquivo;
+    return l;
 }
 
 namespace {
@@ -272,8 +304,7 @@ namespace {
 // What the worker brings back of a selected file.
 struct Selecao
 {
-    std::optional<DadosXmlBloqueado> bloqueio;
-    std::optional<QString> erro;
+    ValidacaoXmlPage::LeituraXml leitura;
     ValidacaoXmlPage::Validado validado;
 };
 
@@ -286,32 +317,29 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
     DocumentoState &estado = m_estado;
     const Modelo modelo = m_modelo;
     try {
-        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
+        const std::optional<QString> arquivo =
+            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
-        // The guard, the reading and the validation in one trip to the worker.
+        // The guard, the reading and the validation in one trip to the worker, on one read.
         // A named future: GCC 12 destroys a temporary of a co_await expression twice.
         auto trabalho = QtConcurrent::run([caminho = *arquivo, modelo] {
             Selecao s;
-            s.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
-            if (s.bloqueio)
-                return s;
-            try {
-                s.validado = validarNoTrabalho(modelo, fiscal::_readXmlTextRobust(caminho));
-            } catch (const std::exception &erro) {
-                s.erro = textoDoErro(erro);
-            }
+            s.leitura = lerXmlNaoTransmitido(caminho);
+            if (!s.leitura.bloqueio && !s.leitura.erro)
+                s.validado = validarNoTrabalho(modelo, s.leitura.texto);
             return s;
         });
         const Selecao selecao = co_await trabalho;
         if (!self)
             co_return;
-        if (selecao.bloqueio) {
-            _exibirPopupXmlBloqueado(this, *selecao.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+        if (selecao.leitura.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *selecao.leitura.bloqueio,
+                                     RetornoXmlBloqueado::ParaNovaImportacao);
             co_return;
         }
-        if (selecao.erro) {
-            mostrarSnackBar(this, prefixo + *selecao.erro);
+        if (selecao.leitura.erro) {
+            mostrarSnackBar(this, prefixo + *selecao.leitura.erro);
             co_return;
         }
         concluirValidacao(self, estado, modelo, selecao.validado);
@@ -323,18 +351,55 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
 
 QCoro::Task<> ValidacaoXmlPage::_validarXmlDoEstado()
 {
-    if (!m_estado.xmlGerado)
+    const std::optional<QString> entrada = m_estado.xmlGerado;
+    if (!entrada)
         co_return;
     QPointer<ValidacaoXmlPage> self(this);
     DocumentoState &estado = m_estado;
     const Modelo modelo = m_modelo;
     // A named future: GCC 12 destroys a temporary of a co_await expression twice.
     auto trabalho =
-        QtConcurrent::run([modelo, texto = *m_estado.xmlGerado] { return validarNoTrabalho(modelo, texto); });
+        QtConcurrent::run([modelo, texto = *entrada] { return validarNoTrabalho(modelo, texto); });
     const Validado validado = co_await trabalho;
-    if (!self)
+    // Dropped when the state holds another XML by now (an import or another screen stored it while
+    // this one was being validated): the newer one stays, and so does what is shown of it.
+    if (!self || estado.xmlGerado != entrada)
         co_return;
     concluirValidacao(self, estado, modelo, validado);
+}
+
+QCoro::Task<ValidacaoXmlPage::ResultadoImportacao>
+ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado, Modelo modelo,
+                                   TrabalhoImportacao trabalho)
+{
+    for (;;) {
+        const TrabalhoNoEstado noEstado(estado);
+        // A named future: GCC 12 destroys a temporary of a co_await expression twice.
+        auto processamento =
+            QtConcurrent::run([copia = noEstado.copia(), trabalho] { return trabalho(*copia); });
+        ResultadoImportacao r = co_await processamento;
+        if (r.devolver && !noEstado.vigente())
+            continue; // made from data that changed meanwhile: done again on the current state
+        if (r.gravacao) {
+            auto gravacao = QtConcurrent::run([modelo, r]() mutable {
+                try {
+                    fiscal::gravarDocumento(r.gravacao->caminho, r.gravacao->xml, r.gravacao->criarPasta);
+                    r.validado = validarNoTrabalho(modelo, r.gravacao->xml);
+                } catch (const std::exception &erro) {
+                    r.erro = textoDoErro(erro);
+                }
+                return r;
+            });
+            r = co_await gravacao;
+            if (!noEstado.vigente())
+                continue; // changed while the file was written: written again where it now goes
+        }
+        if (r.devolver)
+            noEstado.devolver();
+        if (r.validado)
+            concluirValidacao(tela, estado, modelo, *r.validado);
+        co_return r;
+    }
 }
 
 QCoro::Task<> ValidacaoXmlPage::_importarTxt()
@@ -349,18 +414,11 @@ QCoro::Task<> ValidacaoXmlPage::_importarTxtValidarXml()
 
 namespace {
 
-// What the worker brings back of a TXT import, step by step: each step ran only when the one
-// before it passed.
-struct ImportacaoTxt
+// The text of a TXT export, or why it could not be read.
+struct LeituraTxt
 {
-    std::shared_ptr<DocumentoState> copia; // the state as the import left it
-    bool leu = false;                      // the reading ran on the copy
-    fiscal::ResultadoTxt leitura;
-    QString nome;                              // the document file's name
-    std::optional<DadosXmlBloqueado> bloqueio; // the document file is authorised
-    bool montou = false;                       // the document is the copy's generated XML
+    QString texto;
     std::optional<QString> erro;
-    std::optional<ValidacaoXmlPage::Validado> validado;
 };
 
 } // namespace
@@ -371,63 +429,77 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
     DocumentoState &estado = m_estado;
     const Modelo modelo = m_modelo;
     const TextosTxt textos = textosTxt();
+    const Instalacao instalacao = m_ctx.instalacao;
     try {
         const std::optional<QString> arquivo =
             co_await m_ctx.plataforma.escolherArquivo(this, QStringLiteral("txt"), QString());
         if (!self || !arquivo)
             co_return;
-        std::shared_ptr<DocumentoState> copia(estado.copia());
+        // The file first: the import notes the settings of the state once its text is in.
         // A named future: GCC 12 destroys a temporary of a co_await expression twice.
-        auto trabalho = QtConcurrent::run(
-            [copia, modelo, fim, textos, arquivo = *arquivo, instalacao = m_ctx.instalacao] {
-                ImportacaoTxt r;
-                r.copia = copia;
-                try {
-                    const QString texto = fiscal::lerTxtLatin1(arquivo);
-                    r.leu = true;
-                    r.leitura = modelo.lerTxt(*copia, texto, arquivo, fim);
-                    if (!r.leitura.concluido() || fim == fiscal::FimImportacao::Editar)
-                        return r;
-                    const QString xml = modelo.montarXml(
-                        *copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
-                    r.nome = QStringLiteral("NFe") + copia->chaveAcesso.value_or(textos.semChave) +
-                             QStringLiteral(".xml");
-                    const QString caminho = caminhos::resolverSemCaixa(
-                        caminhos::juntar(fiscal::pastaDaImportacao(*copia, arquivo), r.nome));
-                    r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
-                    if (r.bloqueio)
-                        return r;
-                    copia->xmlGerado = xml;
-                    r.montou = true;
-                    fiscal::gravarDocumento(caminho, xml, true);
-                    r.validado = validarNoTrabalho(modelo, xml);
-                } catch (const std::exception &erro) {
-                    r.erro = textoDoErro(erro);
-                }
-                return r;
-            });
-        const ImportacaoTxt r = co_await trabalho;
+        auto leitura = QtConcurrent::run([arquivo = *arquivo] {
+            LeituraTxt l;
+            try {
+                l.texto = fiscal::lerTxtLatin1(arquivo);
+            } catch (const std::exception &erro) {
+                l.erro = textoDoErro(erro);
+            }
+            return l;
+        });
+        const LeituraTxt lida = co_await leitura;
+        if (lida.erro) {
+            if (self)
+                mostrarSnackBar(this, QStringLiteral("Erro: ") + *lida.erro);
+            co_return;
+        }
+        const TrabalhoImportacao trabalho = [modelo, fim, textos, instalacao, arquivo = *arquivo,
+                                             texto = lida.texto](DocumentoState &copia) {
+            ResultadoImportacao r;
+            try {
+                r.devolver = true;
+                const fiscal::ResultadoTxt leitura = modelo.lerTxt(copia, texto, arquivo, fim);
+                r.devolver = leitura.ncmInvalidos.isEmpty();
+                r.ncmInvalidos = leitura.ncmInvalidos;
+                r.bloqueio = leitura.bloqueio;
+                if (!leitura.concluido() || fim == fiscal::FimImportacao::Editar)
+                    return r;
+                const QString xml =
+                    modelo.montarXml(copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
+                // Named after the key the document carries, which the builder has just kept.
+                r.nome = QStringLiteral("NFe") + copia.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
+                const QString caminho = caminhos::resolverSemCaixa(
+                    caminhos::juntar(fiscal::pastaDaImportacao(copia, arquivo), r.nome));
+                r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
+                if (r.bloqueio)
+                    return r;
+                copia.xmlGerado = xml;
+                r.gravacao = Gravacao{caminho, xml, true};
+            } catch (const std::exception &erro) {
+                // Stopped before its document was made (a field the layout refuses, a short line):
+                // the state stays as it was.
+                r.devolver = false;
+                r.erro = textoDoErro(erro);
+            }
+            return r;
+        };
         // The state takes what the import did, also when the screen has been closed meanwhile (the
-        // document file may be written); items whose NCM fails, or an import that stopped with an
-        // error before its document was made (a refused field), leave it untouched.
-        if (r.leu && r.leitura.ncmInvalidos.isEmpty() && (!r.erro || r.montou))
-            estado.assumir(*r.copia);
-        if (r.validado)
-            concluirValidacao(self, estado, modelo, *r.validado);
+        // document file may be written); items whose NCM fails, or an import stopped before its
+        // document was made, leave it untouched.
+        // A named task: GCC 12 destroys a temporary of a co_await expression twice.
+        auto importacao = importarNoEstado(self, estado, modelo, trabalho);
+        const ResultadoImportacao r = co_await importacao;
         if (!self)
             co_return;
         if (r.erro) {
             mostrarSnackBar(this, QStringLiteral("Erro: ") + *r.erro);
             co_return;
         }
-        if (!r.leitura.ncmInvalidos.isEmpty()) {
-            _exibirAvisoNcmFaltante(this, r.leitura.ncmInvalidos);
+        if (!r.ncmInvalidos.isEmpty()) {
+            _exibirAvisoNcmFaltante(this, r.ncmInvalidos);
             co_return;
         }
-        const std::optional<DadosXmlBloqueado> bloqueio =
-            r.leitura.bloqueio ? r.leitura.bloqueio : r.bloqueio;
-        if (bloqueio) {
-            _exibirPopupXmlBloqueado(this, *bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+        if (r.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *r.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
             co_return;
         }
         if (fim == fiscal::FimImportacao::Editar) {

@@ -2,8 +2,9 @@
 
 #include "fiscal/importacao_comum.h"
 #include "fiscal/importacao_txt.h"
-#include "ui/icones.h"
+#include "fiscal/tipos.h"
 #include "modules/tela.h"
+#include "ui/icones.h"
 
 #include <QPointer>
 
@@ -28,8 +29,9 @@ struct Instalacao;
 // normalised XML, the way on to signing), the selection of an XML file, the validation of the
 // state's generated XML and the two TXT imports. Each screen says which state, validator, builder
 // and texts it uses. Reading, normalising, building, validating and writing run away from the
-// window's thread, on texts and on a copy of the state (DocumentoState::copia); the window's thread
-// only shows the outcome and hands it to the state.
+// window's thread, on texts and on a copy of the state (TrabalhoNoEstado); the window's thread
+// only shows the outcome and hands it to the state, and only while the state still holds what the
+// work started from. A result shown is that of the state's current generated XML.
 class ValidacaoXmlPage : public Tela
 {
     Q_OBJECT
@@ -75,32 +77,67 @@ public:
         QString normalizado;
         QStringList erros;
         std::any lido;
+        // The text holds a document: it is XML with an infNFe (an image, say, is not).
+        bool temDocumento = true;
     };
     static Validado validarNoTrabalho(const Modelo &modelo, const QString &texto);
-    // Shows a validation (the three fields replaced together) and, whether or not the screen is
-    // still open, stores it in the state.
+    // Stores a validation in the state and, while the screen is still open, shows it (the three
+    // fields replaced together).
     static void concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
                                   const Modelo &modelo, const Validado &validado);
+
+    // The document file an import writes, once its work is known to rest on the current state.
+    struct Gravacao
+    {
+        QString caminho;
+        QString xml;
+        bool criarPasta = false;
+    };
+    // What an import's work on a copy of the state ends with.
+    struct ResultadoImportacao
+    {
+        bool devolver = false;       // the copy holds what the import did: the state takes it back
+        bool somenteValidar = false; // a CF-e import given an NFC-e: loaded as it is, for validation
+        QStringList ncmInvalidos;    // the NCM dialog
+        std::optional<DadosXmlBloqueado> bloqueio; // the guard's dialog
+        QString nome;                              // the document file's name
+        std::optional<Gravacao> gravacao;          // still to write, then to validate
+        std::optional<QString> erro;
+        std::optional<Validado> validado;
+    };
+    using TrabalhoImportacao = std::function<ResultadoImportacao(DocumentoState &copia)>;
+    // Runs an import's work (a worker's, on a copy of the state, its file already read) and hands its
+    // outcome to the state and the screen, also when the screen has been closed meanwhile. A result
+    // made from a state that changed meanwhile is not taken: the work is done again on the state as it
+    // is then, so the settings in force when it ends are the ones it used. Its document file is
+    // written only from a result made from the current state, into the folder in force.
+    static QCoro::Task<ResultadoImportacao> importarNoEstado(QPointer<ValidacaoXmlPage> tela,
+                                                             DocumentoState &estado, Modelo modelo,
+                                                             TrabalhoImportacao trabalho);
+
+    // An XML file read once for both the already-transmitted guard and its text
+    // (fiscal::textoXmlRobusto). Worker.
+    struct LeituraXml
+    {
+        std::optional<DadosXmlBloqueado> bloqueio;
+        std::optional<QString> erro;
+        QString texto;
+    };
+    static LeituraXml lerXmlNaoTransmitido(const QString &arquivo);
 
 protected:
     ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado, Modelo modelo,
                      QWidget *parent);
 
-    // Snack-bar texts of the TXT imports and the file name part used when the state has no key.
+    // Snack-bar texts of the TXT imports.
     struct TextosTxt
     {
         QString importado;
         QString sincronizado;
-        QString semChave;
     };
     virtual TextosTxt textosTxt() const = 0;
     // What precedes the error text when a selection fails.
     virtual QString prefixoErroSelecao() const { return QStringLiteral("Erro: "); }
-
-    // The file-open dialog for an XML file, then the guard on the chosen file: the file, or nothing
-    // when the operator cancelled, the file is authorised (its dialog is then shown) or the screen
-    // was closed meanwhile.
-    QCoro::Task<std::optional<QString>> escolherXmlNaoTransmitido();
 
     // Adds a button to the row on top.
     QPushButton *adicionarBotao(const QString &texto, const QString &nome, Icone qual, const QColor &cor,
@@ -139,4 +176,6 @@ private:
     QLabel *m_total = nullptr;
     VisorTexto *m_xml = nullptr;
     QPushButton *m_prosseguir = nullptr;
+    // The result shown is of a text that holds no document: the summary shows none.
+    bool m_semDocumento = false;
 };

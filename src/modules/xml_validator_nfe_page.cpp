@@ -100,5 +100,5 @@ std::optional<TotaisFiscaisNfe> XmlValidatorNfePage::_totaisDoXml(const QString 
 ValidacaoXmlPage::TextosTxt XmlValidatorNfePage::textosTxt() const
 {
     return {QStringLiteral("✅ NFe TXT Importado com sucesso."),
-            QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: "), QStringLiteral("Nfe")};
+            QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: ")};
 }

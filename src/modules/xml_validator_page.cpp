@@ -7,11 +7,13 @@
 #include "fiscal/xml_nfce.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/entrada_dados_page.h"
+#include "modules/gravacao_documento.h"
 #include "modules/nfce_state.h"
 #include "modules/xml_signer_page.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
+#include "plataforma/plataforma.h"
 #include "ui/dialogo_ncm.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
@@ -48,40 +50,25 @@ ValidacaoXmlPage::Modelo modeloNfce()
     return m;
 }
 
-// What the worker brings back of a CF-e SAT import, step by step.
-struct ImportacaoCfe
-{
-    std::shared_ptr<DocumentoState> copia;
-    bool mexeu = false;  // the copy was cleared for the import
-    bool montou = false; // the document is the copy's generated XML
-    bool naoCfe = false; // an NFC-e XML: loaded as it is for validation
-    QStringList ncmInvalidos;
-    QString nome;
-    std::optional<DadosXmlBloqueado> bloqueio;
-    std::optional<QString> erro;
-    std::optional<ValidacaoXmlPage::Validado> validado;
-};
-
-ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
-                                    const ValidacaoXmlPage::Modelo &modelo, const QString &arquivo,
-                                    fiscal::FimImportacao fim, const Instalacao &instalacao)
+// The work of a CF-e SAT import on a copy of the state, the file's text already read.
+ValidacaoXmlPage::ResultadoImportacao
+importarCfeNoTrabalho(DocumentoState &copia, const ValidacaoXmlPage::Modelo &modelo, const QString &texto,
+                      const QString &arquivo, fiscal::FimImportacao fim, const Instalacao &instalacao)
 {
     const bool validarXml = fim == fiscal::FimImportacao::ValidarXml;
-    ImportacaoCfe r;
-    r.copia = copia;
-    NfceState &c = nfce(*copia);
+    ValidacaoXmlPage::ResultadoImportacao r;
+    NfceState &c = nfce(copia);
     try {
-        const QString texto = fiscal::_readXmlTextRobust(arquivo);
         const fiscal::LeituraCfe cfe(texto);
         const auto anotada = fiscal::ConfiguracaoAnotada::de(c);
-        r.mexeu = true;
+        r.devolver = true;
         c.resetParaNovaImportacao();
         c.setCRT(1);
 
         if (!cfe.ehCfe()) {
             c.xmlGerado = texto;
             c.gerarChaveAcesso();
-            r.naoCfe = true;
+            r.somenteValidar = true;
             r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, texto);
             return r;
         }
@@ -115,10 +102,10 @@ ImportacaoCfe importarCfeNoTrabalho(std::shared_ptr<DocumentoState> copia,
         if (!validarXml)
             return r;
         c.xmlGerado = xml;
-        r.montou = true;
-        fiscal::gravarDocumento(caminho, xml, false);
-        r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, xml);
+        r.gravacao = ValidacaoXmlPage::Gravacao{caminho, xml, false};
     } catch (const std::exception &erro) {
+        // Stopped before its document was made (a field the layout refuses): the state stays as it was.
+        r.devolver = false;
         r.erro = textoDoErro(erro);
     }
     return r;
@@ -151,7 +138,7 @@ XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
 ValidacaoXmlPage::TextosTxt XmlValidatorPage::textosTxt() const
 {
     return {QStringLiteral("✅ NFC-e TXT Importado com sucesso."),
-            QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: "), QStringLiteral("nfce")};
+            QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ")};
 }
 
 QCoro::Task<> XmlValidatorPage::_importarCFeSatEditar()
@@ -172,30 +159,42 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
     QPointer<XmlValidatorPage> self(this);
     DocumentoState &estado = m_estado;
     const Modelo modelo = m_modelo;
+    const Instalacao instalacao = m_ctx.instalacao;
     try {
-        const std::optional<QString> arquivo = co_await escolherXmlNaoTransmitido();
+        const std::optional<QString> arquivo =
+            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
-        std::shared_ptr<DocumentoState> copia(estado.copia());
+        // The guard on the chosen file and its text, on one read; the import notes the settings of
+        // the state once the text is in.
         // A named future: GCC 12 destroys a temporary of a co_await expression twice.
-        auto trabalho =
-            QtConcurrent::run([copia, modelo, arquivo = *arquivo, fim, instalacao = m_ctx.instalacao] {
-                return importarCfeNoTrabalho(copia, modelo, arquivo, fim, instalacao);
-            });
-        const ImportacaoCfe r = co_await trabalho;
-        // As in the TXT import: the state takes what the import did, also when the screen has closed;
-        // an import that stopped with an error before its document was made leaves it as it was.
-        if (r.mexeu && (!r.erro || r.montou))
-            estado.assumir(*r.copia);
-        if (r.validado)
-            concluirValidacao(self.data(), estado, modelo, *r.validado);
+        auto leitura = QtConcurrent::run([arquivo = *arquivo] { return lerXmlNaoTransmitido(arquivo); });
+        const LeituraXml lida = co_await leitura;
+        if (!self)
+            co_return;
+        if (lida.bloqueio) {
+            _exibirPopupXmlBloqueado(this, *lida.bloqueio, RetornoXmlBloqueado::ParaNovaImportacao);
+            co_return;
+        }
+        if (lida.erro) {
+            mostrarSnackBar(this, prefixo + *lida.erro);
+            co_return;
+        }
+        const TrabalhoImportacao trabalho = [modelo, fim, instalacao, arquivo = *arquivo,
+                                             texto = lida.texto](DocumentoState &copia) {
+            return importarCfeNoTrabalho(copia, modelo, texto, arquivo, fim, instalacao);
+        };
+        // As in the TXT import: the state takes what the import did, also when the screen has closed.
+        // A named task: GCC 12 destroys a temporary of a co_await expression twice.
+        auto importacao = importarNoEstado(self.data(), estado, modelo, trabalho);
+        const ResultadoImportacao r = co_await importacao;
         if (!self)
             co_return;
         if (r.erro) {
             mostrarSnackBar(this, prefixo + *r.erro);
             co_return;
         }
-        if (r.naoCfe) {
+        if (r.somenteValidar) {
             mostrarSnackBar(this, QStringLiteral("✅ XML (NFC-e) carregado para validação."));
             co_return;
         }
