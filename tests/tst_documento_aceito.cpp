@@ -439,6 +439,7 @@ struct CasoImportacao
     QList<std::pair<QString, QString>> trocas; // in the fixture, each text must be there
     QString recusa;
     QList<Esperado> esperados = {};
+    bool editar = false; // "Importar TXT / Editar": a refusal opens no form
 };
 
 QList<CasoImportacao> casosDeImportacao()
@@ -472,6 +473,18 @@ QList<CasoImportacao> casosDeImportacao()
          Importacao::TxtNfe,
          {{"|0.00|0|64.00|", "|0.00|0|25.00|"}},
          "(vNF)"},
+        {"txt nfce editar total que os itens nao somam",
+         Importacao::TxtNfce,
+         {{"|0.00|0.00|64.55|\nYA01", "|0.00|0.00|25.00|\nYA01"}},
+         "(vNF)",
+         {},
+         true},
+        {"txt nfe editar frete que os itens nao fazem",
+         Importacao::TxtNfe,
+         {{"|60.00|5.00|0.00|1.00|", "|60.00|4.00|0.00|1.00|"}},
+         "(vFrete)",
+         {},
+         true},
         {"txt nfe IPI que os itens nao levam", Importacao::TxtNfe, {{"|1.00|0.00|0.00|0|0.00|", "|1.00|0.00|5.00|0|0.00|"}}, "(vIPI)"},
         {"txt nfce numero com letra", Importacao::TxtNfce, {{"|65|1|123|", "|65|1|12A3|"}}, "(nNF)"},
         {"txt nfe serie 1000", Importacao::TxtNfe, {{"|55|1|456|", "|55|1000|456|"}}, "(serie)"},
@@ -568,8 +581,10 @@ private slots:
 
         QWidget *tela = nfe ? static_cast<QWidget *>(amb.abrir<XmlValidatorNfePage>())
                             : static_cast<QWidget *>(amb.abrir<XmlValidatorPage>());
-        clicar(tela, txt ? "importarTxtValidarXml" : "importarCFeSatValidarXml");
+        clicar(tela, c.editar ? "importarTxtEditar" : txt ? "importarTxtValidarXml" : "importarCFeSatValidarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
+        if (c.editar)
+            QCOMPARE(amb.paginaAtual(), tela); // no form opened
         const QStringList escritos = QDir(notas).entryList({QStringLiteral("*.xml")}, QDir::Files);
         if (!c.recusa.isEmpty()) {
             QVERIFY2(amb.snackBars().constFirst().contains(c.recusa), qPrintable(amb.snackBars().join('\n')));

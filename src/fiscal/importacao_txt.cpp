@@ -4,6 +4,8 @@
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/importacao_comum.h"
 #include "fiscal/regras.h"
+#include "fiscal/xml_nfce.h"
+#include "fiscal/xml_nfe.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/caminhos.h"
@@ -166,6 +168,14 @@ public:
         m_estado.setProdutos(m_itens);
         m_estado.setPagamentos(m_pagamentos);
         m_estado.gerarChaveAcesso();
+        // The export's own totals (its W02 line) must be the ones its items make: told now, before
+        // the sale is edited or its document built.
+        if (m_comTotais && !m_itens.isEmpty()) {
+            if (m_nfe)
+                conferirTotais(*m_nfe);
+            else
+                conferirTotais(*m_nfce);
+        }
         return resultado;
     }
 
@@ -363,6 +373,7 @@ private:
     void totais(const Campos &c)
     {
         c.exigir(21);
+        m_comTotais = true;
         const auto n = [&](qsizetype posicao) { return _toNum(c[posicao]); };
         if (!m_d.quatorzeTotais) {
             m_nfce->setTotaisFiscais(n(20));
@@ -469,6 +480,7 @@ private:
     const QString m_arquivo;
     const ConfiguracaoAnotada m_anotada;
     QList<ProdutoItem> m_itens;
+    bool m_comTotais = false; // the export brought its own totals
     QList<PagamentoItem> m_pagamentos;
 };
 

@@ -10,6 +10,21 @@ namespace fiscal {
 
 using namespace escrita;
 
+namespace {
+
+Itens itensDoDocumento(const NfceState &e)
+{
+    return calcularItens(e.produtos.value_or(QList<ProdutoItem>()),
+                         {.vFrete = e.vFrete, .vSeg = e.vSeg, .vDesc = e.vDesc, .vOutro = e.vOutro, .vNF = e.vNF}, {});
+}
+
+} // namespace
+
+void conferirTotais(const NfceState &state)
+{
+    itensDoDocumento(state);
+}
+
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante)
 {
@@ -17,9 +32,7 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
     const Identificacao id = identificarDocumento(e, dhEmi, {.cnpj = instalacao.emitenteCnpj});
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = &_xmlEscape;
-    const Itens calculo =
-        calcularItens(itens, {.vFrete = e.vFrete, .vSeg = e.vSeg, .vDesc = e.vDesc, .vOutro = e.vOutro, .vNF = e.vNF},
-                      {});
+    const Itens calculo = itensDoDocumento(e);
     const QString municipio = municipioDoEmitente(e);
 
     Documento doc(4096 + 2048 * itens.size());

@@ -35,4 +35,8 @@ struct VarianteNfce
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante = VarianteNfce::entradaDados());
 
+// The totals the state holds (typed on the form or brought by an import) against the items, as the
+// builder takes them: ErroAplicacao naming the total that the items do not make.
+void conferirTotais(const NfceState &state);
+
 } // namespace fiscal

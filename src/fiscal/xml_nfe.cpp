@@ -72,7 +72,29 @@ void referenciasDoItem(Documento &doc, const NfeState &e, int nItem)
     }
 }
 
+Itens itensDoDocumento(const NfeState &e)
+{
+    return calcularItens(e.produtos.value_or(QList<ProdutoItem>()),
+                         {.vFrete = e.vFrete,
+                          .vSeg = e.vSeg,
+                          .vDesc = e.vDesc,
+                          .vOutro = e.vOutro,
+                          .vNF = e.vNF,
+                          .vBCST = e.vBCST,
+                          .vST = e.vST,
+                          .vII = e.vII,
+                          .vIPI = e.vIPI,
+                          .vPIS = e.vPIS,
+                          .vCOFINS = e.vCOFINS},
+                         e.calcularTotaisIcmsItens());
+}
+
 } // namespace
+
+void conferirTotais(const NfeState &state)
+{
+    itensDoDocumento(state);
+}
 
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante)
@@ -84,19 +106,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
     const Identificacao id = identificarDocumento(e, dhEmi, padroes);
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = variante.escapaAspas ? &_xmlEscapeComAspas : &_xmlEscape;
-    const Itens calculo = calcularItens(itens,
-                                        {.vFrete = e.vFrete,
-                                         .vSeg = e.vSeg,
-                                         .vDesc = e.vDesc,
-                                         .vOutro = e.vOutro,
-                                         .vNF = e.vNF,
-                                         .vBCST = e.vBCST,
-                                         .vST = e.vST,
-                                         .vII = e.vII,
-                                         .vIPI = e.vIPI,
-                                         .vPIS = e.vPIS,
-                                         .vCOFINS = e.vCOFINS},
-                                        e.calcularTotaisIcmsItens());
+    const Itens calculo = itensDoDocumento(e);
 
     Documento doc(4096 + 2048 * itens.size());
     doc.abrirNFe(id.chave);

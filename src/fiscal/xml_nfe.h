@@ -44,4 +44,8 @@ struct VarianteNfe
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante = VarianteNfe::entradaDados());
 
+// The totals the state holds (typed on the form or brought by an import) against the items, as the
+// builder takes them: ErroAplicacao naming the total that the items do not make.
+void conferirTotais(const NfeState &state);
+
 } // namespace fiscal
