@@ -503,16 +503,6 @@ QList<CasoImportacao> casosDeImportacao()
     };
 }
 
-QString comTrocas(QString texto, const QList<std::pair<QString, QString>> &trocas)
-{
-    for (const auto &[de, para] : trocas) {
-        if (!texto.contains(de))
-            qFatal("fixture sem %s", qPrintable(de));
-        texto.replace(de, para);
-    }
-    return texto;
-}
-
 } // namespace
 
 class TstDocumentoAceito : public QObject

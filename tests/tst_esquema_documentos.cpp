@@ -7,55 +7,24 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "suporte/arquivos.h"
+#include "suporte/conferencia_documento.h"
 #include "suporte/documentos_exemplo.h"
 #include "suporte/xml_consulta.h"
 
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QtTest>
 #include <functional>
 #include <libxml/parser.h>
-#include <libxml/xmlschemas.h>
 #include <limits>
 
 using fiscal::VarianteNfce;
 using fiscal::VarianteNfe;
+using teste::comGruposDoServico;
+using teste::comTrocas;
 
 namespace {
 
 const QString dhEmi = QStringLiteral("2026-01-05T09:07:03-03:00");
-
-// What the local service adds before a document goes to SEFAZ: for the NFC-e the QR-code group, and
-// the signature. Here they only need to be well formed for the schema.
-QString comGruposDoServico(QString xml, bool nfce)
-{
-    const QString chave = xml.mid(xml.indexOf(QLatin1String("Id=\"NFe")) + 7, 44);
-    QString grupos;
-    if (nfce)
-        grupos +=
-            QStringLiteral(
-                "<infNFeSupl><qrCode>https://www.homologacao.nfce.fazenda.sp.gov.br/nfce/qrcode?p=%1|2|2|1|"
-                "0123456789ABCDEF0123456789ABCDEF01234567</qrCode>"
-                "<urlChave>https://www.homologacao.nfce.fazenda.sp.gov.br/consulta</urlChave>"
-                "</infNFeSupl>")
-                .arg(chave);
-    grupos +=
-        QStringLiteral(
-            "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\"><SignedInfo>"
-            "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
-            "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
-            "<Reference URI=\"#NFe%1\"><Transforms>"
-            "<Transform Algorithm=\"http://www.w3.org/2000/09/xmldsig#enveloped-signature\"/>"
-            "<Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/></Transforms>"
-            "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/>"
-            "<DigestValue>q0l9mW1b3Zf3u1y5o2b0s8aQm1E=</DigestValue></Reference></SignedInfo>"
-            "<SignatureValue>c2lnbmF0dXJl</SignatureValue>"
-            "<KeyInfo><X509Data><X509Certificate>Y2VydA==</X509Certificate></X509Data></KeyInfo></Signature>")
-            .arg(chave);
-    xml.replace(QLatin1String("</infNFe></NFe>"),
-                QLatin1String("</infNFe>") + grupos + QLatin1String("</NFe>"));
-    return xml;
-}
 
 ProdutoItem itemComCsosn(const QString &csosn, const QString &cest = QString())
 {
@@ -103,17 +72,6 @@ QString fixture(const char *nome)
     // The TXT export is Latin-1; the XML fixtures are UTF-8.
     return QLatin1String(nome).endsWith(QLatin1String(".txt")) ? QString::fromLatin1(bytes)
                                                                : QString::fromUtf8(bytes);
-}
-
-// The fixture with each pair replaced in turn; the fixture must hold every text replaced.
-QString comTrocas(QString texto, const QList<std::pair<QString, QString>> &trocas)
-{
-    for (const auto &[de, para] : trocas) {
-        if (!texto.contains(de))
-            qFatal("fixture sem %s", qPrintable(de));
-        texto.replace(de, para);
-    }
-    return texto;
 }
 
 QString txtNfce(NfceState &e, const QString &texto)
@@ -873,22 +831,7 @@ class TstEsquemaDocumentos : public QObject
 {
     Q_OBJECT
 private slots:
-    void initTestCase()
-    {
-        const QString esquema = QStringLiteral(EMISSOR_SCHEMAS_DIR "/nfe_v4.00.xsd");
-        QVERIFY2(QFileInfo::exists(esquema), "schemas missing: run scripts/setup.sh");
-        // Never the network: the schemas include each other by local file names.
-        xmlSetExternalEntityLoader(xmlNoNetExternalEntityLoader);
-        xmlSchemaParserCtxtPtr leitor = xmlSchemaNewParserCtxt(esquema.toLocal8Bit().constData());
-        m_esquema = xmlSchemaParse(leitor);
-        xmlSchemaFreeParserCtxt(leitor);
-        QVERIFY(m_esquema);
-    }
-    void cleanupTestCase()
-    {
-        if (m_esquema)
-            xmlSchemaFree(m_esquema);
-    }
+    void initTestCase() { QVERIFY2(m_esquema.carregado(), "schemas missing: run scripts/setup.sh"); }
 
     void documentosValidam_data()
     {
@@ -1058,32 +1001,9 @@ private slots:
     }
 
 private:
-    QStringList validar(const QString &xml)
-    {
-        QStringList erros;
-        const auto anotar = [](void *destino, xmlErrorPtr erro) {
-            static_cast<QStringList *>(destino)->append(QString::fromUtf8(erro->message).trimmed());
-        };
-        const QByteArray bytes = xml.toUtf8();
-        // No network and no entity expansion while reading the document.
-        xmlSetStructuredErrorFunc(&erros, anotar);
-        xmlDocPtr doc =
-            xmlReadMemory(bytes.constData(), int(bytes.size()), "documento.xml", "UTF-8", XML_PARSE_NONET);
-        xmlSetStructuredErrorFunc(nullptr, nullptr);
-        if (!doc)
-            return {QStringLiteral("not well formed")};
-        erros.clear();
-        xmlSchemaValidCtxtPtr ctx = xmlSchemaNewValidCtxt(m_esquema);
-        xmlSchemaSetValidStructuredErrors(ctx, anotar, &erros);
-        const int r = xmlSchemaValidateDoc(ctx, doc);
-        xmlSchemaFreeValidCtxt(ctx);
-        xmlFreeDoc(doc);
-        if (r != 0 && erros.isEmpty())
-            erros.append(QStringLiteral("validation failed (%1)").arg(r));
-        return erros;
-    }
+    QStringList validar(const QString &xml) const { return m_esquema.validar(xml); }
 
-    xmlSchemaPtr m_esquema = nullptr;
+    teste::EsquemaNfe m_esquema;
 };
 
 QTEST_GUILESS_MAIN(TstEsquemaDocumentos)

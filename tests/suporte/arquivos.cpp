@@ -48,4 +48,14 @@ QString blocoDoReadme(const QString &titulo)
     return bloco.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+QString comTrocas(QString texto, const QList<std::pair<QString, QString>> &trocas)
+{
+    for (const auto &[de, para] : trocas) {
+        if (!texto.contains(de))
+            qFatal("fixture sem %s", qPrintable(de));
+        texto.replace(de, para);
+    }
+    return texto;
+}
+
 } // namespace teste

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <utility>
 
 // Small file helpers for fixtures.
 namespace teste {
@@ -13,5 +15,8 @@ QString dados(const QString &nome = QString());
 // The first fenced block of the repository's README.md below the heading that begins with
 // `titulo`, as written between its fences; a missing heading or block fails the test at once.
 QString blocoDoReadme(const QString &titulo);
+// A fixture's text with each pair replaced in turn; a text the fixture does not hold fails the
+// test at once.
+QString comTrocas(QString texto, const QList<std::pair<QString, QString>> &trocas);
 
 } // namespace teste
