@@ -93,7 +93,7 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
         escapar);
     doc.fecharNFe();
     // Every value is written: now the state keeps the key of this document.
-    state.gerarChaveAcesso(dhEmi, {.cnpj = instalacao.emitenteCnpj});
+    state.setChaveAcesso(id.chave);
     return doc.texto();
 }
 

@@ -201,7 +201,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
 
     // Every value is written: now the state keeps the ICMS base of the items and the document's key.
     state.sincronizarTotaisIcmsItens();
-    state.gerarChaveAcesso(dhEmi, padroes);
+    state.setChaveAcesso(id.chave);
     return doc.texto();
 }
 

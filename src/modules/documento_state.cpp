@@ -245,14 +245,6 @@ void DocumentoState::setRetornoDiagnostico(const RetornoTransmissao &)
     notifyListeners();
 }
 
-fiscal::Identificacao DocumentoState::gerarChaveAcesso(const QString &dhEmi, const fiscal::PadroesNumeracao &padroes)
-{
-    fiscal::Identificacao id = fiscal::identificarDocumento(*this, dhEmi, padroes);
-    chaveAcesso = id.chave;
-    notifyListeners();
-    return id;
-}
-
 void DocumentoState::gerarChaveAcesso()
 {
     if (!emitCNPJ || !nNF || !serie)

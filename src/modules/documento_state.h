@@ -181,14 +181,10 @@ public:
     // Keeps nothing of the result; only notifies.
     void setRetornoDiagnostico(const RetornoTransmissao &retorno);
 
-    // The numbering and the access key of the document emitted at `dhEmi` with a builder's
-    // fallbacks (fiscal::identificarDocumento), the key kept in `chaveAcesso` with a notification.
-    // ErroAplicacao naming the field when the state cannot be written as a document; the key
-    // then stays as it was.
-    fiscal::Identificacao gerarChaveAcesso(const QString &dhEmi, const fiscal::PadroesNumeracao &padroes);
-    // The key of the state's own fields at the current moment, without fallbacks, and notifies;
-    // without emitter CNPJ, number or series it changes nothing, and fields that make no key
-    // leave no key.
+    // The key of the state's own fields at the current moment, without fallbacks
+    // (fiscal::identificarDocumento), and notifies; without emitter CNPJ, number or series it changes
+    // nothing, and fields that make no key leave no key. The builders keep the key of the document
+    // they write with setChaveAcesso.
     void gerarChaveAcesso();
 
     // Fills the cancellation event fields (the justification of the model replaces what was
