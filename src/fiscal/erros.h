@@ -4,36 +4,47 @@
 #include <exception>
 #include <stdexcept>
 
-// Errors of the program and how they read on screen. An error the program raises with a message
-// of its own (`ErroAplicacao`) reads "Exception: " and the message; an error raised as a bare
-// message text (`ErroTexto`) reads as the message alone; any other error (of the platform or a
-// library) reads as its own text.
-class ErroAplicacao : public std::runtime_error {
+// Errors the program raises for a screen to show, each with the text it reads as on screen (after
+// the screen's own prefix such as "Erro: "). An error of the platform or of a library reads as its
+// own text. A routine whose caller decides what to do with a failure returns a `Resultado` instead
+// (plataforma/resultado.h).
+class ErroDoPrograma : public std::runtime_error
+{
 public:
-    explicit ErroAplicacao(const QString &mensagem)
-        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
+    // The message it was raised with; also what what() gives, as UTF-8.
     const QString &mensagem() const { return m_mensagem; }
+    // How it reads on screen.
+    const QString &texto() const { return m_texto; }
+
+protected:
+    ErroDoPrograma(const QString &prefixo, const QString &mensagem)
+        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem), m_texto(prefixo + mensagem)
+    {}
 
 private:
     QString m_mensagem;
+    QString m_texto;
 };
 
-class ErroTexto : public std::runtime_error {
+// An error with a message of the program's own: reads "Exception: " and the message.
+class ErroAplicacao final : public ErroDoPrograma
+{
 public:
-    explicit ErroTexto(const QString &mensagem)
-        : std::runtime_error(mensagem.toStdString()), m_mensagem(mensagem) {}
-    const QString &mensagem() const { return m_mensagem; }
+    explicit ErroAplicacao(const QString &mensagem) : ErroDoPrograma(QStringLiteral("Exception: "), mensagem)
+    {}
+};
 
-private:
-    QString m_mensagem;
+// An error raised as a bare message text: reads as the message alone.
+class ErroTexto final : public ErroDoPrograma
+{
+public:
+    explicit ErroTexto(const QString &mensagem) : ErroDoPrograma(QString(), mensagem) {}
 };
 
 // The text that follows a prefix such as "Erro: " when the error is shown.
 inline QString textoDoErro(const std::exception &erro)
 {
-    if (const auto *app = dynamic_cast<const ErroAplicacao *>(&erro))
-        return QStringLiteral("Exception: ") + app->mensagem();
-    if (const auto *texto = dynamic_cast<const ErroTexto *>(&erro))
-        return texto->mensagem();
+    if (const auto *proprio = dynamic_cast<const ErroDoPrograma *>(&erro))
+        return proprio->texto();
     return QString::fromUtf8(erro.what());
 }
