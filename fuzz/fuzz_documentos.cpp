@@ -144,8 +144,8 @@ void preencherNfe(NfeState &e, Leitor &l)
 
 void exigirBemFormado(const QString &xml, const char *construtor)
 {
-    if (const std::optional<QString> erro = fiscal::leitura::erroDeBoaFormacao(xml.toUtf8())) {
-        std::fprintf(stderr, "%s: documento mal formado: %s\n%s\n", construtor, qPrintable(*erro),
+    if (const Resultado<void> bem = fiscal::leitura::conferirBoaFormacao(xml.toUtf8()); !bem) {
+        std::fprintf(stderr, "%s: documento mal formado: %s\n%s\n", construtor, qPrintable(bem.erro()),
                      xml.toUtf8().constData());
         std::abort();
     }

@@ -371,16 +371,16 @@ QList<Caso> casos()
     };
 }
 
-struct Resultado
+struct Construcao
 {
     QString xml;
     bool recusado = false;
     QString mensagem;
 };
 
-Resultado construir(int via, const Caso &caso)
+Construcao construir(int via, const Caso &caso)
 {
-    Resultado r;
+    Construcao r;
     const Instalacao inst = teste::instalacaoDosDocumentos();
     try {
         if (via & nfces) {
@@ -528,7 +528,7 @@ private slots:
         QFETCH(int, caso);
         QFETCH(int, via);
         const Caso c = casos().at(caso);
-        const Resultado r = construir(via, c);
+        const Construcao r = construir(via, c);
         if (!c.recusa.isEmpty()) {
             QVERIFY2(r.recusado, qPrintable(QStringLiteral("aceito:\n") + r.xml.left(3000)));
             QVERIFY2(r.mensagem.contains(c.recusa), qPrintable(r.mensagem));

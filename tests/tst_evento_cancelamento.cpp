@@ -152,7 +152,7 @@ private slots:
     {
         QFETCH(QString, chave);
         QFETCH(bool, aceita);
-        QCOMPARE(!fiscal::motivoChaveRecusada(chave).has_value(), aceita);
+        QCOMPARE(fiscal::chaveNomeiaArquivo(chave).ok(), aceita);
     }
 
     void nomeDoArquivo()

@@ -470,7 +470,7 @@ private slots:
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
         QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(dialogo(amb).first, QStringLiteral("Erro"));
-        QCOMPARE(dialogo(amb).second, *fiscal::motivoChaveRecusada(chave));
+        QCOMPARE(dialogo(amb).second, fiscal::chaveNomeiaArquivo(chave).erro());
         QVERIFY(dialogo(amb).second.startsWith(QStringLiteral("Chave de Acesso recusada: \"") + chave));
         QVERIFY(servidor.requisicoes.isEmpty());
         // Nothing was written, inside the notes folder or around it.

@@ -16,18 +16,16 @@ namespace fiscal::danfe {
 namespace {
 
 // Parses the text as UTF-8 without loading a DTD or expanding entities beyond the predefined
-// ones and character references; text made of white space only is kept.
-bool analisar(pugi::xml_document &documento, const QString &texto, QString *erro)
+// ones and character references; text made of white space only is kept. A failure says why.
+Resultado<void> analisar(pugi::xml_document &documento, const QString &texto)
 {
     const QByteArray utf8 = texto.toUtf8();
     const pugi::xml_parse_result r =
         documento.load_buffer(utf8.constData(), size_t(utf8.size()),
                               pugi::parse_default | pugi::parse_ws_pcdata, pugi::encoding_utf8);
     if (r)
-        return true;
-    if (erro)
-        *erro = QStringLiteral("%1 (posição %2)").arg(QString::fromUtf8(r.description())).arg(r.offset);
-    return false;
+        return {};
+    return Falha{QStringLiteral("%1 (posição %2)").arg(QString::fromUtf8(r.description())).arg(r.offset)};
 }
 
 // The searches of the screens compare names as written: an element with a prefix is not found.
@@ -186,10 +184,9 @@ NfceXml lerNfceXml(const QString &xml)
     if (xml.isEmpty())
         return {};
     pugi::xml_document documento;
-    QString erro;
-    if (!analisar(documento, xml, &erro)) {
+    if (const Resultado<void> analisado = analisar(documento, xml); !analisado) {
         NfceXml x;
-        x.erro = erro;
+        x.erro = analisado.erro();
         return x;
     }
     return lerNfce(documento);
@@ -283,9 +280,8 @@ DanfeNfe lerDanfeNfe(const QString &xml)
         return d;
     try {
         pugi::xml_document documento;
-        QString erro;
-        if (!analisar(documento, xml, &erro))
-            throw ErroTexto(erro);
+        if (const Resultado<void> analisado = analisar(documento, xml); !analisado)
+            throw ErroTexto(analisado.erro());
         const pugi::xml_node ide = elemento(documento, "ide");
         const pugi::xml_node noEmit = elemento(documento, "emit");
         const pugi::xml_node dest = elemento(documento, "dest");
@@ -375,9 +371,8 @@ QString desembrulharLote(const QString &texto)
     if (!texto.contains(QStringLiteral("<enviNFe")))
         return texto;
     pugi::xml_document documento;
-    QString erro;
-    if (!analisar(documento, texto, &erro)) {
-        qDebug().noquote() << QStringLiteral("Erro ao processar estrutura do XML NFC-e: ") + erro;
+    if (const Resultado<void> analisado = analisar(documento, texto); !analisado) {
+        qDebug().noquote() << QStringLiteral("Erro ao processar estrutura do XML NFC-e: ") + analisado.erro();
         return texto;
     }
     const pugi::xml_node nfe = elemento(documento, "NFe");
@@ -400,9 +395,8 @@ QString desembrulharLote(const QString &texto)
 std::optional<QString> lerModelo(const QString &textoXml, OndeModelo onde)
 {
     pugi::xml_document documento;
-    QString erro;
-    if (!analisar(documento, textoXml, &erro))
-        throw ErroTexto(erro);
+    if (const Resultado<void> analisado = analisar(documento, textoXml); !analisado)
+        throw ErroTexto(analisado.erro());
     if (onde == OndeModelo::Ide)
         return texto(filho(elemento(documento, "ide"), "mod"));
     return texto(elemento(documento, "mod"));

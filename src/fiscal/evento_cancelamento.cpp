@@ -25,22 +25,17 @@ DesfechoCancelamento falha(const QString &mensagem)
 }
 
 // The reply as a JSON object read by the charset of its Content-Type; the failure's text otherwise.
-std::optional<QJsonObject> objetoDaResposta(const http::Resposta &resposta, const QString &etapa,
-                                            QString *erro)
+Resultado<QJsonObject> objetoDaResposta(const http::Resposta &resposta, const QString &etapa)
 {
     const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);
-    if (!texto) {
-        *erro =
+    if (!texto)
+        return Falha{
             QStringLiteral("Resposta %1 com caracteres inválidos para o conjunto de caracteres declarado.")
-                .arg(etapa);
-        return std::nullopt;
-    }
+                .arg(etapa)};
     QJsonParseError erroJson;
     const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erroJson);
-    if (erroJson.error != QJsonParseError::NoError || !json.isObject()) {
-        *erro = QStringLiteral("Resposta %1 não é um objeto JSON válido: ").arg(etapa) + *texto;
-        return std::nullopt;
-    }
+    if (erroJson.error != QJsonParseError::NoError || !json.isObject())
+        return Falha{QStringLiteral("Resposta %1 não é um objeto JSON válido: ").arg(etapa) + *texto};
     return json.object();
 }
 
@@ -86,18 +81,19 @@ QString _montarXmlEvento(const DocumentoState &e, const Instalacao &instalacao)
              _xmlEscape(e.excProtocolo), _xmlEscape(e.excJustificativa));
 }
 
-std::optional<QString> motivoChaveRecusada(const QString &chave)
+Resultado<void> chaveNomeiaArquivo(const QString &chave)
 {
     bool controle = false;
     for (const QChar c : chave)
         controle = controle || c.category() == QChar::Other_Control;
     if (!chave.contains(QLatin1Char('/')) && !chave.contains(QLatin1Char('\\')) &&
         !chave.contains(QLatin1String("..")) && !controle)
-        return std::nullopt;
-    return QStringLiteral("Chave de Acesso recusada: \"%1\" não pode formar o nome do arquivo do evento "
-                          "(contém separador de pasta, \"..\" ou caractere de controle). Informe somente "
-                          "os 44 dígitos da chave.")
-        .arg(chave);
+        return {};
+    return Falha{
+        QStringLiteral("Chave de Acesso recusada: \"%1\" não pode formar o nome do arquivo do evento "
+                       "(contém separador de pasta, \"..\" ou caractere de controle). Informe "
+                       "somente os 44 dígitos da chave.")
+            .arg(chave)};
 }
 
 std::optional<QString> chaveDoCancelamento(const QString &digitada)
@@ -122,17 +118,17 @@ QString arquivoEventoCancelamento(const QString &pasta, const QString &chave)
 
 QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &rede, PedidoCancelamento p)
 {
-    if (const std::optional<QString> motivo = motivoChaveRecusada(p.chave))
-        co_return falha(*motivo);
+    if (const Resultado<void> aceita = chaveNomeiaArquivo(p.chave); !aceita)
+        co_return falha(aceita.erro());
     const QString arquivo = caminhos::resolverSemCaixa(arquivoEventoCancelamento(p.pasta, p.chave));
     // The event SEFAZ registered is the record of the cancellation: a later attempt for the same key
     // works without writing over it (only a new registration would replace it).
     const bool registrado = guardaEventoRegistrado(arquivo);
     const auto gravar = [&arquivo, registrado](const QString &texto) {
-        return registrado ? std::nullopt : arquivos::gravarUtf8(arquivo, texto);
+        return registrado ? Resultado<void>() : arquivos::gravarUtf8(arquivo, texto);
     };
-    if (const std::optional<QString> erro = gravar(p.xmlEvento))
-        co_return falha(*erro);
+    if (const Resultado<void> gravado = gravar(p.xmlEvento); !gravado)
+        co_return falha(gravado.erro());
 
     // Signing
     const QByteArray corpoAssinatura =
@@ -153,17 +149,16 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
         co_return falha(QStringLiteral("Erro na Assinatura: ") +
                         texto.value_or(QString::fromLatin1(assinatura.corpo)));
     }
-    QString erro;
-    const std::optional<QJsonObject> assinado =
-        objetoDaResposta(assinatura, QStringLiteral("da assinatura do evento"), &erro);
+    const Resultado<QJsonObject> assinado =
+        objetoDaResposta(assinatura, QStringLiteral("da assinatura do evento"));
     if (!assinado)
-        co_return falha(erro);
-    const QJsonValue xmlAssinado = assinado->value(QLatin1String("xmlAssinado"));
+        co_return falha(assinado.erro());
+    const QJsonValue xmlAssinado = assinado.valor().value(QLatin1String("xmlAssinado"));
     if (!xmlAssinado.isString())
         co_return falha(
             QStringLiteral("Resposta da assinatura do evento sem o XML assinado (\"xmlAssinado\")."));
-    if (const std::optional<QString> erroGravacao = gravar(xmlAssinado.toString()))
-        co_return falha(*erroGravacao);
+    if (const Resultado<void> gravado = gravar(xmlAssinado.toString()); !gravado)
+        co_return falha(gravado.erro());
 
     // Sending
     const QByteArray corpoEnvio = http::CorpoJson()
@@ -180,21 +175,21 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
         co_await http::postar(rede, urlEnvio, corpoEnvio, QByteArrayLiteral("application/json"));
     if (!envio.respondeu)
         co_return falha(envio.falha);
-    const std::optional<QJsonObject> retorno =
-        objetoDaResposta(envio, QStringLiteral("do envio do evento"), &erro);
-    if (!retorno)
-        co_return falha(erro);
+    const Resultado<QJsonObject> lido = objetoDaResposta(envio, QStringLiteral("do envio do evento"));
+    if (!lido)
+        co_return falha(lido.erro());
+    const QJsonObject &retorno = lido.valor();
     const auto membro = [&retorno](const char *nome) {
-        return http::textoJson(retorno->value(QLatin1String(nome))).value_or(QString());
+        return http::textoJson(retorno.value(QLatin1String(nome))).value_or(QString());
     };
     const QString status = membro("status");
 
     if (envio.status == 200 && eventoRegistrado(status)) {
-        const QJsonValue autorizado = retorno->value(QLatin1String("xmlAutorizado"));
+        const QJsonValue autorizado = retorno.value(QLatin1String("xmlAutorizado"));
         if (autorizado.isString() && !autorizado.toString().isEmpty()) {
-            if (const std::optional<QString> erroGravacao =
-                    arquivos::gravarUtf8(arquivo, autorizado.toString()))
-                co_return falha(*erroGravacao);
+            if (const Resultado<void> gravado = arquivos::gravarUtf8(arquivo, autorizado.toString());
+                !gravado)
+                co_return falha(gravado.erro());
         }
         co_return DesfechoCancelamento{Tipo::Sucesso,
                                        QStringLiteral("Cancelamento Processado com Sucesso!\nProtocolo: ") +

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plataforma/resultado.h"
+
 #include <QCoroTask>
 #include <QString>
 #include <optional>
@@ -17,9 +19,9 @@ namespace fiscal {
 // the installation's CNPJ when the state has none). Values are escaped for XML.
 QString _montarXmlEvento(const DocumentoState &estado, const Instalacao &instalacao);
 
-// Why the typed key cannot name the event file (it holds a folder separator, ".." or a control
-// character, so the file could land outside its folder); nothing when it can.
-std::optional<QString> motivoChaveRecusada(const QString &chave);
+// Whether the typed key can name the event file; a failure, with the text for the operator, when it
+// holds a folder separator, ".." or a control character (the file could land outside its folder).
+Resultado<void> chaveNomeiaArquivo(const QString &chave);
 
 // The key typed on the cancellation screen as the event and its file carry it: its 44 digits once
 // the blanks, dots and hyphens that group them on a DANFE are taken out; nothing when what is typed

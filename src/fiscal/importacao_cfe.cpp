@@ -55,9 +55,8 @@ QString numeracao(const pugi::xml_node &infCFe, const char *nome)
 
 LeituraCfe::LeituraCfe(const QString &texto) : m_utf8(texto.toUtf8())
 {
-    QString erro;
-    if (!leitura::analisar(m_documento, m_utf8, &erro))
-        throw ErroAplicacao(QStringLiteral("XML inválido: ") + erro);
+    if (const Resultado<void> analisado = leitura::analisar(m_documento, m_utf8); !analisado)
+        throw ErroAplicacao(QStringLiteral("XML inválido: ") + analisado.erro());
     m_infCFe = leitura::primeiroDescendente(m_documento, "infCFe", Nome::Exato);
     qsizetype itens = 0;
     for (pugi::xml_node det = leitura::primeiroFilho(m_infCFe, "det", Nome::Exato); det;

@@ -163,8 +163,8 @@ void gravarDocumento(const QString &caminho, const QString &xml, bool criarPasta
     if (criarPasta && !QDir().mkpath(pasta))
         throw ErroTexto(
             QStringLiteral("Não foi possível criar a pasta %1").arg(QDir::toNativeSeparators(pasta)));
-    if (const std::optional<QString> falha = arquivos::gravarUtf8(caminho, xml))
-        throw ErroTexto(QStringLiteral("Não foi possível gravar ") + *falha);
+    if (const Resultado<void> gravado = arquivos::gravarUtf8(caminho, xml); !gravado)
+        throw ErroTexto(QStringLiteral("Não foi possível gravar ") + gravado.erro());
 }
 
 } // namespace fiscal

@@ -92,20 +92,15 @@ QString textoDe(const pugi::xml_node &no)
     return QString::fromUtf8(texto);
 }
 
-bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro)
+Resultado<void> analisar(pugi::xml_document &documento, QByteArray &utf8)
 {
     const pugi::xml_parse_result resultado = documento.load_buffer_inplace(
         utf8.data(), static_cast<size_t>(utf8.size()),
         pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment | pugi::parse_embed_pcdata,
         pugi::encoding_utf8);
-    const auto falha = [&](const QString &descricao) {
-        if (erro)
-            *erro = descricao;
-        return false;
-    };
     if (!resultado)
-        return falha(
-            QStringLiteral("%1 (posição %2)").arg(descricaoDoErro(resultado.status)).arg(resultado.offset));
+        return Falha{
+            QStringLiteral("%1 (posição %2)").arg(descricaoDoErro(resultado.status)).arg(resultado.offset)};
     // Parsed as a fragment, so that what stands beside the root is seen: a document has exactly one
     // root element and nothing but white space, comments and instructions around it.
     int raizes = 0;
@@ -114,13 +109,13 @@ bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro)
             ++raizes;
         else if ((no.type() == pugi::node_pcdata || no.type() == pugi::node_cdata) &&
                  !QString::fromUtf8(no.value()).trimmed().isEmpty())
-            return falha(QStringLiteral("texto fora do elemento raiz"));
+            return Falha{QStringLiteral("texto fora do elemento raiz")};
     }
     if (raizes == 0)
-        return falha(QStringLiteral("nenhum elemento no documento"));
+        return Falha{QStringLiteral("nenhum elemento no documento")};
     if (raizes > 1)
-        return falha(QStringLiteral("mais de um elemento raiz"));
-    return true;
+        return Falha{QStringLiteral("mais de um elemento raiz")};
+    return {};
 }
 
 namespace {
@@ -146,7 +141,7 @@ void anotarQueixa(void *contexto, xmlErrorPtr erro)
 
 } // namespace
 
-std::optional<QString> erroDeBoaFormacao(const QByteArray &utf8)
+Resultado<void> conferirBoaFormacao(const QByteArray &utf8)
 {
     static const bool iniciado = [] {
         xmlInitParser();
@@ -154,10 +149,10 @@ std::optional<QString> erroDeBoaFormacao(const QByteArray &utf8)
     }();
     (void)iniciado;
     if (utf8.isEmpty())
-        return QStringLiteral("documento vazio");
+        return Falha{QStringLiteral("documento vazio")};
     xmlParserCtxtPtr ctx = xmlNewParserCtxt();
     if (!ctx)
-        return QStringLiteral("memória insuficiente");
+        return Falha{QStringLiteral("memória insuficiente")};
     Queixa queixa;
     ctx->_private = &queixa;
     ctx->sax->serror = &anotarQueixa;
@@ -170,8 +165,8 @@ std::optional<QString> erroDeBoaFormacao(const QByteArray &utf8)
         xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctx);
     if (bom)
-        return std::nullopt;
-    return queixa.anotada ? queixa.texto : QStringLiteral("documento mal formado");
+        return {};
+    return Falha{queixa.anotada ? queixa.texto : QStringLiteral("documento mal formado")};
 }
 
 } // namespace fiscal::leitura

@@ -1,15 +1,16 @@
 #pragma once
 
+#include "plataforma/resultado.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
-#include <optional>
 #include <pugixml.hpp>
 
 // Reading of XML input into a tree and the searches that the checks of documents make on it.
 // The parser never loads a DTD nor expands any entity beyond the five predefined ones and the
 // character references. It is lenient (it takes a bare "&" as text, for one); where "valid" must
-// mean well formed, `erroDeBoaFormacao` asks a strict parser first.
+// mean well formed, `conferirBoaFormacao` asks a strict parser first.
 namespace fiscal::leitura {
 
 // How an element's name is compared: as written (an element with a prefix is not found by its
@@ -56,13 +57,13 @@ pugi::xml_node primeiroFilho(const pugi::xml_node &pai, const char *nome, Nome m
 QString textoDe(const pugi::xml_node &no);
 
 // Parses UTF-8 bytes in place, keeping text made of white space only, and requires one root element
-// with no text beside it. The tree points into `utf8`, which must outlive `documento`. On failure
-// returns false and puts the reason in `erro`.
-bool analisar(pugi::xml_document &documento, QByteArray &utf8, QString *erro = nullptr);
+// with no text beside it. The tree points into `utf8`, which must outlive `documento`. A failure
+// says why.
+Resultado<void> analisar(pugi::xml_document &documento, QByteArray &utf8);
 
 // Whether UTF-8 bytes are a well-formed, namespace-well-formed XML document, as a conforming parser
-// decides: without network, without loading a DTD and without expanding entities. Nothing when they
-// are; otherwise the parser's reason with its line and column.
-std::optional<QString> erroDeBoaFormacao(const QByteArray &utf8);
+// decides: without network, without loading a DTD and without expanding entities. A failure gives
+// the parser's reason with its line and column.
+Resultado<void> conferirBoaFormacao(const QByteArray &utf8);
 
 } // namespace fiscal::leitura

@@ -41,8 +41,8 @@ GravacaoDocumento gravarDocumentoProtegido(Pagina *pagina, const QString &caminh
         _exibirPopupXmlBloqueado(pagina, *dados, RetornoXmlBloqueado::ParaMenu);
         return r;
     }
-    if (const std::optional<QString> falha = arquivos::gravarUtf8(r.caminho, xml))
-        r.erro = *falha;
+    if (const Resultado<void> gravado = arquivos::gravarUtf8(r.caminho, xml); !gravado)
+        r.erro = gravado.erro();
     return r;
 }
 

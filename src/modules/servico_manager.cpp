@@ -55,10 +55,10 @@ QCoro::Task<> ServicoManager::_iniciarFilaBatch(const Instalacao &instalacao, In
         relatarFalha(QStringLiteral("script de inicialização não encontrado: ") + instalacao.servicoLauncher);
         co_return;
     }
-    QString erro;
-    if (!processos.iniciar(instalacao.servicoHostScript, {instalacao.servicoLauncher},
-                           instalacao.servicoPasta, &erro))
-        relatarFalha(erro);
+    if (const Resultado<void> inicio = processos.iniciar(
+            instalacao.servicoHostScript, {instalacao.servicoLauncher}, instalacao.servicoPasta);
+        !inicio)
+        relatarFalha(inicio.erro());
     co_return;
 }
 

@@ -373,19 +373,18 @@ QCoro::Task<> TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::op
         // The authorised file is the fiscal record of the sale: it is never replaced by the signed XML.
         if (fiscal::_verificarSeXmlJaTransmitido(caminho))
             return std::pair(caminho,
-                             std::optional<QString>(
-                                 QStringLiteral("o arquivo %1 já contém a autorização da SEFAZ e não foi "
-                                                "substituído.")
-                                     .arg(QFileInfo(caminho).fileName())));
+                             Resultado<void>(Falha{QStringLiteral("o arquivo %1 já contém a autorização da "
+                                                                  "SEFAZ e não foi substituído.")
+                                                       .arg(QFileInfo(caminho).fileName())}));
         return std::pair(caminho, arquivos::gravarUtf8(caminho, _sanitizeXml(xml)));
     });
-    const auto [caminho, erro] = co_await gravacao;
-    if (erro)
-        qDebug().noquote() << QStringLiteral("Erro ao salvar XML Assinado: ") + *erro;
+    const auto [caminho, gravado] = co_await gravacao;
+    if (!gravado)
+        qDebug().noquote() << QStringLiteral("Erro ao salvar XML Assinado: ") + gravado.erro();
     if (!self)
         co_return;
-    if (erro) {
-        mostrarSnackBar(this, QStringLiteral("❌ Falha ao atualizar arquivo: ") + *erro,
+    if (!gravado) {
+        mostrarSnackBar(this, QStringLiteral("❌ Falha ao atualizar arquivo: ") + gravado.erro(),
                         {.fundo = tema::cor::vermelho});
         co_return;
     }

@@ -260,7 +260,7 @@ QCoro::Task<> TelaCancelamento::_executarFluxoCancelamento(QPointer<TelaCancelam
         if (!tela || !tela->validarFormulario())
             co_return;
         // The key goes into the event and names its file as its 44 digits, whatever groups them.
-        if (!fiscal::motivoChaveRecusada(estado.excChave)) {
+        if (fiscal::chaveNomeiaArquivo(estado.excChave)) {
             const std::optional<QString> chave = fiscal::chaveDoCancelamento(estado.excChave);
             if (!chave) {
                 tela->_mostrarErro(QStringLiteral("Chave de Acesso inválida: \"%1\". Informe os 44 dígitos da "

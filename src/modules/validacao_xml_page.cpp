@@ -251,7 +251,7 @@ namespace {
 bool contemDocumento(const QString &xml)
 {
     QByteArray utf8 = xml.toUtf8();
-    if (fiscal::leitura::erroDeBoaFormacao(utf8))
+    if (!fiscal::leitura::conferirBoaFormacao(utf8))
         return false;
     pugi::xml_document documento;
     return fiscal::leitura::analisar(documento, utf8) &&

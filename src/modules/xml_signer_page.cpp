@@ -83,10 +83,9 @@ std::optional<QString> XmlSignerPage::_extrairQrCodeDoXml(const QString &xml, QS
 {
     QByteArray utf8 = xml.toUtf8();
     pugi::xml_document documento;
-    QString motivo;
-    if (!fiscal::leitura::analisar(documento, utf8, &motivo)) {
+    if (const Resultado<void> analisado = fiscal::leitura::analisar(documento, utf8); !analisado) {
         if (erro)
-            *erro = motivo;
+            *erro = analisado.erro();
         return std::nullopt;
     }
     const pugi::xml_node no =

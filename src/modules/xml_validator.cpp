@@ -102,12 +102,11 @@ QStringList XmlValidator::_validar(const QString &xml, const Diferencas &d)
     QStringList mensagens;
     QByteArray bytes = normalizeEncoding(xml).toUtf8();
     // Valid means well formed to a conforming parser first; the tree of the checks comes after.
-    if (const std::optional<QString> malFormado = fiscal::leitura::erroDeBoaFormacao(bytes))
-        return {prefixoErroCritico + *malFormado};
+    if (const Resultado<void> bem = fiscal::leitura::conferirBoaFormacao(bytes); !bem)
+        return {prefixoErroCritico + bem.erro()};
     pugi::xml_document documento;
-    QString erro;
-    if (!fiscal::leitura::analisar(documento, bytes, &erro))
-        return {prefixoErroCritico + erro};
+    if (const Resultado<void> analisado = fiscal::leitura::analisar(documento, bytes); !analisado)
+        return {prefixoErroCritico + analisado.erro()};
 
     const pugi::xml_node infNFe = fiscal::leitura::primeiroDescendente(documento, "infNFe", Nome::Local);
     if (!infNFe)

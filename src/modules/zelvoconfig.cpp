@@ -77,56 +77,42 @@ const Chave tabela[] = {
     {u"ID Token Homologação", [](DocumentoState &s, const QString &v) { s.idTokenHomo = v; }},
 };
 
-// The whole file as strict UTF-8 (a leading byte-order mark is kept as a character). False with
-// `erro` set when it cannot be opened or read or is not valid UTF-8.
-bool lerTexto(const QString &caminho, QString &texto, QString &erro)
+// The whole file as strict UTF-8 (a leading byte-order mark is kept as a character); a failure
+// when it cannot be opened or read or is not valid UTF-8.
+Resultado<QString> lerTexto(const QString &caminho)
 {
     QFile arquivo(caminho);
-    if (!arquivo.open(QIODevice::ReadOnly)) {
-        erro = arquivo.errorString();
-        return false;
-    }
+    if (!arquivo.open(QIODevice::ReadOnly))
+        return Falha{arquivo.errorString()};
     const QByteArray bytes = arquivo.readAll();
-    if (arquivo.error() != QFileDevice::NoError) {
-        erro = arquivo.errorString();
-        return false;
-    }
+    if (arquivo.error() != QFileDevice::NoError)
+        return Falha{arquivo.errorString()};
     QStringDecoder decodificador(QStringDecoder::Utf8,
                                  QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
-    texto = decodificador.decode(bytes);
-    if (decodificador.hasError()) {
-        erro = QStringLiteral("o conteúdo não é UTF-8 válido");
-        return false;
-    }
-    return true;
+    QString texto = decodificador.decode(bytes);
+    if (decodificador.hasError())
+        return Falha{QStringLiteral("o conteúdo não é UTF-8 válido")};
+    return texto;
 }
 
-// Replaces the file's content at once: on any failure the old content stays.
-bool escreverTexto(const QString &caminho, const QString &texto, QString &erro)
-{
-    const std::optional<QString> falha = arquivos::gravarUtf8(caminho, texto);
-    if (falha)
-        erro = *falha;
-    return !falha;
-}
-
-// Reads the file for an action; a read error is left to the debug console.
+// Reads the file; a read error is left to the debug console.
 std::optional<QString> lerParaAcao(const QString &caminho)
 {
-    QString texto, erro;
-    if (lerTexto(caminho, texto, erro))
-        return texto;
-    qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + erro;
+    Resultado<QString> lido = lerTexto(caminho);
+    if (lido)
+        return std::move(lido).valor();
+    qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + lido.erro();
     return std::nullopt;
 }
 
+// Replaces the file's content at once: on any failure the old content stays.
 ResultadoAcao gravarParaAcao(const QString &caminho, const QString &texto, Situacao sucesso)
 {
-    QString erro;
-    if (escreverTexto(caminho, texto, erro))
-        return {sucesso, {}};
-    qWarning().noquote() << QStringLiteral("Erro ao gravar zelvoConfig.txt: ") + erro;
-    return {Situacao::ErroArquivo, {}};
+    if (const Resultado<void> gravado = arquivos::gravarUtf8(caminho, texto); !gravado) {
+        qWarning().noquote() << QStringLiteral("Erro ao gravar zelvoConfig.txt: ") + gravado.erro();
+        return {Situacao::ErroArquivo, {}};
+    }
+    return {sucesso, {}};
 }
 
 } // namespace
@@ -156,11 +142,10 @@ QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &ins
     if (!QFileInfo::exists(caminho))
         co_return;
     try {
-        QString texto, erro;
-        if (!lerTexto(caminho, texto, erro)) {
-            qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + erro;
+        std::optional<QString> lido = lerParaAcao(caminho);
+        if (!lido)
             co_return;
-        }
+        QString texto = std::move(*lido);
         if (const std::optional<QString> cifrado = textoCifrado(texto))
             texto = CryptoService(instalacao).decryptText(*cifrado);
         const QStringList linhas = texto.split(QLatin1Char('\n'));

@@ -21,27 +21,29 @@ QString textoDoErro(int erro)
 
 // The rename that put the file in place lives in its folder: only once the folder is synced does
 // the new name survive a power cut.
-std::optional<QString> sincronizarPasta(const QString &caminho)
+Resultado<void> sincronizarPasta(const QString &caminho)
 {
     const int pasta =
         ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (pasta < 0)
-        return textoDoErro(errno);
+        return Falha{textoDoErro(errno)};
     const int r = ::fsync(pasta);
     const int erro = errno;
     ::close(pasta);
     if (r != 0)
-        return textoDoErro(erro);
-    return std::nullopt;
+        return Falha{textoDoErro(erro)};
+    return {};
 }
 #endif
 
 } // namespace
 
-std::optional<QString> gravarUtf8(const QString &caminho, const QString &texto)
+Resultado<void> gravarUtf8(const QString &caminho, const QString &texto)
 {
     QSaveFile arquivo(caminho);
-    const auto falha = [&](const QString &motivo) { return QStringLiteral("%1: %2").arg(caminho, motivo); };
+    const auto falha = [&](const QString &motivo) {
+        return Falha{QStringLiteral("%1: %2").arg(caminho, motivo)};
+    };
     if (!arquivo.open(QIODevice::WriteOnly))
         return falha(arquivo.errorString());
     // A short text stays in the write buffer until the file is committed, and commit() does not
@@ -61,10 +63,11 @@ std::optional<QString> gravarUtf8(const QString &caminho, const QString &texto)
     if (!arquivo.commit())
         return falha(arquivo.errorString());
 #ifdef Q_OS_UNIX
-    if (const std::optional<QString> motivo = sincronizarPasta(caminho))
-        return falha(QStringLiteral("o arquivo foi gravado, mas a pasta não foi sincronizada: ") + *motivo);
+    if (const Resultado<void> pasta = sincronizarPasta(caminho); !pasta)
+        return falha(QStringLiteral("o arquivo foi gravado, mas a pasta não foi sincronizada: ") +
+                     pasta.erro());
 #endif
-    return std::nullopt;
+    return {};
 }
 
 } // namespace arquivos

@@ -1,14 +1,15 @@
 #pragma once
 
+#include "plataforma/resultado.h"
+
 #include <QString>
-#include <optional>
 
 namespace arquivos {
 
 // Writes the text as UTF-8 into `caminho`, replacing the file only once the whole text is on disk
 // (written, flushed and synced); then syncs the folder, so that the new name stays too. A failed
 // sync of the file leaves the old file; a failed sync of the folder is reported although the file
-// was replaced. Nothing on success; the failure's text otherwise.
-std::optional<QString> gravarUtf8(const QString &caminho, const QString &texto);
+// was replaced. A failure's text begins with the path.
+Resultado<void> gravarUtf8(const QString &caminho, const QString &texto);
 
 } // namespace arquivos

@@ -2,8 +2,8 @@
 
 #include <QProcess>
 
-bool IniciadorProcessoQt::iniciar(const QString &programa, const QStringList &argumentos, const QString &pasta,
-                                  QString *erro)
+Resultado<void> IniciadorProcessoQt::iniciar(const QString &programa, const QStringList &argumentos,
+                                             const QString &pasta)
 {
     QProcess processo;
     processo.setProgram(programa);
@@ -13,8 +13,6 @@ bool IniciadorProcessoQt::iniciar(const QString &programa, const QStringList &ar
     processo.setStandardOutputFile(QProcess::nullDevice());
     processo.setStandardErrorFile(QProcess::nullDevice());
     if (processo.startDetached())
-        return true;
-    if (erro)
-        *erro = QStringLiteral("não foi possível executar %1 (%2)").arg(programa, processo.errorString());
-    return false;
+        return {};
+    return Falha{QStringLiteral("não foi possível executar %1 (%2)").arg(programa, processo.errorString())};
 }

@@ -1,20 +1,24 @@
 #pragma once
 
+#include "plataforma/resultado.h"
+
 #include <QString>
 #include <QStringList>
 
 // Starting an external program without waiting for it.
-class IniciadorProcesso {
+class IniciadorProcesso
+{
 public:
     virtual ~IniciadorProcesso() = default;
     // Starts `programa` with `argumentos` in `pasta`, without a shell and without reading its
-    // output. On failure returns false and describes it in `erro`.
-    virtual bool iniciar(const QString &programa, const QStringList &argumentos, const QString &pasta,
-                         QString *erro) = 0;
+    // output; a failure says why.
+    virtual Resultado<void> iniciar(const QString &programa, const QStringList &argumentos,
+                                    const QString &pasta) = 0;
 };
 
-class IniciadorProcessoQt final : public IniciadorProcesso {
+class IniciadorProcessoQt final : public IniciadorProcesso
+{
 public:
-    bool iniciar(const QString &programa, const QStringList &argumentos, const QString &pasta,
-                 QString *erro) override;
+    Resultado<void> iniciar(const QString &programa, const QStringList &argumentos,
+                            const QString &pasta) override;
 };

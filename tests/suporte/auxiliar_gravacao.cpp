@@ -22,11 +22,10 @@ int main(int argc, char **argv)
         QFile origem(args.at(3));
         if (!origem.open(QIODevice::ReadOnly))
             return 2;
-        const std::optional<QString> falha =
-            arquivos::gravarUtf8(args.at(2), QString::fromUtf8(origem.readAll()));
-        if (falha)
-            std::printf("%s", falha->toUtf8().constData());
-        return falha ? 1 : 0;
+        const Resultado<void> gravado = arquivos::gravarUtf8(args.at(2), QString::fromUtf8(origem.readAll()));
+        if (!gravado)
+            std::printf("%s", gravado.erro().toUtf8().constData());
+        return gravado ? 0 : 1;
     }
     if ((acao == QLatin1String("criptografar") || acao == QLatin1String("descriptografar")) &&
         args.size() == 3) {

@@ -5,9 +5,11 @@
 #include <QList>
 
 // Records every start instead of running anything; `falhar` makes the next starts fail.
-class IniciadorProcessoFalso final : public IniciadorProcesso {
+class IniciadorProcessoFalso final : public IniciadorProcesso
+{
 public:
-    struct Chamada {
+    struct Chamada
+    {
         QString programa;
         QStringList argumentos;
         QString pasta;
@@ -16,12 +18,12 @@ public:
     bool falhar = false;
     QString erroSimulado = QStringLiteral("executável não encontrado");
 
-    bool iniciar(const QString &programa, const QStringList &argumentos, const QString &pasta,
-                 QString *erro) override
+    Resultado<void> iniciar(const QString &programa, const QStringList &argumentos,
+                            const QString &pasta) override
     {
         chamadas.append({programa, argumentos, pasta});
-        if (falhar && erro)
-            *erro = erroSimulado;
-        return !falhar;
+        if (falhar)
+            return Falha{erroSimulado};
+        return {};
     }
 };
