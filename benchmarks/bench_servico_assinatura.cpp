@@ -64,12 +64,12 @@ BENCHMARK(BM_AssinaturaNfe)->Arg(2)->Arg(990)->Unit(benchmark::kMillisecond);
 void BM_EscreverXml(benchmark::State &estado)
 {
     const int itens = int(estado.range(0));
-    QString erro;
-    const servico::xml::Doc doc = servico::xml::ler(nfeComItens(itens), &erro);
-    if (!doc) {
+    const servico::Resultado<servico::xml::Doc> lido = servico::xml::ler(nfeComItens(itens));
+    if (!lido) {
         estado.SkipWithError("o documento não foi lido");
         return;
     }
+    const servico::xml::Doc &doc = lido.valor();
     qint64 bytes = 0;
     for (auto _ : estado) {
         const QString texto = servico::xml::escrever(doc.get());

@@ -22,24 +22,24 @@ QString textoDoErro(int erro)
 
 // The rename that replaced the file lives in its folder: syncing the folder keeps it across a
 // power cut, not only across a crash of this process.
-std::optional<QString> sincronizarPasta(const QString &caminho)
+Resultado<void> sincronizarPasta(const QString &caminho)
 {
     const int pasta =
         ::open(QFile::encodeName(QFileInfo(caminho).absolutePath()).constData(), O_RDONLY | O_CLOEXEC);
     if (pasta < 0)
-        return textoDoErro(errno);
+        return Falha{textoDoErro(errno)};
     const int r = ::fsync(pasta);
     const int erro = errno;
     ::close(pasta);
     if (r != 0)
-        return textoDoErro(erro);
-    return std::nullopt;
+        return Falha{textoDoErro(erro)};
+    return {};
 }
 #endif
 
 } // namespace
 
-std::optional<FalhaGravacao> gravarArquivo(const QString &caminho, const QByteArray &bytes)
+Resultado<void, FalhaGravacao> gravarArquivo(const QString &caminho, const QByteArray &bytes)
 {
     QSaveFile arquivo(caminho);
     // A short text stays in the write buffer until commit(), which does not report a flush that
@@ -57,10 +57,10 @@ std::optional<FalhaGravacao> gravarArquivo(const QString &caminho, const QByteAr
     if (!arquivo.commit())
         return FalhaGravacao{arquivo.errorString()};
 #ifdef Q_OS_UNIX
-    if (const std::optional<QString> motivo = sincronizarPasta(caminho))
-        return FalhaGravacao{QStringLiteral("a pasta não foi sincronizada (%1)").arg(*motivo), true};
+    if (const Resultado<void> pasta = sincronizarPasta(caminho); !pasta)
+        return FalhaGravacao{QStringLiteral("a pasta não foi sincronizada (%1)").arg(pasta.erro()), true};
 #endif
-    return std::nullopt;
+    return {};
 }
 
 Leitura lerArquivo(const QString &caminho, qint64 limite)

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QByteArray>
 #include <QString>
-#include <optional>
 
 namespace servico {
 
@@ -17,8 +18,8 @@ struct FalhaGravacao
 
 // Writes `bytes` into `caminho`, replacing the file only once every byte is on disk (written,
 // flushed and synced before the rename), then syncs the folder. Unless `substituido`, the old file
-// stays exactly as it was on any failure. Nothing on success.
-std::optional<FalhaGravacao> gravarArquivo(const QString &caminho, const QByteArray &bytes);
+// stays exactly as it was on any failure.
+Resultado<void, FalhaGravacao> gravarArquivo(const QString &caminho, const QByteArray &bytes);
 
 struct Leitura
 {

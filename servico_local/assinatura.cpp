@@ -37,7 +37,7 @@ void guardarErroXmlsec(const char *, int, const char *func, const char *objeto, 
             .simplified();
 }
 
-bool iniciarXmlsec(QString *erro)
+Resultado<void> iniciarXmlsec()
 {
     static const int estado = [] {
         xml::silenciarErrosPadrao();
@@ -50,9 +50,9 @@ bool iniciarXmlsec(QString *erro)
         return 0;
     }();
     if (estado < 0)
-        *erro =
-            QStringLiteral("Falha ao iniciar a biblioteca de assinatura xmlsec: %1").arg(ultimoErroXmlsec());
-    return estado == 0;
+        return Falha{
+            QStringLiteral("Falha ao iniciar a biblioteca de assinatura xmlsec: %1").arg(ultimoErroXmlsec())};
+    return {};
 }
 
 struct LiberaCtx
@@ -146,21 +146,17 @@ QString conferirForma(const xmlNode *sig, const QString &id)
 
 } // namespace
 
-bool assinar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai, const CertificadoA1 &certificado, QString *erro)
+Resultado<void> assinar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai, const CertificadoA1 &certificado)
 {
-    if (!iniciarXmlsec(erro))
-        return false;
+    if (Resultado<void> iniciado = iniciarXmlsec(); !iniciado)
+        return iniciado;
     const QString id = xml::atributo(alvo, "Id");
-    if (id.isEmpty()) {
-        *erro = QStringLiteral("O elemento %1 não tem o atributo Id.")
-                    .arg(QString::fromUtf8(reinterpret_cast<const char *>(alvo->name)));
-        return false;
-    }
+    if (id.isEmpty())
+        return Falha{QStringLiteral("O elemento %1 não tem o atributo Id.")
+                         .arg(QString::fromUtf8(reinterpret_cast<const char *>(alvo->name)))};
     xml::removerFilhos(pai, "Signature", xml::nsDsig);
-    if (!registrarId(doc, alvo, id)) {
-        *erro = QStringLiteral("O Id %1 aparece mais de uma vez no documento.").arg(id);
-        return false;
-    }
+    if (!registrarId(doc, alvo, id))
+        return Falha{QStringLiteral("O Id %1 aparece mais de uma vez no documento.").arg(id)};
 
     xmlNode *sig = xmlNewChild(pai, nullptr, BAD_CAST "Signature", nullptr);
     xmlNs *ns = xmlNewNs(sig, BAD_CAST xml::nsDsig, nullptr);
@@ -178,23 +174,21 @@ bool assinar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai, const CertificadoA1 &cert
     elemento(sig, ns, "SignatureValue");
 
     Ctx ctx(xmlSecDSigCtxCreate(nullptr));
-    if (!ctx) {
-        *erro = QStringLiteral("Falha ao preparar a assinatura.");
-        return false;
-    }
+    if (!ctx)
+        return Falha{QStringLiteral("Falha ao preparar a assinatura.")};
     ctx->enabledReferenceUris = xmlSecTransformUriTypeSameDocument;
     ctx->signKey = chaveXmlsec(certificado.chave.get());
     if (!ctx->signKey || xmlSecDSigCtxSign(ctx.get(), sig) < 0) {
-        *erro = QStringLiteral("Falha ao assinar o documento: %1").arg(ultimoErroXmlsec());
+        const QString motivo = QStringLiteral("Falha ao assinar o documento: %1").arg(ultimoErroXmlsec());
         xmlUnlinkNode(sig);
         xmlFreeNode(sig);
-        return false;
+        return Falha{motivo};
     }
     // KeyInfo is not signed; it carries the holder's certificate only.
     xmlNode *keyInfo = elemento(sig, ns, "KeyInfo");
     xmlNode *x509 = elemento(keyInfo, ns, "X509Data");
     xmlNewTextChild(x509, ns, BAD_CAST "X509Certificate", BAD_CAST certificado.derBase64().constData());
-    return true;
+    return {};
 }
 
 ResultadoVerificacao verificar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai)
@@ -206,9 +200,8 @@ ResultadoVerificacao verificar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai)
         return r;
     }
     r.situacao = Verificacao::ForaDoPadrao;
-    QString erro;
-    if (!iniciarXmlsec(&erro)) {
-        r.detalhe = erro;
+    if (const Resultado<void> iniciado = iniciarXmlsec(); !iniciado) {
+        r.detalhe = iniciado.erro();
         return r;
     }
     const QString id = xml::atributo(alvo, "Id");

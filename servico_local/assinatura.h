@@ -12,7 +12,7 @@ namespace servico {
 
 // Signs `alvo` (an element with an Id attribute) and puts the Signature as the last child of
 // `pai`, replacing a signature that `pai` already holds. No white space is added between tags.
-bool assinar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai, const CertificadoA1 &certificado, QString *erro);
+Resultado<void> assinar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai, const CertificadoA1 &certificado);
 
 enum class Verificacao {
     Valida,

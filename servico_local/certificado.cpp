@@ -47,33 +47,29 @@ QByteArray CertificadoA1::derBase64() const
     return b64;
 }
 
-bool abrirCertificadoA1(const QString &caminho, const QString &senha, CertificadoA1 *saida, QString *erro)
+Resultado<CertificadoA1> abrirCertificadoA1(const QString &caminho, const QString &senha)
 {
     carregarProvedores();
-    if (caminho.trimmed().isEmpty()) {
-        *erro = QStringLiteral("Caminho do certificado A1 não informado.");
-        return false;
-    }
+    if (caminho.trimmed().isEmpty())
+        return Falha{QStringLiteral("Caminho do certificado A1 não informado.")};
     QFile arquivo(caminho);
-    if (!QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly)) {
-        *erro = QStringLiteral("Certificado A1 não encontrado ou sem permissão de leitura: %1").arg(caminho);
-        return false;
-    }
+    if (!QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly))
+        return Falha{
+            QStringLiteral("Certificado A1 não encontrado ou sem permissão de leitura: %1").arg(caminho)};
     const QByteArray bytes = arquivo.readAll();
     BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
     PKCS12 *p12 = d2i_PKCS12_bio(bio, nullptr);
     BIO_free(bio);
     if (!p12) {
         ERR_clear_error();
-        *erro = QStringLiteral("O arquivo %1 não é um certificado PKCS#12 (.pfx/.p12) válido.").arg(caminho);
-        return false;
+        return Falha{
+            QStringLiteral("O arquivo %1 não é um certificado PKCS#12 (.pfx/.p12) válido.").arg(caminho)};
     }
     const QByteArray senhaUtf8 = senha.toUtf8();
     if (PKCS12_mac_present(p12) && !PKCS12_verify_mac(p12, senhaUtf8.constData(), int(senhaUtf8.size()))) {
         PKCS12_free(p12);
         ERR_clear_error();
-        *erro = QStringLiteral("Senha do certificado A1 incorreta.");
-        return false;
+        return Falha{QStringLiteral("Senha do certificado A1 incorreta.")};
     }
     EVP_PKEY *chave = nullptr;
     X509 *cert = nullptr;
@@ -81,22 +77,18 @@ bool abrirCertificadoA1(const QString &caminho, const QString &senha, Certificad
     const int ok = PKCS12_parse(p12, senhaUtf8.constData(), &chave, &cert, &cadeia);
     PKCS12_free(p12);
     sk_X509_pop_free(cadeia, X509_free);
-    if (!ok) {
-        *erro = QStringLiteral("Não foi possível abrir o certificado A1: %1").arg(ultimoErroOpenSsl());
-        return false;
-    }
-    saida->chave.reset(chave);
-    saida->certificado.reset(cert);
-    if (!chave || !cert) {
-        *erro = QStringLiteral("O certificado A1 não contém a chave privada e o certificado do titular.");
-        return false;
-    }
-    if (EVP_PKEY_get_base_id(chave) != EVP_PKEY_RSA) {
-        *erro =
-            QStringLiteral("A chave do certificado A1 não é RSA; a assinatura RSA-SHA1 exige uma chave RSA.");
-        return false;
-    }
-    return true;
+    if (!ok)
+        return Falha{QStringLiteral("Não foi possível abrir o certificado A1: %1").arg(ultimoErroOpenSsl())};
+    CertificadoA1 certificado;
+    certificado.chave.reset(chave);
+    certificado.certificado.reset(cert);
+    if (!chave || !cert)
+        return Falha{
+            QStringLiteral("O certificado A1 não contém a chave privada e o certificado do titular.")};
+    if (EVP_PKEY_get_base_id(chave) != EVP_PKEY_RSA)
+        return Falha{QStringLiteral(
+            "A chave do certificado A1 não é RSA; a assinatura RSA-SHA1 exige uma chave RSA.")};
+    return certificado;
 }
 
 } // namespace servico

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QByteArray>
 #include <QString>
 #include <memory>
@@ -28,9 +30,8 @@ struct CertificadoA1
     QByteArray derBase64() const;
 };
 
-// Opens the file with the password. On failure returns false and puts a message for the operator
-// in `erro` (missing file, not a PKCS#12, wrong password, no RSA key). The password is never
-// written anywhere.
-bool abrirCertificadoA1(const QString &caminho, const QString &senha, CertificadoA1 *saida, QString *erro);
+// Opens the file with the password. A failure's message is for the operator (missing file, not a
+// PKCS#12, wrong password, no RSA key). The password is never written anywhere.
+Resultado<CertificadoA1> abrirCertificadoA1(const QString &caminho, const QString &senha);
 
 } // namespace servico

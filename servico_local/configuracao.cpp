@@ -65,7 +65,7 @@ std::optional<quint16> porta(const QString &texto)
 
 } // namespace
 
-std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QString *erro)
+Resultado<Configuracao> lerConfiguracao(const QStringList &argumentos)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Serviço local de assinatura, transmissão (simulador de "
@@ -79,14 +79,10 @@ std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QStri
     const QCommandLineOption opEstado(QStringLiteral("estado"), QStringLiteral("Pasta do arquivo de estado."),
                                       QStringLiteral("pasta"));
     parser.addOptions({opPorta, opSchemas, opEstado});
-    if (!parser.parse(argumentos)) {
-        *erro = parser.errorText();
-        return std::nullopt;
-    }
-    if (parser.isSet(QStringLiteral("help"))) {
-        *erro = parser.helpText();
-        return std::nullopt;
-    }
+    if (!parser.parse(argumentos))
+        return Falha{parser.errorText()};
+    if (parser.isSet(QStringLiteral("help")))
+        return Falha{parser.helpText()};
 
     Configuracao c;
     c.pastaSchemas = QString::fromUtf8(SERVICO_SCHEMAS_PADRAO);
@@ -102,11 +98,9 @@ std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QStri
         const QDir pastaIni = QFileInfo(ini).absoluteDir();
         if (valores.contains(QStringLiteral("servicoLocal/porta"))) {
             const auto p = porta(valores.value(QStringLiteral("servicoLocal/porta")));
-            if (!p) {
-                *erro = QStringLiteral("Porta inválida em %1: %2")
-                            .arg(ini, valores.value(QStringLiteral("servicoLocal/porta")));
-                return std::nullopt;
-            }
+            if (!p)
+                return Falha{QStringLiteral("Porta inválida em %1: %2")
+                                 .arg(ini, valores.value(QStringLiteral("servicoLocal/porta")))};
             c.porta = *p;
         }
         const QString schemas = valores.value(QStringLiteral("servicoLocal/schemas"));
@@ -119,10 +113,8 @@ std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QStri
 
     if (parser.isSet(opPorta)) {
         const auto p = porta(parser.value(opPorta));
-        if (!p) {
-            *erro = QStringLiteral("Porta inválida: %1").arg(parser.value(opPorta));
-            return std::nullopt;
-        }
+        if (!p)
+            return Falha{QStringLiteral("Porta inválida: %1").arg(parser.value(opPorta))};
         c.porta = *p;
     }
     if (parser.isSet(opSchemas))

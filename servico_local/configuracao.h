@@ -1,9 +1,10 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
-#include <optional>
 
 // How the service runs: its port on the loopback address, the folder of the official schemas and
 // the folder of its state file. The command line wins; then the installation INI named by
@@ -18,9 +19,9 @@ struct Configuracao
                           // or the user's data folder when that folder is not writable)
 };
 
-// `argumentos` as QCoreApplication::arguments() gives them. Returns nothing (with `erro`) for a
-// bad option or value.
-std::optional<Configuracao> lerConfiguracao(const QStringList &argumentos, QString *erro);
+// `argumentos` as QCoreApplication::arguments() gives them. A failure for a bad option or value,
+// and for "--help" (with the help text).
+Resultado<Configuracao> lerConfiguracao(const QStringList &argumentos);
 
 // The values of one INI file: "secao/chave" -> value ("[secao]" lines, "chave = valor" lines;
 // comments are lines that begin with "#" and whatever follows a ";" that begins the line or follows

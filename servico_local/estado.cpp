@@ -39,7 +39,8 @@ QString protocolo(int ano, qint64 sequencia)
 
 EstadoSimulador::EstadoSimulador(QString arquivo) : m_arquivo(std::move(arquivo))
 {
-    if (!bloquear())
+    m_bloqueio = bloquear();
+    if (!m_bloqueio)
         return;
     QFile f(m_arquivo);
     if (!f.exists())
@@ -60,50 +61,46 @@ EstadoSimulador::EstadoSimulador(QString arquivo) : m_arquivo(std::move(arquivo)
 EstadoSimulador::~EstadoSimulador()
 {
 #ifdef Q_OS_UNIX
-    if (m_bloqueio >= 0)
-        ::close(m_bloqueio);
+    if (m_trava >= 0)
+        ::close(m_trava);
 #endif
 }
 
-bool EstadoSimulador::bloquear()
+Resultado<void> EstadoSimulador::bloquear()
 {
     const QString arquivo = m_arquivo + QStringLiteral(".lock");
     const auto emUso = [&](const QString &detalhe) {
-        m_falhaDoBloqueio =
+        return Falha{
             QStringLiteral(
                 "outra instância do serviço local já usa o estado %1 (trava %2%3); encerre-a antes "
                 "de iniciar esta.")
-                .arg(QDir::toNativeSeparators(m_arquivo), QDir::toNativeSeparators(arquivo), detalhe);
-        return false;
+                .arg(QDir::toNativeSeparators(m_arquivo), QDir::toNativeSeparators(arquivo), detalhe)};
     };
     QDir().mkpath(QFileInfo(arquivo).absolutePath());
 #ifdef Q_OS_UNIX
     // flock: held by this open file for the life of the process and let go by the system however it
     // ends. The file stays empty, so it can be made on a full disk too.
-    m_bloqueio =
-        ::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (m_bloqueio < 0) {
-        m_falhaDoBloqueio =
+    m_trava = ::open(QFile::encodeName(arquivo).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (m_trava < 0)
+        return Falha{
             QStringLiteral("não foi possível criar a trava %1 do estado: %2")
-                .arg(QDir::toNativeSeparators(arquivo), QString::fromLocal8Bit(std::strerror(errno)));
-        return false;
-    }
-    if (::flock(m_bloqueio, LOCK_EX | LOCK_NB) != 0) {
+                .arg(QDir::toNativeSeparators(arquivo), QString::fromLocal8Bit(std::strerror(errno)))};
+    if (::flock(m_trava, LOCK_EX | LOCK_NB) != 0) {
         const int erro = errno;
-        ::close(m_bloqueio);
-        m_bloqueio = -1;
+        ::close(m_trava);
+        m_trava = -1;
         return emUso(erro == EWOULDBLOCK
                          ? QString()
                          : QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(erro)));
     }
-    return true;
+    return {};
 #else
     // A lock file that names its process: one whose process is gone is taken over.
     m_bloqueioQt = std::make_unique<QLockFile>(arquivo);
     m_bloqueioQt->setStaleLockTime(0);
     if (!m_bloqueioQt->tryLock())
         return emUso(QString());
-    return true;
+    return {};
 #endif
 }
 
@@ -133,27 +130,27 @@ QString EstadoSimulador::proximoProtocolo(int ano) const
     return protocolo(ano, sequencia(m_dados) + 1);
 }
 
-bool EstadoSimulador::registrarAutorizacao(const QString &chave, const Autorizacao &a, const QString &caminho,
-                                           QString *erro)
+Resultado<void> EstadoSimulador::registrarAutorizacao(const QString &chave, const Autorizacao &a,
+                                                      const QString &caminho)
 {
     return registrar(kAutorizacoes, chave,
                      QJsonObject{{QLatin1String("nProt"), a.nProt},
                                  {QLatin1String("dhRecbto"), a.dhRecbto},
                                  {QLatin1String("digVal"), a.digVal}},
-                     caminho, erro);
+                     caminho);
 }
 
-bool EstadoSimulador::registrarCancelamento(const QString &chave, const Cancelamento &c,
-                                            const QString &caminho, QString *erro)
+Resultado<void> EstadoSimulador::registrarCancelamento(const QString &chave, const Cancelamento &c,
+                                                       const QString &caminho)
 {
     return registrar(
         kCancelamentos, chave,
         QJsonObject{{QLatin1String("nProt"), c.nProt}, {QLatin1String("dhRegEvento"), c.dhRegEvento}},
-        caminho, erro);
+        caminho);
 }
 
-bool EstadoSimulador::registrar(QLatin1StringView lista, const QString &chave, const QJsonObject &registro,
-                                const QString &caminho, QString *erro)
+Resultado<void> EstadoSimulador::registrar(QLatin1StringView lista, const QString &chave,
+                                           const QJsonObject &registro, const QString &caminho)
 {
     const QString nProt = registro.value(QLatin1String("nProt")).toString();
     QJsonObject dados = m_dados;
@@ -166,19 +163,19 @@ bool EstadoSimulador::registrar(QLatin1StringView lista, const QString &chave, c
                                         {QLatin1String("chave"), chave},
                                         {QLatin1String("caminho"), caminho}});
     dados.insert(kPendentes, pendentes);
-    return salvar(dados, erro);
+    return salvar(dados);
 }
 
-bool EstadoSimulador::concluirPasso(const QString &nProt, QString *erro)
+Resultado<void> EstadoSimulador::concluirPasso(const QString &nProt)
 {
     QJsonObject dados = m_dados;
     QJsonObject pendentes = dados.value(kPendentes).toObject();
     pendentes.remove(nProt);
     dados.insert(kPendentes, pendentes);
-    return salvar(dados, erro);
+    return salvar(dados);
 }
 
-bool EstadoSimulador::desfazerPasso(const QString &nProt, QString *erro)
+Resultado<void> EstadoSimulador::desfazerPasso(const QString &nProt)
 {
     QJsonObject dados = m_dados;
     QJsonObject pendentes = dados.value(kPendentes).toObject();
@@ -190,7 +187,7 @@ bool EstadoSimulador::desfazerPasso(const QString &nProt, QString *erro)
     if (registros.value(chave).toObject().value(QLatin1String("nProt")).toString() == nProt)
         registros.remove(chave);
     dados.insert(lista, registros);
-    return salvar(dados, erro);
+    return salvar(dados);
 }
 
 QList<PassoPendente> EstadoSimulador::passosPendentes(const QString &chave) const
@@ -212,24 +209,21 @@ QList<PassoPendente> EstadoSimulador::passosPendentes() const
     return passos;
 }
 
-bool EstadoSimulador::salvar(const QJsonObject &dados, QString *erro)
+Resultado<void> EstadoSimulador::salvar(const QJsonObject &dados)
 {
-    if (m_falhaDoBloqueio) {
-        *erro = *m_falhaDoBloqueio;
-        return false;
-    }
-    if (!m_legivel) {
-        *erro = QStringLiteral("O arquivo de estado %1 está ilegível; corrija-o ou apague-o.").arg(m_arquivo);
-        return false;
-    }
+    if (!m_bloqueio)
+        return m_bloqueio;
+    if (!m_legivel)
+        return Falha{
+            QStringLiteral("O arquivo de estado %1 está ilegível; corrija-o ou apague-o.").arg(m_arquivo)};
     // Whatever the failure, memory keeps what it had: a file that did get the new text (its folder
     // not synced) holds at most a step that is settled like any other.
-    if (const auto falha = gravarArquivo(m_arquivo, QJsonDocument(dados).toJson(QJsonDocument::Indented))) {
-        *erro = QStringLiteral("Não foi possível gravar o estado em %1: %2").arg(m_arquivo, falha->motivo);
-        return false;
-    }
+    if (const auto gravado = gravarArquivo(m_arquivo, QJsonDocument(dados).toJson(QJsonDocument::Indented));
+        !gravado)
+        return Falha{
+            QStringLiteral("Não foi possível gravar o estado em %1: %2").arg(m_arquivo, gravado.erro())};
     m_dados = dados;
-    return true;
+    return {};
 }
 
 } // namespace servico

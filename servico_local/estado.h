@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -54,9 +56,9 @@ public:
     EstadoSimulador &operator=(const EstadoSimulador &) = delete;
 
     const QString &arquivo() const { return m_arquivo; }
-    // Why this state cannot be used: another service holds its lock (then the file was not even
-    // read). Nothing when it is this object's.
-    const std::optional<QString> &falhaDoBloqueio() const { return m_falhaDoBloqueio; }
+    // Whether this object holds the state's lock; when not (another service holds it, and the file
+    // was not even read), why this state cannot be used.
+    const Resultado<void> &bloqueio() const { return m_bloqueio; }
     // False when the file existed but could not be read as this state (it is then left alone
     // and nothing is written over it).
     bool legivel() const { return m_legivel; }
@@ -69,34 +71,33 @@ public:
     QString proximoProtocolo(int ano) const;
 
     // Saves the record under its protocol (from proximoProtocolo) with the step of writing its
-    // document to `caminho`. False (with `erro`, nothing recorded) when the file cannot be saved.
-    bool registrarAutorizacao(const QString &chave, const Autorizacao &a, const QString &caminho,
-                              QString *erro);
-    bool registrarCancelamento(const QString &chave, const Cancelamento &c, const QString &caminho,
-                               QString *erro);
+    // document to `caminho`. A failure (nothing recorded) when the file cannot be saved.
+    Resultado<void> registrarAutorizacao(const QString &chave, const Autorizacao &a, const QString &caminho);
+    Resultado<void> registrarCancelamento(const QString &chave, const Cancelamento &c,
+                                          const QString &caminho);
 
-    // The document of the record with this protocol is on disk. False (with `erro`) when that
-    // cannot be saved: the step stays due.
-    bool concluirPasso(const QString &nProt, QString *erro);
-    // The document could not be written: the record is taken back, its protocol stays used. False
-    // (with `erro`) when that cannot be saved: the step stays due.
-    bool desfazerPasso(const QString &nProt, QString *erro);
+    // The document of the record with this protocol is on disk. A failure when that cannot be
+    // saved: the step stays due.
+    Resultado<void> concluirPasso(const QString &nProt);
+    // The document could not be written: the record is taken back, its protocol stays used. A
+    // failure when that cannot be saved: the step stays due.
+    Resultado<void> desfazerPasso(const QString &nProt);
     QList<PassoPendente> passosPendentes() const;
     // The steps still due of the records of one key.
     QList<PassoPendente> passosPendentes(const QString &chave) const;
 
 private:
-    bool registrar(QLatin1StringView lista, const QString &chave, const QJsonObject &registro,
-                   const QString &caminho, QString *erro);
+    Resultado<void> registrar(QLatin1StringView lista, const QString &chave, const QJsonObject &registro,
+                              const QString &caminho);
     // Writes `dados` as the file; only on success do they become the state in memory.
-    bool salvar(const QJsonObject &dados, QString *erro);
+    Resultado<void> salvar(const QJsonObject &dados);
 
-    // Takes the lock beside the state file; false (with m_falhaDoBloqueio) when it is held.
-    bool bloquear();
+    // Takes the lock beside the state file; a failure when it is held or cannot be made.
+    Resultado<void> bloquear();
 
     QString m_arquivo;
-    std::optional<QString> m_falhaDoBloqueio;
-    int m_bloqueio = -1; // the lock file, held open
+    Resultado<void> m_bloqueio;
+    int m_trava = -1; // the lock file, held open
     std::unique_ptr<QLockFile> m_bloqueioQt;
     bool m_legivel = true;
     QJsonObject m_dados;

@@ -19,26 +19,25 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("servico_local"));
 
-    QString erro;
-    const std::optional<servico::Configuracao> configuracao =
-        servico::lerConfiguracao(app.arguments(), &erro);
-    if (!configuracao) {
-        std::fprintf(stderr, "%s\n", qPrintable(erro));
+    const servico::Resultado<servico::Configuracao> lida = servico::lerConfiguracao(app.arguments());
+    if (!lida) {
+        std::fprintf(stderr, "%s\n", qPrintable(lida.erro()));
         return 2;
     }
+    const servico::Configuracao &configuracao = lida.valor();
 
-    servico::Servico servico(*configuracao);
-    if (const std::optional<QString> &falha = servico.falhaAoIniciar()) {
-        std::fprintf(stderr, "servico_local: %s\n", qPrintable(*falha));
+    servico::Servico servico(configuracao);
+    if (const servico::Resultado<void> &inicio = servico.inicio(); !inicio) {
+        std::fprintf(stderr, "servico_local: %s\n", qPrintable(inicio.erro()));
         return 3;
     }
     QHttpServer http;
     servico::registrarRotas(http, servico);
     // The listening socket checks each request's head before QHttpServer reads its body.
     auto *servidor = new servico::ServidorLocal(&http);
-    if (!servidor->listen(QHostAddress::LocalHost, configuracao->porta)) {
+    if (!servidor->listen(QHostAddress::LocalHost, configuracao.porta)) {
         std::fprintf(stderr, "servico_local: não foi possível ouvir em 127.0.0.1:%u (porta em uso?)\n",
-                     unsigned(configuracao->porta));
+                     unsigned(configuracao.porta));
         return 1;
     }
     http.bind(servidor);
@@ -46,7 +45,7 @@ int main(int argc, char **argv)
     // The first line of the standard output names the address (tests start it on port 0).
     std::printf("servico_local ouvindo em http://127.0.0.1:%u\n", unsigned(porta));
     std::fflush(stdout);
-    qInfo().noquote() << "servico_local: schemas em" << configuracao->pastaSchemas << "- estado em"
-                      << configuracao->pastaEstado;
+    qInfo().noquote() << "servico_local: schemas em" << configuracao.pastaSchemas << "- estado em"
+                      << configuracao.pastaEstado;
     return app.exec();
 }

@@ -37,18 +37,16 @@ ValidadorSchema::~ValidadorSchema()
         xmlSchemaFree(s);
 }
 
-xmlSchemaPtr ValidadorSchema::schema(const QString &arquivo, QString *erro)
+Resultado<xmlSchemaPtr> ValidadorSchema::schema(const QString &arquivo)
 {
     if (xmlSchemaPtr s = m_schemas.value(arquivo))
         return s;
     const QString caminho = QDir(m_pasta).filePath(arquivo);
-    if (m_pasta.isEmpty() || !QFileInfo(caminho).isFile()) {
-        *erro =
+    if (m_pasta.isEmpty() || !QFileInfo(caminho).isFile())
+        return Falha{
             QStringLiteral("Schema %1 não encontrado na pasta de schemas \"%2\" (rode scripts/setup.sh ou "
                            "informe --schemas).")
-                .arg(arquivo, m_pasta);
-        return nullptr;
-    }
+                .arg(arquivo, m_pasta)};
     xml::silenciarErrosPadrao();
     QStringList errosSchema;
     Coleta coleta{&errosSchema, 5};
@@ -56,30 +54,29 @@ xmlSchemaPtr ValidadorSchema::schema(const QString &arquivo, QString *erro)
     xmlSchemaSetParserStructuredErrors(ctxt, coletar, &coleta);
     xmlSchemaPtr s = xmlSchemaParse(ctxt);
     xmlSchemaFreeParserCtxt(ctxt);
-    if (!s) {
-        *erro = QStringLiteral("Schema %1 ilegível: %2").arg(caminho, errosSchema.join(QStringLiteral("; ")));
-        return nullptr;
-    }
+    if (!s)
+        return Falha{
+            QStringLiteral("Schema %1 ilegível: %2").arg(caminho, errosSchema.join(QStringLiteral("; ")))};
     m_schemas.insert(arquivo, s);
     return s;
 }
 
-bool ValidadorSchema::validar(xmlDoc *doc, const QString &arquivo, QStringList *erros, QString *erroSchema,
-                              int limite)
+Resultado<QStringList> ValidadorSchema::validar(xmlDoc *doc, const QString &arquivo, int limite)
 {
-    xmlSchemaPtr s = schema(arquivo, erroSchema);
+    const Resultado<xmlSchemaPtr> s = schema(arquivo);
     if (!s)
-        return false;
-    Coleta coleta{erros, limite};
-    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(s);
+        return Falha{s.erro()};
+    QStringList erros;
+    Coleta coleta{&erros, limite};
+    xmlSchemaValidCtxtPtr ctxt = xmlSchemaNewValidCtxt(s.valor());
     xmlSchemaSetValidStructuredErrors(ctxt, coletar, &coleta);
     const int resultado = xmlSchemaValidateDoc(ctxt, doc);
     xmlSchemaFreeValidCtxt(ctxt);
-    if (resultado != 0 && erros->isEmpty())
-        erros->append(QStringLiteral("documento rejeitado pelo schema %1").arg(arquivo));
-    if (coleta.total > erros->size())
-        erros->append(QStringLiteral("... e mais %1 erro(s)").arg(coleta.total - erros->size()));
-    return true;
+    if (resultado != 0 && erros.isEmpty())
+        erros.append(QStringLiteral("documento rejeitado pelo schema %1").arg(arquivo));
+    if (coleta.total > erros.size())
+        erros.append(QStringLiteral("... e mais %1 erro(s)").arg(coleta.total - erros.size()));
+    return erros;
 }
 
 } // namespace servico

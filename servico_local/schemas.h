@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -20,14 +22,13 @@ public:
 
     const QString &pasta() const { return m_pasta; }
 
-    // Validates `doc` against the schema file `arquivo` of the folder (e.g. "nfe_v4.00.xsd").
-    // Returns false when the schema itself cannot be used (`erroSchema` says why); otherwise
-    // true, with the document's errors (line and message, at most `limite`) in `erros`.
-    bool validar(xmlDoc *doc, const QString &arquivo, QStringList *erros, QString *erroSchema,
-                 int limite = 20);
+    // Validates `doc` against the schema file `arquivo` of the folder (e.g. "nfe_v4.00.xsd"): the
+    // document's errors (line and message, at most `limite`), none when it is valid. A failure when
+    // the schema itself cannot be used.
+    Resultado<QStringList> validar(xmlDoc *doc, const QString &arquivo, int limite = 20);
 
 private:
-    xmlSchemaPtr schema(const QString &arquivo, QString *erro);
+    Resultado<xmlSchemaPtr> schema(const QString &arquivo);
 
     QString m_pasta;
     QHash<QString, xmlSchemaPtr> m_schemas;

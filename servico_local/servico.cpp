@@ -29,15 +29,24 @@ QString endpointSimulador()
 }
 
 // A failure that ends a request with an HTTP status and a reason for the operator.
-struct Falha
+struct FalhaHttp
 {
     int status;
     QString motivo;
 };
 
-Resposta respostaDeFalha(const Falha &f)
+Resposta respostaDeFalha(const FalhaHttp &f)
 {
     return {f.status, QJsonObject{{QStringLiteral("motivo"), f.motivo}}};
+}
+
+// The value of a step that must succeed; its failure ends the request with `status` and its reason.
+template <class T> T exigir(Resultado<T> passo, int status = 500)
+{
+    if (!passo)
+        throw FalhaHttp{status, passo.erro()};
+    if constexpr (!std::is_void_v<T>)
+        return std::move(passo).valor();
 }
 
 // Members are looked up by their exact name, then without regard to case, as the service's
@@ -90,28 +99,26 @@ QString agoraSp()
 CertificadoA1 abrirCertificado(std::optional<int> tipo, const QString &caminho, const QString &senha)
 {
     if (tipo == 2)
-        throw Falha{
+        throw FalhaHttp{
             400, QStringLiteral("Certificado A3 (token ou cartão) indisponível: este serviço local não tem "
                                 "acesso a um leitor de token. Use um certificado A1 (arquivo .pfx).")};
     if (tipo != 1)
-        throw Falha{400, QStringLiteral("Tipo de certificado inválido: %1 (1 = A1 arquivo, 2 = A3 token).")
-                             .arg(tipo ? QString::number(*tipo) : QStringLiteral("não informado"))};
-    CertificadoA1 certificado;
-    QString erro;
-    if (!abrirCertificadoA1(caminho, senha, &certificado, &erro))
-        throw Falha{400, erro};
-    return certificado;
+        throw FalhaHttp{400,
+                        QStringLiteral("Tipo de certificado inválido: %1 (1 = A1 arquivo, 2 = A3 token).")
+                            .arg(tipo ? QString::number(*tipo) : QStringLiteral("não informado"))};
+    return exigir(abrirCertificadoA1(caminho, senha), 400);
 }
 
 xml::Doc lerXml(const QString &texto, const char *campoNome)
 {
     if (texto.trimmed().isEmpty())
-        throw Falha{400, QStringLiteral("%1 vazio: nenhum XML foi enviado.").arg(QLatin1String(campoNome))};
-    QString erro;
-    xml::Doc doc = xml::ler(texto, &erro);
-    if (!doc)
-        throw Falha{400, QStringLiteral("XML inválido em %1: %2").arg(QLatin1String(campoNome), erro)};
-    return doc;
+        throw FalhaHttp{400,
+                        QStringLiteral("%1 vazio: nenhum XML foi enviado.").arg(QLatin1String(campoNome))};
+    Resultado<xml::Doc> lido = xml::ler(texto);
+    if (!lido)
+        throw FalhaHttp{400,
+                        QStringLiteral("XML inválido em %1: %2").arg(QLatin1String(campoNome), lido.erro())};
+    return std::move(lido).valor();
 }
 
 // The NFe element at the root and its infNFe.
@@ -119,11 +126,12 @@ std::pair<xmlNode *, xmlNode *> nfeEInfNFe(xmlDoc *doc)
 {
     xmlNode *raiz = xmlDocGetRootElement(doc);
     if (!xml::eh(raiz, "NFe"))
-        throw Falha{400, QStringLiteral("O XML não é uma NF-e: o elemento raiz deve ser NFe no namespace %1.")
-                             .arg(QLatin1String(xml::nsNfe))};
+        throw FalhaHttp{400,
+                        QStringLiteral("O XML não é uma NF-e: o elemento raiz deve ser NFe no namespace %1.")
+                            .arg(QLatin1String(xml::nsNfe))};
     xmlNode *infNFe = xml::filho(raiz, "infNFe");
     if (!infNFe)
-        throw Falha{400, QStringLiteral("O XML não contém o elemento infNFe.")};
+        throw FalhaHttp{400, QStringLiteral("O XML não contém o elemento infNFe.")};
     return {raiz, infNFe};
 }
 
@@ -133,15 +141,16 @@ std::pair<xmlNode *, xmlNode *> nfeEInfNFe(xmlDoc *doc)
 void conferirFormaDoCaminho(const QString &caminho, const char *campoNome, bool gravar)
 {
     if (caminho.trimmed().isEmpty())
-        throw Falha{400, QStringLiteral("%1 não informado: o serviço precisa do caminho do arquivo XML a %2.")
-                             .arg(QLatin1String(campoNome),
-                                  gravar ? QStringLiteral("gravar") : QStringLiteral("ler"))};
+        throw FalhaHttp{
+            400,
+            QStringLiteral("%1 não informado: o serviço precisa do caminho do arquivo XML a %2.")
+                .arg(QLatin1String(campoNome), gravar ? QStringLiteral("gravar") : QStringLiteral("ler"))};
     if (std::any_of(caminho.cbegin(), caminho.cend(),
                     [](QChar c) { return c.category() == QChar::Other_Control; }))
-        throw Falha{400, QStringLiteral("Caminho recusado em %1: contém caractere de controle.")
-                             .arg(QLatin1String(campoNome))};
+        throw FalhaHttp{400, QStringLiteral("Caminho recusado em %1: contém caractere de controle.")
+                                 .arg(QLatin1String(campoNome))};
     if (!QDir::isAbsolutePath(caminho) || !caminho.endsWith(QLatin1String(".xml"), Qt::CaseInsensitive))
-        throw Falha{
+        throw FalhaHttp{
             400, QStringLiteral("Caminho recusado em %1: o serviço só %2 arquivos .xml com caminho absoluto.")
                      .arg(QLatin1String(campoNome), gravar ? QStringLiteral("grava") : QStringLiteral("lê"))};
 }
@@ -169,14 +178,15 @@ QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
 {
     conferirFormaDoCaminho(caminho, campoNome, true);
     if (!QFileInfo(caminho).absoluteDir().exists())
-        throw Falha{400, QStringLiteral("A pasta de %1 não existe.").arg(caminho)};
+        throw FalhaHttp{400, QStringLiteral("A pasta de %1 não existe.").arg(caminho)};
     const QFileInfo info = arquivoSemCaixa(caminho);
     if (info.isSymLink())
-        throw Falha{400, QStringLiteral("Caminho recusado: %1 é um vínculo simbólico; o serviço não segue "
-                                        "vínculos.")
-                             .arg(info.filePath())};
+        throw FalhaHttp{400,
+                        QStringLiteral("Caminho recusado: %1 é um vínculo simbólico; o serviço não segue "
+                                       "vínculos.")
+                            .arg(info.filePath())};
     if (info.exists() && !info.isFile())
-        throw Falha{400, QStringLiteral("Caminho recusado: %1 não é um arquivo.").arg(caminho)};
+        throw FalhaHttp{400, QStringLiteral("Caminho recusado: %1 não é um arquivo.").arg(caminho)};
     return info.absoluteFilePath();
 }
 
@@ -184,11 +194,10 @@ QString caminhoXmlGravavel(const QString &caminho, const char *campoNome)
 // when it holds neither (another document, not XML).
 std::optional<QString> protocoloDoTexto(const QString &texto)
 {
-    QString erro;
-    const xml::Doc doc = xml::ler(texto, &erro);
+    const Resultado<xml::Doc> doc = xml::ler(texto);
     if (!doc)
         return std::nullopt;
-    const xmlNode *raiz = xmlDocGetRootElement(doc.get());
+    const xmlNode *raiz = xmlDocGetRootElement(doc.valor().get());
     QString nProt;
     if (xml::eh(raiz, "nfeProc"))
         nProt = xml::textoEm(raiz, "protNFe/infProt/nProt");
@@ -220,19 +229,20 @@ void recusarSeJaAutorizado(const QString &caminho)
     if (l.situacao == Leitura::Situacao::Ausente)
         return;
     if (l.situacao == Leitura::Situacao::Ilegivel)
-        throw Falha{409, QStringLiteral("Arquivo não substituído: %1 não pôde ser lido e pode guardar um "
-                                        "documento autorizado.")
-                             .arg(nome)};
+        throw FalhaHttp{409, QStringLiteral("Arquivo não substituído: %1 não pôde ser lido e pode guardar um "
+                                            "documento autorizado.")
+                                 .arg(nome)};
     if (const std::optional<QString> nProt = protocoloDoTexto(xml::textoDoArquivo(l.bytes)))
-        throw Falha{409, QStringLiteral("Arquivo já autorizado: %1 guarda um documento com o protocolo %2, "
-                                        "que este serviço não substitui.")
-                             .arg(nome, *nProt)};
+        throw FalhaHttp{409,
+                        QStringLiteral("Arquivo já autorizado: %1 guarda um documento com o protocolo %2, "
+                                       "que este serviço não substitui.")
+                            .arg(nome, *nProt)};
     if (xml::nomeiaDocumentoAutorizado(l.bytes))
-        throw Falha{409,
-                    QStringLiteral("Arquivo já autorizado: %1 traz um documento autorizado ou um evento "
-                                   "registrado (nfeProc, protNFe ou procEventoNFe), que este serviço não "
-                                   "substitui.")
-                        .arg(nome)};
+        throw FalhaHttp{409,
+                        QStringLiteral("Arquivo já autorizado: %1 traz um documento autorizado ou um evento "
+                                       "registrado (nfeProc, protNFe ou procEventoNFe), que este serviço não "
+                                       "substitui.")
+                            .arg(nome)};
 }
 
 // Writes a document that the state has just recorded, and settles its record. When the document
@@ -242,30 +252,31 @@ void recusarSeJaAutorizado(const QString &caminho)
 void gravarRegistrado(EstadoSimulador &estado, const QString &nProt, const QString &caminho,
                       const QString &conteudo)
 {
-    QString erro;
-    if (const std::optional<FalhaGravacao> falha = gravarArquivo(caminho, conteudo.toUtf8())) {
-        if (!falha->substituido && !estado.desfazerPasso(nProt, &erro))
-            qWarning().noquote() << "servico_local:" << erro;
-        throw Falha{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, falha->motivo)};
+    if (const auto gravado = gravarArquivo(caminho, conteudo.toUtf8()); !gravado) {
+        if (!gravado.falha().substituido) {
+            if (const Resultado<void> desfeito = estado.desfazerPasso(nProt); !desfeito)
+                qWarning().noquote() << "servico_local:" << desfeito.erro();
+        }
+        throw FalhaHttp{500, QStringLiteral("Não foi possível gravar %1: %2").arg(caminho, gravado.erro())};
     }
-    if (!estado.concluirPasso(nProt, &erro))
-        throw Falha{500,
-                    QStringLiteral("Não foi possível assentar o registro do protocolo %1, cujo documento "
-                                   "foi gravado em %2: %3")
-                        .arg(nProt, caminho, erro)};
+    if (const Resultado<void> concluido = estado.concluirPasso(nProt); !concluido)
+        throw FalhaHttp{500,
+                        QStringLiteral("Não foi possível assentar o registro do protocolo %1, cujo documento "
+                                       "foi gravado em %2: %3")
+                            .arg(nProt, caminho, concluido.erro())};
 }
 
 // The document of a record whose step is due reached its file: the record stands. It never did:
 // nobody got its answer, and it is taken back.
-bool assentar(EstadoSimulador &estado, const PassoPendente &p, QString *erro)
+Resultado<void> assentar(EstadoSimulador &estado, const PassoPendente &p)
 {
     if (protocoloGravado(p.caminho) == p.nProt)
-        return estado.concluirPasso(p.nProt, erro);
-    if (!estado.desfazerPasso(p.nProt, erro))
-        return false;
-    qInfo().noquote() << "servico_local: registro de" << p.chave << "com o protocolo" << p.nProt
-                      << "desfeito: o documento não chegou a" << p.caminho;
-    return true;
+        return estado.concluirPasso(p.nProt);
+    Resultado<void> desfeito = estado.desfazerPasso(p.nProt);
+    if (desfeito)
+        qInfo().noquote() << "servico_local: registro de" << p.chave << "com o protocolo" << p.nProt
+                          << "desfeito: o documento não chegou a" << p.caminho;
+    return desfeito;
 }
 
 QString mascararCsc(const QString &csc)
@@ -291,18 +302,22 @@ void adicionarInfNFeSupl(xmlDoc *doc, xmlNode *raiz, xmlNode *infNFe, const QJso
     d.urlBase = texto(req, "urlBaseQRCode"_L1).trimmed();
     const QString urlChave = texto(req, "urlConsulta"_L1).trimmed();
     if (d.csc.isEmpty())
-        throw Falha{400, QStringLiteral("CSC não informado: o QR-Code da NFC-e exige o CSC do ambiente.")};
+        throw FalhaHttp{400,
+                        QStringLiteral("CSC não informado: o QR-Code da NFC-e exige o CSC do ambiente.")};
     if (idTokenSemZeros(d.idToken).isEmpty())
-        throw Falha{400, QStringLiteral("idToken inválido (\"%1\"): informe o identificador numérico do CSC, "
-                                        "por exemplo 000001.")
-                             .arg(d.idToken)};
+        throw FalhaHttp{400,
+                        QStringLiteral("idToken inválido (\"%1\"): informe o identificador numérico do CSC, "
+                                       "por exemplo 000001.")
+                            .arg(d.idToken)};
     if (!d.urlBase.startsWith(QLatin1String("https://")) && !d.urlBase.startsWith(QLatin1String("http://")))
-        throw Falha{400, QStringLiteral("urlBaseQRCode inválida (\"%1\"): informe o endereço da consulta por "
-                                        "QR-Code da SEFAZ.")
-                             .arg(d.urlBase)};
+        throw FalhaHttp{400,
+                        QStringLiteral("urlBaseQRCode inválida (\"%1\"): informe o endereço da consulta por "
+                                       "QR-Code da SEFAZ.")
+                            .arg(d.urlBase)};
     if (urlChave.isEmpty())
-        throw Falha{400, QStringLiteral(
-                             "urlConsulta não informada: a NFC-e exige o endereço da consulta por chave.")};
+        throw FalhaHttp{
+            400,
+            QStringLiteral("urlConsulta não informada: a NFC-e exige o endereço da consulta por chave.")};
 
     xmlNode *supl = xmlNewDocNode(doc, raiz->ns, BAD_CAST "infNFeSupl", nullptr);
     xmlNewTextChild(supl, raiz->ns, BAD_CAST "qrCode", BAD_CAST montarQrCode(d).toUtf8().constData());
@@ -412,10 +427,10 @@ void conferirModelo(const xmlNode *infNFe, Modelo modelo)
     const QString esperado = modelo == Modelo::Nfce ? QStringLiteral("65") : QStringLiteral("55");
     const QString mod = xml::textoEm(infNFe, "ide/mod");
     if (mod != esperado)
-        throw Falha{400,
-                    QStringLiteral("Documento do modelo %1 enviado à rota da %2, que recebe somente o "
-                                   "modelo %3.")
-                        .arg(mod.isEmpty() ? QStringLiteral("(sem mod)") : mod, rotulo(modelo), esperado)};
+        throw FalhaHttp{
+            400, QStringLiteral("Documento do modelo %1 enviado à rota da %2, que recebe somente o "
+                                "modelo %3.")
+                     .arg(mod.isEmpty() ? QStringLiteral("(sem mod)") : mod, rotulo(modelo), esperado)};
 }
 
 } // namespace
@@ -424,7 +439,7 @@ Servico::Servico(const Configuracao &configuracao)
     : m_schemas(configuracao.pastaSchemas),
       m_estado(QDir(configuracao.pastaEstado).filePath(QStringLiteral("estado_simulador.json")))
 {
-    if (m_estado.falhaDoBloqueio())
+    if (!m_estado.bloqueio())
         return;
     if (!m_estado.legivel())
         qWarning().noquote() << "servico_local: arquivo de estado ilegível, nada será gravado sobre ele:"
@@ -437,10 +452,9 @@ void Servico::retomarPassosPendentes()
     // What cannot be settled now waits: the key's requests settle it first, or refuse.
     const QList<PassoPendente> passos = m_estado.passosPendentes();
     for (const PassoPendente &p : passos) {
-        QString erro;
-        if (!assentar(m_estado, p, &erro))
+        if (const Resultado<void> assentado = assentar(m_estado, p); !assentado)
             qWarning().noquote() << "servico_local: o registro de" << p.chave << "com o protocolo" << p.nProt
-                                 << "segue pendente:" << erro;
+                                 << "segue pendente:" << assentado.erro();
     }
 }
 
@@ -448,12 +462,11 @@ void Servico::assentarChave(const QString &chave)
 {
     const QList<PassoPendente> passos = m_estado.passosPendentes(chave);
     for (const PassoPendente &p : passos) {
-        QString erro;
-        if (!assentar(m_estado, p, &erro))
-            throw Falha{500,
-                        QStringLiteral("O registro da chave %1 (protocolo %2) está pendente e não pôde ser "
-                                       "assentado: %3. O serviço não responde por esta chave até conseguir.")
-                            .arg(chave, p.nProt, erro)};
+        if (const Resultado<void> assentado = assentar(m_estado, p); !assentado)
+            throw FalhaHttp{
+                500, QStringLiteral("O registro da chave %1 (protocolo %2) está pendente e não pôde ser "
+                                    "assentado: %3. O serviço não responde por esta chave até conseguir.")
+                         .arg(chave, p.nProt, assentado.erro())};
     }
 }
 
@@ -470,13 +483,11 @@ Resposta Servico::assinar(const QJsonObject &req, Modelo modelo)
         const bool nfce = modelo == Modelo::Nfce;
         if (nfce)
             adicionarInfNFeSupl(doc.get(), raiz, infNFe, req);
-        QString erro;
-        if (!servico::assinar(doc.get(), infNFe, raiz, certificado, &erro))
-            throw Falha{500, erro};
+        exigir(servico::assinar(doc.get(), infNFe, raiz, certificado));
         qInfo().noquote() << "servico_local:" << (nfce ? "NFC-e" : "NF-e") << xml::atributo(infNFe, "Id")
                           << "assinada";
         return {200, QJsonObject{{QStringLiteral("xmlAssinado"), xml::escrever(doc.get())}}};
-    } catch (const Falha &f) {
+    } catch (const FalhaHttp &f) {
         return respostaDeFalha(f);
     }
 }
@@ -485,7 +496,7 @@ Resposta Servico::transmitir(const QJsonObject &req, Modelo modelo)
 {
     try {
         return transmitirOuFalhar(req, modelo);
-    } catch (const Falha &f) {
+    } catch (const FalhaHttp &f) {
         return respostaDeFalha(f);
     }
 }
@@ -509,17 +520,14 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
                            "não transmite em produção (tpAmb 1). Use o ambiente de homologação "
                            "(tpAmb 2), que este serviço simula."));
     if (tpAmb != 2)
-        throw Falha{400, QStringLiteral("tpAmb inválido: informe 1 (produção) ou 2 (homologação).")};
+        throw FalhaHttp{400, QStringLiteral("tpAmb inválido: informe 1 (produção) ou 2 (homologação).")};
 
     const xml::Doc doc = lerXml(texto(req, "xmlAssinado"_L1), "xmlAssinado");
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
     xmlNode *infNFe = xml::filho(raiz, "infNFe");
     t.chave = xml::atributo(infNFe, "Id").mid(3);
 
-    QStringList erros;
-    QString erroSchema;
-    if (!m_schemas.validar(doc.get(), QStringLiteral("nfe_v4.00.xsd"), &erros, &erroSchema))
-        throw Falha{500, erroSchema};
+    const QStringList erros = exigir(m_schemas.validar(doc.get(), QStringLiteral("nfe_v4.00.xsd")));
     if (!erros.isEmpty()) {
         const QString motivo = QStringLiteral("Falha no schema XML: ") + erros.join(QStringLiteral("; "));
         Resposta r = t.resposta(400, QStringLiteral("XSD"), motivo);
@@ -572,9 +580,7 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     const QString nfeProc =
         declaracao + QStringLiteral("<nfeProc xmlns=\"%1\" versao=\"4.00\">").arg(QLatin1String(xml::nsNfe)) +
         xml::escrever(raiz) + protNFe + QStringLiteral("</nfeProc>");
-    QString erro;
-    if (!m_estado.registrarAutorizacao(t.chave, a, caminho, &erro))
-        throw Falha{500, erro};
+    exigir(m_estado.registrarAutorizacao(t.chave, a, caminho));
     gravarRegistrado(m_estado, a.nProt, caminho, nfeProc);
     qInfo().noquote() << "servico_local:" << rotulo(modelo) << t.chave
                       << "autorizada em homologação, protocolo" << a.nProt;
@@ -607,21 +613,19 @@ Resposta Servico::assinarEvento(const QJsonObject &req)
             }
         }
         if (eventos.isEmpty())
-            throw Falha{400,
-                        QStringLiteral("O XML não é um evento: esperado envEvento com evento (ou evento) no "
-                                       "namespace %1.")
-                            .arg(QLatin1String(xml::nsNfe))};
+            throw FalhaHttp{
+                400, QStringLiteral("O XML não é um evento: esperado envEvento com evento (ou evento) no "
+                                    "namespace %1.")
+                         .arg(QLatin1String(xml::nsNfe))};
         for (xmlNode *evento : std::as_const(eventos)) {
             xmlNode *infEvento = xml::filho(evento, "infEvento");
             if (!infEvento)
-                throw Falha{400, QStringLiteral("O evento não contém infEvento.")};
-            QString erro;
-            if (!servico::assinar(doc.get(), infEvento, evento, certificado, &erro))
-                throw Falha{500, erro};
+                throw FalhaHttp{400, QStringLiteral("O evento não contém infEvento.")};
+            exigir(servico::assinar(doc.get(), infEvento, evento, certificado));
             qInfo().noquote() << "servico_local: evento" << xml::atributo(infEvento, "Id") << "assinado";
         }
         return {200, QJsonObject{{QStringLiteral("xmlAssinado"), xml::escrever(doc.get())}}};
-    } catch (const Falha &f) {
+    } catch (const FalhaHttp &f) {
         return respostaDeFalha(f);
     }
 }
@@ -630,7 +634,7 @@ Resposta Servico::enviarEvento(const QJsonObject &req)
 {
     try {
         return enviarEventoOuFalhar(req);
-    } catch (const Falha &f) {
+    } catch (const FalhaHttp &f) {
         return respostaDeFalha(f);
     }
 }
@@ -653,7 +657,7 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
             QStringLiteral("Serviço Paralisado sem Previsão: este serviço local não alcança a SEFAZ e não "
                            "envia eventos em produção (tpAmb 1). Use o ambiente de homologação (tpAmb 2)."));
     if (tpAmb != 2)
-        throw Falha{400, QStringLiteral("TpAmb inválido: informe 1 (produção) ou 2 (homologação).")};
+        throw FalhaHttp{400, QStringLiteral("TpAmb inválido: informe 1 (produção) ou 2 (homologação).")};
 
     const xml::Doc doc = lerXml(texto(req, "XmlAssinado"_L1), "XmlAssinado");
     xmlNode *raiz = xmlDocGetRootElement(doc.get());
@@ -661,14 +665,12 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
     xmlNode *infEvento = xml::filho(evento, "infEvento");
     const QString tpEvento = xml::textoEm(infEvento, "tpEvento");
     if (xml::eh(raiz, "envEvento") && infEvento && tpEvento != QLatin1String("110111"))
-        throw Falha{400, QStringLiteral("Evento %1 não é tratado por este serviço local (apenas 110111, "
-                                        "cancelamento).")
-                             .arg(tpEvento)};
+        throw FalhaHttp{400, QStringLiteral("Evento %1 não é tratado por este serviço local (apenas 110111, "
+                                            "cancelamento).")
+                                 .arg(tpEvento)};
 
-    QStringList erros;
-    QString erroSchema;
-    if (!m_schemas.validar(doc.get(), QStringLiteral("envEventoCancNFe_v1.00.xsd"), &erros, &erroSchema))
-        throw Falha{500, erroSchema};
+    const QStringList erros =
+        exigir(m_schemas.validar(doc.get(), QStringLiteral("envEventoCancNFe_v1.00.xsd")));
     if (!erros.isEmpty())
         return rejeitar(QStringLiteral("XSD"),
                         QStringLiteral("Falha no schema XML: ") + erros.join(QStringLiteral("; ")));
@@ -723,9 +725,7 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
         declaracao +
         QStringLiteral("<procEventoNFe xmlns=\"%1\" versao=\"1.00\">").arg(QLatin1String(xml::nsNfe)) +
         xml::escrever(evento) + retEvento + QStringLiteral("</procEventoNFe>");
-    QString erro;
-    if (!m_estado.registrarCancelamento(chave, c, caminho, &erro))
-        throw Falha{500, erro};
+    exigir(m_estado.registrarCancelamento(chave, c, caminho));
     gravarRegistrado(m_estado, c.nProt, caminho, procEvento);
     qInfo().noquote() << "servico_local: cancelamento de" << chave << "registrado, protocolo" << c.nProt;
     return {200, QJsonObject{{QStringLiteral("status"), QStringLiteral("135")},
@@ -745,14 +745,13 @@ Resposta Servico::danfe(const QJsonObject &req)
         const auto temDanfe = [](const QString &mod) {
             return mod == QLatin1String("55") || mod == QLatin1String("65");
         };
-        xml::Doc doc;
         if (documento.trimmed().isEmpty() && !caminho.isEmpty()) {
             // Without the XML in the body, the document file that "path" names is read instead, by
             // the rules of the files the service writes. Whatever keeps it from being read as a
             // document, the answer is one and the same and quotes nothing of the file: it tells
             // nothing of what the disk holds.
             conferirFormaDoCaminho(caminho, "path", false);
-            const Falha ilegivel{
+            const FalhaHttp ilegivel{
                 400,
                 QStringLiteral("xml vazio, e path não leva a uma NF-e ou NFC-e legível: um arquivo comum "
                                "(não um vínculo simbólico) de até %1 MB.")
@@ -761,28 +760,27 @@ Resposta Servico::danfe(const QJsonObject &req)
             if (l.situacao != Leitura::Situacao::Lido)
                 throw ilegivel;
             documento = xml::textoDoArquivo(l.bytes);
-            QString erro;
-            doc = xml::ler(documento, &erro);
-            if (!doc || !temDanfe(modelo(doc)))
+            const Resultado<xml::Doc> lido = xml::ler(documento);
+            if (!lido || !temDanfe(modelo(lido.valor())))
                 throw ilegivel;
         } else {
-            doc = lerXml(documento, "xml");
+            const xml::Doc doc = lerXml(documento, "xml");
             // Only the NF-e and the NFC-e have a DANFE; any other document is the request's fault.
             const QString mod = modelo(doc);
             if (!temDanfe(mod))
-                throw Falha{400,
-                            QStringLiteral("Não há DANFE para este documento: o serviço imprime a NF-e "
-                                           "(modelo 55) e a NFC-e (modelo 65), e o XML traz %1.")
-                                .arg(mod.isEmpty() ? QStringLiteral("outro documento, sem infNFe/ide/mod")
-                                                   : QStringLiteral("o modelo ") + mod)};
+                throw FalhaHttp{400,
+                                QStringLiteral("Não há DANFE para este documento: o serviço imprime a NF-e "
+                                               "(modelo 55) e a NFC-e (modelo 65), e o XML traz %1.")
+                                    .arg(mod.isEmpty() ? QStringLiteral("outro documento, sem infNFe/ide/mod")
+                                                       : QStringLiteral("o modelo ") + mod)};
         }
         const ResultadoDanfe r = gerarDanfePdf(documento, inteiro(req, "tpImp"_L1).value_or(1),
                                                inteiro(req, "tpAmb"_L1).value_or(1));
         if (r.pdf.isEmpty())
-            throw Falha{500, r.erro.isEmpty() ? QStringLiteral("Falha ao gerar o DANFE.") : r.erro};
+            throw FalhaHttp{500, r.erro.isEmpty() ? QStringLiteral("Falha ao gerar o DANFE.") : r.erro};
         qInfo().noquote() << "servico_local: DANFE gerado para" << QFileInfo(caminho).fileName();
         return {200, QJsonObject{{QStringLiteral("pdfBase64"), QString::fromLatin1(r.pdf.toBase64())}}};
-    } catch (const Falha &f) {
+    } catch (const FalhaHttp &f) {
         return respostaDeFalha(f);
     }
 }

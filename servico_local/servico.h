@@ -41,8 +41,8 @@ public:
     Resposta danfe(const QJsonObject &requisicao);
 
     const EstadoSimulador &estado() const { return m_estado; }
-    // Why this service cannot run (another instance uses its state); nothing when it can.
-    const std::optional<QString> &falhaAoIniciar() const { return m_estado.falhaDoBloqueio(); }
+    // Whether this service can run; when another instance uses its state, why not.
+    const Resultado<void> &inicio() const { return m_estado.bloqueio(); }
 
 private:
     // Finishes or takes back the records whose document a crash left unwritten.

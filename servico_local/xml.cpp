@@ -32,37 +32,38 @@ void silenciarErrosPadrao()
     (void)feito;
 }
 
-Doc ler(const QString &texto, QString *erro)
+Resultado<Doc> ler(const QString &texto)
 {
     silenciarErrosPadrao();
     const QByteArray bytes = texto.toUtf8();
     xmlParserCtxtPtr ctxt = xmlNewParserCtxt();
-    if (!ctxt) {
-        *erro = QStringLiteral("sem memória para ler o XML");
-        return nullptr;
-    }
+    if (!ctxt)
+        return Falha{QStringLiteral("sem memória para ler o XML")};
     ctxt->sax->internalSubset = recusarDtd;
     ctxt->sax->externalSubset = recusarDtd;
     // XML_PARSE_HUGE lifts libxml2's 10 MB bound on the text held at once; with no DTD there is no
     // entity to amplify, and the text itself is bounded by the request.
     Doc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
-    // Nothing else stops this parser.
-    const bool comDtd = ctxt->errNo == XML_ERR_USER_STOP;
-    if (comDtd || (doc && (doc->intSubset || doc->extSubset))) {
-        *erro = QStringLiteral("declaração DOCTYPE não é aceita em documentos fiscais");
-        doc.reset();
-    } else if (!doc) {
-        const xmlError *e = xmlCtxtGetLastError(ctxt);
-        *erro = e && e->message
+    const auto lido = [&]() -> Resultado<Doc> {
+        // Nothing else stops this parser.
+        const bool comDtd = ctxt->errNo == XML_ERR_USER_STOP;
+        if (comDtd || (doc && (doc->intSubset || doc->extSubset)))
+            return Falha{QStringLiteral("declaração DOCTYPE não é aceita em documentos fiscais")};
+        if (!doc) {
+            const xmlError *e = xmlCtxtGetLastError(ctxt);
+            return Falha{
+                e && e->message
                     ? QStringLiteral("linha %1: %2").arg(e->line).arg(QString::fromUtf8(e->message).trimmed())
-                    : QStringLiteral("documento vazio ou malformado");
-    } else if (!xmlDocGetRootElement(doc.get())) {
-        *erro = QStringLiteral("documento sem elemento raiz");
-        doc.reset();
-    }
+                    : QStringLiteral("documento vazio ou malformado")};
+        }
+        if (!xmlDocGetRootElement(doc.get()))
+            return Falha{QStringLiteral("documento sem elemento raiz")};
+        return std::move(doc);
+    };
+    Resultado<Doc> resultado = lido();
     xmlFreeParserCtxt(ctxt);
-    return doc;
+    return resultado;
 }
 
 QString textoDoArquivo(const QByteArray &bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "resultado.h"
+
 #include <QByteArray>
 #include <QString>
 #include <libxml/tree.h>
@@ -21,8 +23,8 @@ using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
 // Parses `texto` as UTF-8 XML without touching the network and without a document type
 // declaration (refused, as the tax authority refuses it, before any of it is read, so that no
 // entity is ever declared). Documents up to the request limit are read whole: libxml2's own
-// 10 MB bound on the text held at once does not apply. On failure returns null and sets `erro`.
-Doc ler(const QString &texto, QString *erro);
+// 10 MB bound on the text held at once does not apply. The document has a root element.
+Resultado<Doc> ler(const QString &texto);
 
 // The text of a document file in whichever encoding it was stored: a byte-order mark names UTF-8
 // or UTF-16; without one, UTF-16 shows in the zero byte beside its first "<", strict UTF-8 is

@@ -9,10 +9,10 @@
 namespace {
 
 // The configuration the service starts with when EMISSOR_INSTALACAO names `ini`.
-std::optional<servico::Configuracao> configuracaoCom(const QString &ini, QString *erro)
+servico::Resultado<servico::Configuracao> configuracaoCom(const QString &ini)
 {
     qputenv("EMISSOR_INSTALACAO", ini.toUtf8());
-    const auto c = servico::lerConfiguracao({QStringLiteral("servico_local")}, erro);
+    auto c = servico::lerConfiguracao({QStringLiteral("servico_local")});
     qunsetenv("EMISSOR_INSTALACAO");
     return c;
 }
@@ -35,10 +35,9 @@ private slots:
         QCOMPARE(valores.value(QStringLiteral("emitente/cnpj")), QStringLiteral("11222333000181"));
         QCOMPARE(valores.value(QStringLiteral("cifra/contador")), QStringLiteral("..."));
         QVERIFY(!valores.contains(QStringLiteral("sefaz/chave")));
-        QString erro;
-        const auto c = configuracaoCom(ini.caminho(), &erro);
-        QVERIFY2(c, qPrintable(erro));
-        QCOMPARE(c->porta, quint16(5000));
+        const auto c = configuracaoCom(ini.caminho());
+        QVERIFY2(c, qPrintable(c ? QString() : c.erro()));
+        QCOMPARE(c.valor().porta, quint16(5000));
     }
 
     void comentariosNoFimDaLinha_data() { teste::linhasComComentarios(); }
@@ -58,16 +57,16 @@ private slots:
     {
         const teste::IniTemporario ini("[servicoLocal] ; o serviço\nporta = 5123 ; a porta\n"
                                        "schemas = xsd ; PL_010b\nestado = estado\n");
-        QString erro;
-        const auto c = configuracaoCom(ini.caminho(), &erro);
-        QVERIFY2(c, qPrintable(erro));
-        QCOMPARE(c->porta, quint16(5123));
-        QCOMPARE(c->pastaSchemas, QDir(ini.pasta()).filePath(QStringLiteral("xsd")));
-        QCOMPARE(c->pastaEstado, QDir(ini.pasta()).filePath(QStringLiteral("estado")));
+        const auto c = configuracaoCom(ini.caminho());
+        QVERIFY2(c, qPrintable(c ? QString() : c.erro()));
+        QCOMPARE(c.valor().porta, quint16(5123));
+        QCOMPARE(c.valor().pastaSchemas, QDir(ini.pasta()).filePath(QStringLiteral("xsd")));
+        QCOMPARE(c.valor().pastaEstado, QDir(ini.pasta()).filePath(QStringLiteral("estado")));
 
         const teste::IniTemporario errada("[servicoLocal]\nporta = cinco mil ; errada\n");
-        QVERIFY(!configuracaoCom(errada.caminho(), &erro));
-        QCOMPARE(erro, QStringLiteral("Porta inválida em %1: cinco mil").arg(errada.caminho()));
+        const auto e = configuracaoCom(errada.caminho());
+        QVERIFY(!e);
+        QCOMPARE(e.erro(), QStringLiteral("Porta inválida em %1: cinco mil").arg(errada.caminho()));
     }
 };
 
