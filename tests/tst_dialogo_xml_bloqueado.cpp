@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include <QtTest>
 
+using namespace dialogos_documento;
+
 Q_DECLARE_METATYPE(RetornoXmlBloqueado)
 
 namespace {

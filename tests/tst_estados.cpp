@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <functional>
+#include <memory>
+#include <type_traits>
 
 namespace {
 
@@ -96,7 +98,22 @@ void verificarLimpos(const DocumentoState &e)
     QCOMPARE(e.crt, 3);
 }
 
+using AcaoNoEstado = std::function<void(DocumentoState &)>;
+
+// A one-field setter's row: the setter called with `valor` on a new state of model `Estado`, and the
+// same value stored directly into `campo` of another.
+template <class Estado, class Classe, class Parametro, class Dono, class Campo>
+void linhaSetter(const char *nome, void (Classe::*setter)(Parametro), Campo Dono::*campo,
+                 const std::decay_t<Parametro> &valor)
+{
+    const AcaoNoEstado pelaSetter = [=](DocumentoState &e) { (static_cast<Estado &>(e).*setter)(valor); };
+    const AcaoNoEstado direto = [=](DocumentoState &e) { static_cast<Estado &>(e).*campo = valor; };
+    QTest::newRow(nome) << std::is_same_v<Estado, NfeState> << pelaSetter << direto;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(AcaoNoEstado)
 
 class TstEstados : public QObject {
     Q_OBJECT
@@ -362,6 +379,88 @@ private slots:
                                {"adicionarNotaReferenciada", [&] { n.adicionarNotaReferenciada({}); }},
                                {"resetParaNovaImportacao", [&] { n.resetParaNovaImportacao(); }}},
                               1);
+    }
+
+    // A setter of one field stores the value given, unchanged, in its own field and in no other.
+    void setterDeUmCampoGuardaSoNele_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<AcaoNoEstado>("setter");
+        QTest::addColumn<AcaoNoEstado>("direto");
+        const std::optional<QString> texto = QStringLiteral(" Valor ");
+        linhaSetter<NfceState>("setCertificadoTipo", &DocumentoState::setCertificadoTipo,
+                               &DocumentoState::certificadoTipo, 2);
+        linhaSetter<NfceState>("setCertificadoA3ID", &DocumentoState::setCertificadoA3ID,
+                               &DocumentoState::certificadoA3ID, texto);
+        linhaSetter<NfceState>("setCertificadoPath", &DocumentoState::setCertificadoPath,
+                               &DocumentoState::certificadoPath, texto);
+        linhaSetter<NfceState>("setnotasFiscaisPath", &DocumentoState::setnotasFiscaisPath,
+                               &DocumentoState::notasFiscaisPath, texto);
+        linhaSetter<NfceState>("setipServer", &DocumentoState::setipServer, &DocumentoState::ipServer, texto);
+        linhaSetter<NfceState>("setportaServer", &DocumentoState::setportaServer,
+                               &DocumentoState::portaServer, texto);
+        linhaSetter<NfceState>("setTpAmb", &DocumentoState::setTpAmb, &DocumentoState::tpAmb, 2);
+        linhaSetter<NfceState>("setCSC", &DocumentoState::setCSC, &DocumentoState::csc, texto);
+        linhaSetter<NfceState>("setIdToken", &DocumentoState::setIdToken, &DocumentoState::idToken, texto);
+        linhaSetter<NfceState>("setCSCHomo", &DocumentoState::setCSCHomo, &DocumentoState::cscHomo, texto);
+        linhaSetter<NfceState>("setIdTokenHomo", &DocumentoState::setIdTokenHomo,
+                               &DocumentoState::idTokenHomo, texto);
+        linhaSetter<NfceState>("setXmlGerado", &DocumentoState::setXmlGerado, &DocumentoState::xmlGerado,
+                               texto);
+        linhaSetter<NfceState>("setXmlAssinado", &DocumentoState::setXmlAssinado,
+                               &DocumentoState::xmlAssinado, texto);
+        linhaSetter<NfceState>("setExcChave", &DocumentoState::setExcChave, &DocumentoState::excChave,
+                               *texto);
+        linhaSetter<NfceState>("setExcProtocolo", &DocumentoState::setExcProtocolo,
+                               &DocumentoState::excProtocolo, *texto);
+        linhaSetter<NfceState>("setExcJustificativa", &DocumentoState::setExcJustificativa,
+                               &DocumentoState::excJustificativa, *texto);
+        linhaSetter<NfceState>("setCNF", &DocumentoState::setCNF, &DocumentoState::cNF, texto);
+        linhaSetter<NfceState>("setCRT", &DocumentoState::setCRT, &DocumentoState::crt, 1);
+        linhaSetter<NfceState>("setInfCplMensagem", &DocumentoState::setInfCplMensagem,
+                               &DocumentoState::infCplMensagem, texto);
+        const QList<ProdutoItem> produtos{{{QStringLiteral("codigo"), QStringLiteral("7")}}};
+        linhaSetter<NfceState>("setProdutos", &DocumentoState::setProdutos, &DocumentoState::produtos,
+                               produtos);
+        linhaSetter<NfceState>("setChaveAcesso", &DocumentoState::setChaveAcesso,
+                               &DocumentoState::chaveAcesso, texto);
+        const QList<PagamentoItem> pagamentos{{{QStringLiteral("tPag"), QStringLiteral("03")}}};
+        linhaSetter<NfceState>("setPagamentos", &DocumentoState::setPagamentos, &DocumentoState::pagamentos,
+                               pagamentos);
+        linhaSetter<NfceState>("setRetornoXml", &NfceState::setRetornoXml, &NfceState::retornoXml, texto);
+        linhaSetter<NfeState>("setNaturezaOperacao", &NfeState::setNaturezaOperacao,
+                              &NfeState::naturezaOperacao, texto);
+        linhaSetter<NfeState>("setTpNF", &NfeState::setTpNF, &NfeState::tpNF, 0);
+        linhaSetter<NfeState>("setIdDest", &NfeState::setIdDest, &NfeState::idDest, 2);
+        linhaSetter<NfeState>("setTpImp", &NfeState::setTpImp, &NfeState::tpImp, 2);
+        linhaSetter<NfeState>("setTpEmis", &NfeState::setTpEmis, &NfeState::tpEmis, 9);
+        linhaSetter<NfeState>("setFinNFe", &NfeState::setFinNFe, &NfeState::finNFe, 4);
+        linhaSetter<NfeState>("setIndFinal", &NfeState::setIndFinal, &NfeState::indFinal, 0);
+        linhaSetter<NfeState>("setIndPres", &NfeState::setIndPres, &NfeState::indPres, 5);
+        linhaSetter<NfeState>("setIndIntermed", &NfeState::setIndIntermed, &NfeState::indIntermed, 1);
+        linhaSetter<NfeState>("setProcEmi", &NfeState::setProcEmi, &NfeState::procEmi, 3);
+        linhaSetter<NfeState>("setIndInterRespTecCnpj", &NfeState::setIndInterRespTecCnpj,
+                              &NfeState::indInterRespTecCnpj, texto);
+        linhaSetter<NfeState>("setIndInteridToken", &NfeState::setIndInteridToken, &NfeState::indInteridToken,
+                              texto);
+    }
+    void setterDeUmCampoGuardaSoNele()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(AcaoNoEstado, setter);
+        QFETCH(AcaoNoEstado, direto);
+        std::unique_ptr<DocumentoState> estado;
+        if (nfe)
+            estado = std::make_unique<NfeState>();
+        else
+            estado = std::make_unique<NfceState>();
+        const std::unique_ptr<DocumentoState> esperado = estado->copia();
+        direto(*esperado);
+        QVERIFY2(!estado->mesmosCampos(*esperado), "o valor da linha é o padrão do campo");
+        QSignalSpy avisos(estado.get(), &DocumentoState::changed);
+        setter(*estado);
+        QVERIFY(estado->mesmosCampos(*esperado));
+        QCOMPARE(avisos.count(), 1);
     }
 
     void semNotificacao()

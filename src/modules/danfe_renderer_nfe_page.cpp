@@ -3,6 +3,7 @@
 #include "fiscal/danfe_formatos.h"
 #include "fiscal/erros.h"
 #include "modules/danfe_impressao.h"
+#include "modules/danfe_tela.h"
 #include "modules/gravacao_documento.h"
 #include "modules/nfe_state.h"
 #include "plataforma/plataforma.h"
@@ -13,7 +14,6 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
-#include <QCoroFuture>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,9 +25,9 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
+using danfe_ui::divisorCartao;
 using danfe_ui::rotulo;
 
 namespace {
@@ -35,11 +35,34 @@ namespace {
 const QColor azulProtocolo(0x15, 0x65, 0xC0);
 const QColor vermelhoAcento(0xFF, 0x52, 0x52);
 
-QFrame *divisorCartao()
+// A file opened through "CARREGAR XML": its text, its model and, for model 55, the reading of it.
+struct CargaNfe
 {
-    auto *linha = divisor();
-    linha->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    return linha;
+    QString texto;
+    QString erroLeitura;   // the file could not be read
+    bool invalido = false; // the text does not parse
+    std::optional<QString> modelo;
+    DanfeNfe leitura;
+};
+
+CargaNfe lerCargaNfe(const QString &caminho)
+{
+    CargaNfe carga;
+    try {
+        carga.texto = lerArquivoUtf8(caminho);
+    } catch (const std::exception &e) {
+        carga.erroLeitura = textoDoErro(e);
+        return carga;
+    }
+    try {
+        carga.modelo = lerModelo(carga.texto, OndeModelo::Ide);
+    } catch (const std::exception &) {
+        carga.invalido = true;
+        return carga;
+    }
+    if (carga.modelo == QLatin1String("55"))
+        carga.leitura = lerDanfeNfe(carga.texto);
+    return carga;
 }
 
 } // namespace
@@ -48,9 +71,7 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
     : Tela(ctx, QStringLiteral("Visualização NF-e (Resumo)"), parent)
 {
     setObjectName(QStringLiteral("danfeRendererNfePage"));
-    if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
-        titulo->setAlignment(Qt::AlignCenter);
-    danfe_ui::fundoDoCorpo(corpo());
+    danfe_ui::aparenciaDaTela(this);
     m_coluna = new QVBoxLayout(corpo());
     m_coluna->setContentsMargins(12, 12, 12, 12);
     m_coluna->setSpacing(12);
@@ -138,8 +159,7 @@ void DanfeRendererNfePage::_mostrarPagina(int pagina)
 {
     _paginaAtual = pagina;
     QWidget *novos = _construirItens();
-    m_rolagem->widget()->layout()->replaceWidget(m_itens, novos);
-    danfe_ui::retirar(m_itens);
+    danfe_ui::substituir(m_rolagem->widget()->layout(), m_itens, novos);
     m_itens = novos;
 }
 
@@ -398,41 +418,12 @@ void DanfeRendererNfePage::_mostrarErroVisual(const QString &mensagem)
 
 QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
 {
-    QPointer<DanfeRendererNfePage> self(this);
-    const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_ctx.nfe);
-    if (!self || !arquivo)
+    // The file is read and parsed in a worker; the screen works meanwhile.
+    const std::optional<XmlEscolhido<CargaNfe>> escolhido =
+        co_await escolherELerXml(this, m_ctx.plataforma, m_ctx.nfe, lerCargaNfe);
+    if (!escolhido)
         co_return;
-    // The file is read and parsed in a worker; the screen works meanwhile. The future is named
-    // before the wait (g++ 12 destroys a lambda written inside a co_await expression twice).
-    struct Carga
-    {
-        QString texto;
-        QString erroLeitura;   // the file could not be read
-        bool invalido = false; // the text does not parse
-        std::optional<QString> modelo;
-        DanfeNfe leitura;
-    };
-    QFuture<Carga> leitura = QtConcurrent::run([caminho = *arquivo] {
-        Carga carga;
-        try {
-            carga.texto = lerArquivoUtf8(caminho);
-        } catch (const std::exception &e) {
-            carga.erroLeitura = textoDoErro(e);
-            return carga;
-        }
-        try {
-            carga.modelo = lerModelo(carga.texto, OndeModelo::Ide);
-        } catch (const std::exception &) {
-            carga.invalido = true;
-            return carga;
-        }
-        if (carga.modelo == QLatin1String("55"))
-            carga.leitura = lerDanfeNfe(carga.texto);
-        return carga;
-    });
-    const Carga carga = co_await leitura;
-    if (!self)
-        co_return;
+    const CargaNfe &carga = escolhido->carga;
     if (!carga.erroLeitura.isEmpty()) {
         _mostrarErroVisual(QStringLiteral("Erro ao ler arquivo: ") + carga.erroLeitura);
         co_return;
@@ -446,7 +437,7 @@ QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
                            QStringLiteral(" inválido! Selecione apenas XML de NF-e (Modelo 55)."));
         co_return;
     }
-    _caminhoXml = *arquivo;
+    _caminhoXml = escolhido->caminho;
     m_ctx.nfe.xmlAssinado = carga.texto; // directly: the other screens see it when they next draw
     m_leitura.guardar(carga.texto, carga.leitura);
     _paginaAtual = 0;

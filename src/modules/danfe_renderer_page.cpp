@@ -4,6 +4,7 @@
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/danfe_impressao.h"
+#include "modules/danfe_tela.h"
 #include "modules/gravacao_documento.h"
 #include "modules/nfce_state.h"
 #include "plataforma/instalacao.h"
@@ -15,7 +16,6 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
-#include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,9 +23,9 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
+using danfe_ui::divisorCartao;
 using danfe_ui::rotulo;
 
 namespace {
@@ -38,19 +38,34 @@ QFrame *divisorGrosso()
     return linha;
 }
 
-// A divider that stays visible on the white card in either scheme.
-QFrame *divisorCartao()
-{
-    auto *linha = divisor();
-    linha->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
-    return linha;
-}
-
 // The address shown under the QR code: the QR-code text before its first "?".
 QString enderecoConsulta(const QString &qrCode)
 {
     const qsizetype interrogacao = qrCode.indexOf(QLatin1Char('?'));
     return interrogacao < 0 ? qrCode : qrCode.left(interrogacao);
+}
+
+// A file opened through "CARREGAR XML": its text (a sending batch unwrapped to its NFC-e), the
+// reading of it, and why it could not be read or parsed (empty: it was).
+struct CargaNfce
+{
+    QString texto;
+    NfceXml leitura;
+    QString erro;
+};
+
+CargaNfce lerCargaNfce(const QString &caminho)
+{
+    CargaNfce carga;
+    try {
+        carga.texto = desembrulharLote(lerArquivoUtf8(caminho));
+        carga.leitura = lerNfceXml(carga.texto);
+        if (!carga.leitura.lido)
+            carga.erro = carga.leitura.erro;
+    } catch (const std::exception &e) {
+        carga.erro = textoDoErro(e);
+    }
+    return carga;
 }
 
 } // namespace
@@ -59,8 +74,6 @@ DanfeRendererPage::DanfeRendererPage(Contexto &ctx, QWidget *parent)
     : Tela(ctx, QStringLiteral("Visualização NFC-e (Resumo)"), parent)
 {
     setObjectName(QStringLiteral("danfeRendererPage"));
-    if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
-        titulo->setAlignment(Qt::AlignCenter);
     auto *abrir = new QToolButton;
     abrir->setObjectName(QStringLiteral("abrirArquivo"));
     abrir->setIcon(icone(Icone::AbrirArquivo, tema::esquema().sobreSuperficie));
@@ -70,7 +83,7 @@ DanfeRendererPage::DanfeRendererPage(Contexto &ctx, QWidget *parent)
     appBar()->adicionarAcao(abrir);
     connect(abrir, &QToolButton::clicked, this, [this] { _selecionarArquivoXml(); });
 
-    danfe_ui::fundoDoCorpo(corpo());
+    danfe_ui::aparenciaDaTela(this);
     m_coluna = colunaRolavel(16);
 
     auto *barra = new QWidget;
@@ -120,8 +133,7 @@ void DanfeRendererPage::_redesenhar()
                          m_autorizado.de(m_ctx.nfce.retornoXml.value_or(QString())));
     QFrame *novo = _construirCartao(m_doc);
     if (m_cartao) {
-        m_coluna->replaceWidget(m_cartao, novo);
-        danfe_ui::retirar(m_cartao);
+        danfe_ui::substituir(m_coluna, m_cartao, novo);
     } else {
         m_coluna->addWidget(novo);
         m_coluna->addStretch(1);
@@ -284,8 +296,7 @@ void DanfeRendererPage::_mostrarPagina(int pagina)
 {
     _paginaAtual = pagina;
     QWidget *novos = _construirItens(m_doc);
-    m_cartao->layout()->replaceWidget(m_itens, novos);
-    danfe_ui::retirar(m_itens);
+    danfe_ui::substituir(m_cartao->layout(), m_itens, novos);
     m_itens = novos;
 }
 
@@ -361,33 +372,12 @@ void DanfeRendererPage::_copiarChave()
 
 QCoro::Task<> DanfeRendererPage::_selecionarArquivoXml()
 {
-    QPointer<DanfeRendererPage> self(this);
-    const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_ctx.nfce);
-    if (!self || !arquivo)
+    // The file is read, unwrapped and parsed in a worker; the screen works meanwhile.
+    const std::optional<XmlEscolhido<CargaNfce>> escolhido =
+        co_await escolherELerXml(this, m_ctx.plataforma, m_ctx.nfce, lerCargaNfce);
+    if (!escolhido)
         co_return;
-    // The file is read, unwrapped and parsed in a worker; the screen works meanwhile. The future is
-    // named before the wait (g++ 12 destroys a lambda written inside a co_await expression twice).
-    struct Carga
-    {
-        QString texto;
-        NfceXml leitura;
-        QString erro;
-    };
-    QFuture<Carga> leitura = QtConcurrent::run([caminho = *arquivo] {
-        Carga carga;
-        try {
-            carga.texto = desembrulharLote(lerArquivoUtf8(caminho));
-            carga.leitura = lerNfceXml(carga.texto);
-            if (!carga.leitura.lido)
-                carga.erro = carga.leitura.erro;
-        } catch (const std::exception &e) {
-            carga.erro = textoDoErro(e);
-        }
-        return carga;
-    });
-    const Carga carga = co_await leitura;
-    if (!self)
-        co_return;
+    const CargaNfce &carga = escolhido->carga;
     if (!carga.erro.isEmpty()) {
         mostrarSnackBar(this, QStringLiteral("Erro ao abrir arquivo: ") + carga.erro, {.duracaoMs = 4000});
         co_return;
@@ -397,7 +387,7 @@ QCoro::Task<> DanfeRendererPage::_selecionarArquivoXml()
                         {.fundo = tema::cor::laranja, .duracaoMs = 4000});
         co_return;
     }
-    _caminhoXml = *arquivo;
+    _caminhoXml = escolhido->caminho;
     m_ctx.nfce.xmlAssinado = carga.texto; // directly: the other screens see it when they next draw
     m_assinado.guardar(carga.texto, carga.leitura);
     _paginaAtual = 0;

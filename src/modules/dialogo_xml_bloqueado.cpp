@@ -1,10 +1,10 @@
 #include "modules/dialogo_xml_bloqueado.h"
 
 #include "fiscal/guarda_transmitido.h"
+#include "modules/tela.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
 #include "ui/icones.h"
-#include "modules/tela.h"
 #include "ui/tema.h"
 
 #include <QLabel>
@@ -22,6 +22,8 @@ QCoro::Task<> aguardarRetorno(DialogoMaterial *dialogo, QPointer<Pagina> pagina,
 }
 
 } // namespace
+
+namespace dialogos_documento {
 
 DialogoMaterial *_exibirPopupXmlBloqueado(Pagina *pagina, const DadosXmlBloqueado &dados,
                                           RetornoXmlBloqueado retorno)
@@ -54,3 +56,5 @@ DialogoMaterial *_exibirPopupXmlBloqueado(Pagina *pagina, const DadosXmlBloquead
     aguardarRetorno(dialogo, pagina, retorno);
     return dialogo;
 }
+
+} // namespace dialogos_documento

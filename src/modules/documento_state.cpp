@@ -3,107 +3,11 @@
 #include "fiscal/chave_acesso.h"
 #include "fiscal/identificacao.h"
 
-void DocumentoState::setCertificadoTipo(int tipo)
-{
-    certificadoTipo = tipo;
-    notifyListeners();
-}
-
-void DocumentoState::setCertificadoA3ID(const std::optional<QString> &id)
-{
-    certificadoA3ID = id;
-    notifyListeners();
-}
-
-void DocumentoState::setCertificadoPath(const std::optional<QString> &caminho)
-{
-    certificadoPath = caminho;
-    notifyListeners();
-}
-
 void DocumentoState::setCertificado(const std::optional<QString> &caminho,
                                     const std::optional<QString> &senha)
 {
     certificadoPath = caminho;
     certificadoSenha = senha;
-    notifyListeners();
-}
-
-void DocumentoState::setnotasFiscaisPath(const std::optional<QString> &pasta)
-{
-    notasFiscaisPath = pasta;
-    notifyListeners();
-}
-
-void DocumentoState::setipServer(const std::optional<QString> &ip)
-{
-    ipServer = ip;
-    notifyListeners();
-}
-
-void DocumentoState::setportaServer(const std::optional<QString> &porta)
-{
-    portaServer = porta;
-    notifyListeners();
-}
-
-void DocumentoState::setTpAmb(int ambiente)
-{
-    tpAmb = ambiente;
-    notifyListeners();
-}
-
-void DocumentoState::setCSC(const std::optional<QString> &valor)
-{
-    csc = valor;
-    notifyListeners();
-}
-
-void DocumentoState::setIdToken(const std::optional<QString> &valor)
-{
-    idToken = valor;
-    notifyListeners();
-}
-
-void DocumentoState::setCSCHomo(const std::optional<QString> &valor)
-{
-    cscHomo = valor;
-    notifyListeners();
-}
-
-void DocumentoState::setIdTokenHomo(const std::optional<QString> &valor)
-{
-    idTokenHomo = valor;
-    notifyListeners();
-}
-
-void DocumentoState::setXmlGerado(const std::optional<QString> &xml)
-{
-    xmlGerado = xml;
-    notifyListeners();
-}
-
-void DocumentoState::setXmlAssinado(const std::optional<QString> &xml)
-{
-    xmlAssinado = xml;
-    notifyListeners();
-}
-
-void DocumentoState::setExcChave(const QString &chave)
-{
-    excChave = chave;
-    notifyListeners();
-}
-
-void DocumentoState::setExcProtocolo(const QString &protocolo)
-{
-    excProtocolo = protocolo;
-    notifyListeners();
-}
-
-void DocumentoState::setExcJustificativa(const QString &justificativa)
-{
-    excJustificativa = justificativa;
     notifyListeners();
 }
 
@@ -164,12 +68,6 @@ void DocumentoState::setNumeracao(const std::optional<QString> &numero,
     notifyListeners();
 }
 
-void DocumentoState::setCNF(const std::optional<QString> &valor)
-{
-    cNF = valor;
-    notifyListeners();
-}
-
 void DocumentoState::setDocSegurancaProd(const std::optional<QString> &numero,
                                          const std::optional<QString> &serieDoc,
                                          const std::optional<QString> &codigo,
@@ -200,12 +98,6 @@ void DocumentoState::setDocSegurancaHomo(const std::optional<QString> &numero,
     notifyListeners();
 }
 
-void DocumentoState::setCRT(int valor)
-{
-    crt = valor;
-    notifyListeners();
-}
-
 void DocumentoState::setRespTec(const std::optional<QString> &cnpj, const std::optional<QString> &contato,
                                 const std::optional<QString> &email, const std::optional<QString> &fone)
 {
@@ -213,30 +105,6 @@ void DocumentoState::setRespTec(const std::optional<QString> &cnpj, const std::o
     respTecXContato = contato;
     respTecEmail = email;
     respTecFone = fone;
-    notifyListeners();
-}
-
-void DocumentoState::setInfCplMensagem(const std::optional<QString> &texto)
-{
-    infCplMensagem = texto;
-    notifyListeners();
-}
-
-void DocumentoState::setProdutos(const QList<ProdutoItem> &itens)
-{
-    produtos = itens;
-    notifyListeners();
-}
-
-void DocumentoState::setChaveAcesso(const std::optional<QString> &chave)
-{
-    chaveAcesso = chave;
-    notifyListeners();
-}
-
-void DocumentoState::setPagamentos(const QList<PagamentoItem> &itens)
-{
-    pagamentos = itens;
     notifyListeners();
 }
 

@@ -137,24 +137,24 @@ public:
     // work on a copy never writes them.
     virtual void assumir(const DocumentoState &copia) = 0;
 
-    // Setters: store unchanged, then notify once.
-    void setCertificadoTipo(int tipo);
-    void setCertificadoA3ID(const std::optional<QString> &id);
-    void setCertificadoPath(const std::optional<QString> &caminho);
+    // Setters: store unchanged, then notify once (those of one field through `guardar`).
+    void setCertificadoTipo(int tipo) { guardar(certificadoTipo, tipo); }
+    void setCertificadoA3ID(const std::optional<QString> &id) { guardar(certificadoA3ID, id); }
+    void setCertificadoPath(const std::optional<QString> &caminho) { guardar(certificadoPath, caminho); }
     void setCertificado(const std::optional<QString> &caminho, const std::optional<QString> &senha);
-    void setnotasFiscaisPath(const std::optional<QString> &pasta);
-    void setipServer(const std::optional<QString> &ip);
-    void setportaServer(const std::optional<QString> &porta);
-    void setTpAmb(int ambiente);
-    void setCSC(const std::optional<QString> &valor);
-    void setIdToken(const std::optional<QString> &valor);
-    void setCSCHomo(const std::optional<QString> &valor);
-    void setIdTokenHomo(const std::optional<QString> &valor);
-    void setXmlGerado(const std::optional<QString> &xml);
-    void setXmlAssinado(const std::optional<QString> &xml);
-    void setExcChave(const QString &chave);
-    void setExcProtocolo(const QString &protocolo);
-    void setExcJustificativa(const QString &justificativa);
+    void setnotasFiscaisPath(const std::optional<QString> &pasta) { guardar(notasFiscaisPath, pasta); }
+    void setipServer(const std::optional<QString> &ip) { guardar(ipServer, ip); }
+    void setportaServer(const std::optional<QString> &porta) { guardar(portaServer, porta); }
+    void setTpAmb(int ambiente) { guardar(tpAmb, ambiente); }
+    void setCSC(const std::optional<QString> &valor) { guardar(csc, valor); }
+    void setIdToken(const std::optional<QString> &valor) { guardar(idToken, valor); }
+    void setCSCHomo(const std::optional<QString> &valor) { guardar(cscHomo, valor); }
+    void setIdTokenHomo(const std::optional<QString> &valor) { guardar(idTokenHomo, valor); }
+    void setXmlGerado(const std::optional<QString> &xml) { guardar(xmlGerado, xml); }
+    void setXmlAssinado(const std::optional<QString> &xml) { guardar(xmlAssinado, xml); }
+    void setExcChave(const QString &chave) { guardar(excChave, chave); }
+    void setExcProtocolo(const QString &protocolo) { guardar(excProtocolo, protocolo); }
+    void setExcJustificativa(const QString &justificativa) { guardar(excJustificativa, justificativa); }
     void setEmitente(const std::optional<QString> &cnpj, const std::optional<QString> &ie,
                      const std::optional<QString> &nome);
     void setEnderEmit(const Endereco &e);
@@ -164,20 +164,20 @@ public:
     // The third argument is accepted and ignored.
     void setNumeracao(const std::optional<QString> &numero, const std::optional<QString> &serie,
                       const std::optional<QString> &ignorado = std::nullopt);
-    void setCNF(const std::optional<QString> &valor);
+    void setCNF(const std::optional<QString> &valor) { guardar(cNF, valor); }
     void setDocSegurancaProd(const std::optional<QString> &numero, const std::optional<QString> &serie,
                              const std::optional<QString> &cNF, const std::optional<QString> &csc,
                              const std::optional<QString> &idToken, int ambiente);
     void setDocSegurancaHomo(const std::optional<QString> &numero, const std::optional<QString> &serie,
                              const std::optional<QString> &cNF, const std::optional<QString> &csc,
                              const std::optional<QString> &idToken, int ambiente);
-    void setCRT(int valor);
+    void setCRT(int valor) { guardar(crt, valor); }
     void setRespTec(const std::optional<QString> &cnpj, const std::optional<QString> &contato,
                     const std::optional<QString> &email, const std::optional<QString> &fone);
-    void setInfCplMensagem(const std::optional<QString> &texto);
-    void setProdutos(const QList<ProdutoItem> &itens);
-    void setChaveAcesso(const std::optional<QString> &chave);
-    void setPagamentos(const QList<PagamentoItem> &itens);
+    void setInfCplMensagem(const std::optional<QString> &texto) { guardar(infCplMensagem, texto); }
+    void setProdutos(const QList<ProdutoItem> &itens) { guardar(produtos, itens); }
+    void setChaveAcesso(const std::optional<QString> &chave) { guardar(chaveAcesso, chave); }
+    void setPagamentos(const QList<PagamentoItem> &itens) { guardar(pagamentos, itens); }
     // Keeps nothing of the result; only notifies.
     void setRetornoDiagnostico(const RetornoTransmissao &retorno);
 
@@ -225,6 +225,12 @@ protected:
         notifyListeners();
     }
     void notifyListeners() { emit changed(); }
+    // What a setter of one field does: stores `valor` in `campo` unchanged, then notifies once.
+    template <class Campo, class Valor> void guardar(Campo &campo, const Valor &valor)
+    {
+        campo = valor;
+        notifyListeners();
+    }
     virtual QString justificativaPadrao() const = 0;
 };
 

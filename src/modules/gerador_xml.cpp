@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+using namespace dialogos_documento;
+
 TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoState &estado, QWidget *parent)
     : Tela(ctx, titulo, parent), m_estado(estado)
 {

@@ -11,6 +11,8 @@
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
 
+using namespace dialogos_documento;
+
 namespace {
 
 // The guard's check of an existing file. An error of the check itself does not stop the write: it

@@ -2,12 +2,6 @@
 
 #include "fiscal/chave_acesso.h"
 
-void NfceState::setRetornoXml(const std::optional<QString> &xml)
-{
-    retornoXml = xml;
-    notifyListeners();
-}
-
 void NfceState::setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
                                    std::optional<double> outrasDespesas, std::optional<double> seguro)
 {
@@ -15,12 +9,6 @@ void NfceState::setTotaisOpcionais(std::optional<double> desconto, std::optional
     vFrete = frete;
     vOutro = outrasDespesas;
     vSeg = seguro;
-    notifyListeners();
-}
-
-void NfceState::setTotaisFiscais(std::optional<double> totalNota, double)
-{
-    vNF = totalNota.value_or(0);
     notifyListeners();
 }
 

@@ -29,13 +29,16 @@ public:
     bool mesmosCampos(const DocumentoState &outra) const override;
     void assumir(const DocumentoState &copia) override;
 
-    void setRetornoXml(const std::optional<QString> &xml);
+    void setRetornoXml(const std::optional<QString> &xml) { guardar(retornoXml, xml); }
     // Keeps the document's discount, freight, other expenses and insurance.
     void setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
                             std::optional<double> outrasDespesas = std::nullopt,
                             std::optional<double> seguro = std::nullopt);
     // The imported note total (0 when absent); the second number is ignored.
-    void setTotaisFiscais(std::optional<double> totalNota, double ignorado = 0);
+    void setTotaisFiscais(std::optional<double> totalNota, double /*ignorado*/ = 0)
+    {
+        guardar(vNF, totalNota.value_or(0));
+    }
 
     // Clears the current document before an import or a new entry; the settings, the emitter,
     // the technician, the cancellation fields and cNF stay.

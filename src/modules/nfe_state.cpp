@@ -27,41 +27,6 @@ bool DadosNfe::mesmosValores(const DadosNfe &outra) const
                                    &DadosNfe::vIPI, &DadosNfe::vPIS, &DadosNfe::vCOFINS});
 }
 
-void NfeState::setNaturezaOperacao(const std::optional<QString> &texto)
-{
-    naturezaOperacao = texto;
-    notifyListeners();
-}
-
-#define EMISSOR_SETTER_INT(nome, campo)                                                                      \
-    void NfeState::nome(int v)                                                                               \
-    {                                                                                                        \
-        campo = v;                                                                                           \
-        notifyListeners();                                                                                   \
-    }
-EMISSOR_SETTER_INT(setTpNF, tpNF)
-EMISSOR_SETTER_INT(setIdDest, idDest)
-EMISSOR_SETTER_INT(setTpImp, tpImp)
-EMISSOR_SETTER_INT(setTpEmis, tpEmis)
-EMISSOR_SETTER_INT(setFinNFe, finNFe)
-EMISSOR_SETTER_INT(setIndFinal, indFinal)
-EMISSOR_SETTER_INT(setIndPres, indPres)
-EMISSOR_SETTER_INT(setIndIntermed, indIntermed)
-EMISSOR_SETTER_INT(setProcEmi, procEmi)
-#undef EMISSOR_SETTER_INT
-
-void NfeState::setIndInterRespTecCnpj(const std::optional<QString> &cnpj)
-{
-    indInterRespTecCnpj = cnpj;
-    notifyListeners();
-}
-
-void NfeState::setIndInteridToken(const std::optional<QString> &id)
-{
-    indInteridToken = id;
-    notifyListeners();
-}
-
 void NfeState::setTotaisFiscais(const TotaisFiscaisNfe &t)
 {
     vBC = t.vBC;

@@ -60,18 +60,18 @@ public:
     bool mesmosCampos(const DocumentoState &outra) const override;
     void assumir(const DocumentoState &copia) override;
 
-    void setNaturezaOperacao(const std::optional<QString> &texto);
-    void setTpNF(int v);
-    void setIdDest(int v);
-    void setTpImp(int v);
-    void setTpEmis(int v);
-    void setFinNFe(int v);
-    void setIndFinal(int v);
-    void setIndPres(int v);
-    void setIndIntermed(int v);
-    void setProcEmi(int v);
-    void setIndInterRespTecCnpj(const std::optional<QString> &cnpj);
-    void setIndInteridToken(const std::optional<QString> &id);
+    void setNaturezaOperacao(const std::optional<QString> &texto) { guardar(naturezaOperacao, texto); }
+    void setTpNF(int v) { guardar(tpNF, v); }
+    void setIdDest(int v) { guardar(idDest, v); }
+    void setTpImp(int v) { guardar(tpImp, v); }
+    void setTpEmis(int v) { guardar(tpEmis, v); }
+    void setFinNFe(int v) { guardar(finNFe, v); }
+    void setIndFinal(int v) { guardar(indFinal, v); }
+    void setIndPres(int v) { guardar(indPres, v); }
+    void setIndIntermed(int v) { guardar(indIntermed, v); }
+    void setProcEmi(int v) { guardar(procEmi, v); }
+    void setIndInterRespTecCnpj(const std::optional<QString> &cnpj) { guardar(indInterRespTecCnpj, cnpj); }
+    void setIndInteridToken(const std::optional<QString> &id) { guardar(indInteridToken, id); }
     // Each total into the field of its name; vICMS and vProd are ignored.
     void setTotaisFiscais(const TotaisFiscaisNfe &t);
     void setTransporte(const Transporte &t);

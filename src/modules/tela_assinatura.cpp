@@ -32,6 +32,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+using namespace dialogos_documento;
+
 namespace {
 
 // A scroll area without a frame around `conteudo`.

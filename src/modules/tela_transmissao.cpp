@@ -33,6 +33,8 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <QtDebug>
 
+using namespace dialogos_documento;
+
 namespace {
 
 // A one-line value cut with an ellipsis when it does not fit; the whole text is its tooltip.

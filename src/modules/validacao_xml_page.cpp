@@ -4,6 +4,7 @@
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_leitura.h"
+#include "modules/dialogo_ncm.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/gravacao_documento.h"
 #include "modules/documento_state.h"
@@ -12,7 +13,6 @@
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
-#include "ui/dialogo_ncm.h"
 #include "ui/fluxo_layout.h"
 #include "ui/navegacao.h"
 #include "ui/snack_bar.h"
@@ -31,6 +31,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+
+using namespace dialogos_documento;
 
 namespace {
 

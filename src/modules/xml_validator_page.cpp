@@ -5,6 +5,7 @@
 #include "fiscal/importacao_cfe.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_nfce.h"
+#include "modules/dialogo_ncm.h"
 #include "modules/dialogo_xml_bloqueado.h"
 #include "modules/entrada_dados_page.h"
 #include "modules/gravacao_documento.h"
@@ -14,7 +15,6 @@
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
-#include "ui/dialogo_ncm.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -22,6 +22,8 @@
 #include <QDateTime>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
+
+using namespace dialogos_documento;
 
 namespace {
 

@@ -1,11 +1,14 @@
 #include "ui/danfe_comum.h"
 
+#include "ui/campos.h"
 #include "ui/icones.h"
+#include "ui/pagina.h"
 #include "ui/tema.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QToolButton>
 
 namespace danfe_ui {
@@ -39,20 +42,11 @@ QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &es
     return r;
 }
 
-QLabel *seloAmbiente(bool homologacao)
+QFrame *divisorCartao()
 {
-    const QColor cor = homologacao ? QColor(0xD3, 0x2F, 0x2F) : verdeTotal;
-    const QColor fundo = homologacao ? QColor(0xFF, 0xEB, 0xEE) : QColor(0xE8, 0xF5, 0xE9);
-    auto *selo = new QLabel(homologacao ? QStringLiteral("HOMOLOGAÇÃO") : QStringLiteral("PRODUÇÃO"));
-    selo->setObjectName(QStringLiteral("ambiente"));
-    selo->setTextFormat(Qt::PlainText);
-    selo->setAlignment(Qt::AlignCenter);
-    selo->setStyleSheet(
-        QStringLiteral("QLabel { color: %1; background: %2; border: 1px solid %1; border-radius: 4px;"
-                       " padding: 4px 8px; font-weight: bold; font-size: 11px; }")
-            .arg(tema::css(cor), tema::css(fundo)));
-    selo->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    return selo;
+    QFrame *linha = divisor();
+    linha->setStyleSheet(QStringLiteral("background: #E0E0E0;"));
+    return linha;
 }
 
 QToolButton *botaoCopiar(const QString &dica)
@@ -98,10 +92,18 @@ void retirar(QWidget *antigo)
     antigo->deleteLater();
 }
 
-void fundoDoCorpo(QWidget *corpo)
+void substituir(QLayout *layout, QWidget *antigo, QWidget *novo)
 {
+    layout->replaceWidget(antigo, novo);
+    retirar(antigo);
+}
+
+void aparenciaDaTela(Pagina *tela)
+{
+    if (auto *titulo = tela->appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
+        titulo->setAlignment(Qt::AlignCenter);
     const QString cinza = tema::css(fundoCinza);
-    corpo->setStyleSheet(
+    tela->corpo()->setStyleSheet(
         QStringLiteral(
             "QWidget#corpoPagina, QWidget#conteudoRolavel, QScrollArea#rolagem { background: %1; }")
             .arg(cinza));

@@ -5,12 +5,14 @@
 #include <functional>
 
 class QFrame;
+class Pagina;
 class QLabel;
+class QLayout;
 class QToolButton;
 class QWidget;
 
-// Pieces that both DANFE screens draw: the paper-like card, labels in its fixed colours, the
-// environment badge, the copy button and the item pager.
+// Pieces that both DANFE screens draw: the paper-like card, labels in its fixed colours, its
+// dividers, the copy button and the item pager.
 namespace danfe_ui {
 
 inline const QColor indigoEscuro(0x1A, 0x23, 0x7E);
@@ -33,8 +35,8 @@ struct Estilo
 // A wrapping label of plain text (never read as markup).
 QLabel *rotulo(const QString &texto, const QString &objectName, const Estilo &estilo = {});
 
-// "HOMOLOGAÇÃO" in red on light red when `homologacao`, else "PRODUÇÃO" in green on light green.
-QLabel *seloAmbiente(bool homologacao);
+// A thin divider that stays visible on the white card in either scheme.
+QFrame *divisorCartao();
 
 QToolButton *botaoCopiar(const QString &dica = QString());
 
@@ -45,8 +47,10 @@ QWidget *paginador(int pagina, int paginas, const QString &texto, const std::fun
 // Takes a replaced part out of the screen at once (a button of it may be running the caller) and
 // deletes it later.
 void retirar(QWidget *antigo);
+// Puts `novo` in the place of `antigo` in `layout` and takes `antigo` out (retirar).
+void substituir(QLayout *layout, QWidget *antigo, QWidget *novo);
 
-// The background of a screen's body: light grey.
-void fundoDoCorpo(QWidget *corpo);
+// The look of a DANFE screen: its title centred in the app bar, its body light grey.
+void aparenciaDaTela(Pagina *tela);
 
 } // namespace danfe_ui

@@ -1,4 +1,4 @@
-#include "ui/dialogo_ncm.h"
+#include "modules/dialogo_ncm.h"
 
 #include "ui/dialogos.h"
 #include "ui/icones.h"
@@ -8,6 +8,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+namespace dialogos_documento {
 
 DialogoMaterial *_exibirAvisoNcmFaltante(QWidget *sobre, const QStringList &itens)
 {
@@ -37,3 +39,5 @@ DialogoMaterial *_exibirAvisoNcmFaltante(QWidget *sobre, const QStringList &iten
     abrirDialogo(dialogo);
     return dialogo;
 }
+
+} // namespace dialogos_documento
