@@ -112,23 +112,29 @@ class TstSolCancPage : public QObject
         const QString caminho = QDir(notas).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
         const QString csc = *e.cscHomo;
         const QString token = *e.idTokenHomo;
+        PedidoAssinatura assinatura{.xml = *e.xmlGerado,
+                                    .caminhoArquivoXml = caminho,
+                                    .caminhoCertificado = m_cert.pfx,
+                                    .senhaCertificado = m_cert.senha,
+                                    .csc = csc,
+                                    .idToken = token,
+                                    .ambiente = 2};
         const ResultadoAssinatura a =
-            nfe ? QCoro::waitFor(XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
-                                                             m_cert.pfx, 1, csc, token, m_cert.senha, 2,
-                                                             *e.xmlGerado))
-                : QCoro::waitFor(XmlSigner::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
-                                                          m_cert.pfx, 1, csc, token, m_cert.senha, 2,
-                                                          *e.xmlGerado));
+            nfe ? QCoro::waitFor(XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, std::move(assinatura)))
+                : QCoro::waitFor(XmlSigner::assinarViaApi(amb.rede, amb.instalacao, std::move(assinatura)));
         if (!a.sucesso || !a.xmlAssinado)
             qFatal("assinatura: %s", qPrintable(a.mensagem));
-        const QString porta = QString::number(servico.porta());
-        const QString ip = QStringLiteral("http://127.0.0.1");
+        PedidoTransmissao envio{.xmlAssinado = *a.xmlAssinado,
+                                .certificadoPath = m_cert.pfx,
+                                .senha = m_cert.senha,
+                                .tpAmb = 2,
+                                .idToken = token,
+                                .csc = csc,
+                                .caminhoXml = caminho,
+                                .portaServer = QString::number(servico.porta())};
         const RetornoTransmissao r =
-            nfe ? QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, *a.xmlAssinado, 1, QString(),
-                                                                 m_cert.pfx, m_cert.senha, 2, token, csc,
-                                                                 caminho, ip, porta))
-                : QCoro::waitFor(SefazTransmitter::transmitir(
-                      amb.rede, *a.xmlAssinado, m_cert.pfx, m_cert.senha, 2, token, csc, caminho, ip, porta));
+            nfe ? QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, std::move(envio)))
+                : QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(envio)));
         if (r.value(QStringLiteral("status")) != QLatin1String("100"))
             qFatal("transmissão: %s", qPrintable(r.value(QStringLiteral("motivo"))));
         return {chave, r.value(QStringLiteral("protocolo"))};
