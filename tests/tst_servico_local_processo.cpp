@@ -213,7 +213,7 @@ class TstServicoLocalProcesso : public QObject
     http::Resposta postar(quint16 porta, const char *caminho, const QByteArray &corpo)
     {
         return QCoro::waitFor(http::postar(
-            m_rede, QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
+            m_rede.proxy(), QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
             corpo, QByteArrayLiteral("application/json")));
     }
 
@@ -1056,7 +1056,7 @@ private slots:
             std::vector<QCoro::Task<http::Resposta>> envios;
             for (const Documento &d : lote)
                 envios.push_back(
-                    http::postar(m_rede,
+                    http::postar(m_rede.proxy(),
                                  QUrl(QStringLiteral("http://127.0.0.1:%1/api/TransmissaoNfe/enviarNFe")
                                           .arg(servico.porta())),
                                  pedidoTransmissao(d), QByteArrayLiteral("application/json")));

@@ -6,6 +6,7 @@
 #include "plataforma/caminhos.h"
 #include "plataforma/http.h"
 
+#include <QNetworkAccessManager>
 #include <QDebug>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -64,7 +65,7 @@ QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl ende
                                           QString prefixoStatus, std::chrono::milliseconds tempoLimite)
 {
     const http::Resposta resposta =
-        co_await http::postar(rede, endereco, corpo, QByteArrayLiteral("application/json"), tempoLimite);
+        co_await http::postar(rede.proxy(), endereco, corpo, QByteArrayLiteral("application/json"), tempoLimite);
     if (!resposta.respondeu)
         throw ErroTexto(resposta.falha);
     const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);

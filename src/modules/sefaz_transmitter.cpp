@@ -2,6 +2,7 @@
 
 #include "plataforma/http.h"
 
+#include <QNetworkAccessManager>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
@@ -86,7 +87,7 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rot
         co_return falha(QStringLiteral("endereço do serviço inválido: %1").arg(endereco));
 
     const http::Resposta resposta = co_await http::postar(
-        rede, url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
+        rede.proxy(), url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
     if (!resposta.respondeu)
         co_return falha(resposta.falha);
     // A UTF-8 reply goes to the parser as it came, once checked; another charset is re-encoded.

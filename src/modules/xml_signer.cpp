@@ -3,6 +3,7 @@
 #include "plataforma/http.h"
 #include "plataforma/instalacao.h"
 
+#include <QNetworkAccessManager>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -48,7 +49,7 @@ QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino de
     const QByteArray corpo = corpoRequisicao(destino, pedido);
     const QUrl url(destino.urlServico + destino.caminho, QUrl::StrictMode);
     const http::Resposta resposta =
-        co_await http::postar(rede, url, corpo, QByteArrayLiteral("application/json; charset=utf-8"));
+        co_await http::postar(rede.proxy(), url, corpo, QByteArrayLiteral("application/json; charset=utf-8"));
     if (!resposta.respondeu)
         co_return falhaDeConexao(resposta.falha);
 
