@@ -9,7 +9,7 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/codigo_barras.h"
-#include "ui/danfe_comum.h"
+#include "modules/danfe_comum.h"
 #include "ui/icones.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
