@@ -626,6 +626,46 @@ private slots:
         conferirAceito(xml, !nfe, {{"//ide/nNF", "123"}}, m_esquema);
     }
 
+    // The four expenses of the whole document typed on a form reach its totals, shared over the
+    // items, and its note total.
+    void formularioLevaAsDespesasDoDocumento_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+    void formularioLevaAsDespesasDoDocumento()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QDir().mkpath(notas);
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+        configurar(estado, 2, notas);
+        documentoMinimo(estado); // one item of 10.00, no payment
+        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
+                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
+        QTest::qWait(10);
+        digitar(p, "vFrete", "5.00");
+        digitar(p, "vDesc", "2.00");
+        digitar(p, "vSeg", "4.00");
+        digitar(p, "vOutro", "3.00");
+        clicar(p, "salvarXml");
+        QTRY_COMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
+        const QString xml =
+            QString::fromUtf8(ler(QDir(notas).filePath(QDir(notas).entryList(QDir::Files).constFirst())));
+        conferirAceito(xml, !nfe,
+                       {{"//ICMSTot/vFrete", "5.00"},
+                        {"//ICMSTot/vDesc", "2.00"},
+                        {"//ICMSTot/vSeg", "4.00"},
+                        {"//ICMSTot/vOutro", "3.00"},
+                        {"//det/prod/vSeg", "4.00"},
+                        {"//det/prod/vOutro", "3.00"},
+                        {"//ICMSTot/vNF", "20.00"},
+                        {"//pag/detPag/vPag", "20.00"}},
+                       m_esquema);
+    }
+
     // The forms hold at most the 990 items of a document, as the imports do.
     void formularioParaEm990Itens_data()
     {
