@@ -439,7 +439,7 @@ struct CasoImportacao
     QList<std::pair<QString, QString>> trocas; // in the fixture, each text must be there
     QString recusa;
     QList<Esperado> esperados = {};
-    bool editar = false; // "Importar TXT / Editar": a refusal opens no form
+    bool editar = false; // "Importar TXT / Editar" or "Importar CFeSAT / Editar": a refusal opens no form
 };
 
 QList<CasoImportacao> casosDeImportacao()
@@ -496,9 +496,20 @@ QList<CasoImportacao> casosDeImportacao()
         {"cfe emoji na descricao", Importacao::Cfe, {{"ARROZ TIPO 1 5KG", QStringLiteral("ARROZ 🍚")}}, "(xProd)"},
         {"cfe troco do pagamento acima do total",
          Importacao::Cfe,
-         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}},
+         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}, {"<vTroco>0.05</vTroco>", "<vTroco>39.55</vTroco>"}},
          {},
          {{"//pag/vTroco", "39.55"}}},
+        {"cfe troco que os pagamentos nao deixam",
+         Importacao::Cfe,
+         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}},
+         "(vTroco)"},
+        {"cfe total que os itens nao somam", Importacao::Cfe, {{"<vCFe>10.45</vCFe>", "<vCFe>10.50</vCFe>"}}, "(vCFe)"},
+        {"cfe editar total que os itens nao somam",
+         Importacao::Cfe,
+         {{"<vCFe>10.45</vCFe>", "<vCFe>25.00</vCFe>"}},
+         "(vCFe)",
+         {},
+         true},
         {"cfe CSOSN 201", Importacao::Cfe, {{"<CSOSN>102</CSOSN>", "<CSOSN>201</CSOSN>"}}, "CSOSN"},
     };
 }
@@ -571,7 +582,9 @@ private slots:
 
         QWidget *tela = nfe ? static_cast<QWidget *>(amb.abrir<XmlValidatorNfePage>())
                             : static_cast<QWidget *>(amb.abrir<XmlValidatorPage>());
-        clicar(tela, c.editar ? "importarTxtEditar" : txt ? "importarTxtValidarXml" : "importarCFeSatValidarXml");
+        const char *botao = txt ? (c.editar ? "importarTxtEditar" : "importarTxtValidarXml")
+                                : (c.editar ? "importarCFeSatEditar" : "importarCFeSatValidarXml");
+        clicar(tela, botao);
         QTRY_VERIFY(!amb.snackBars().isEmpty());
         if (c.editar)
             QCOMPARE(amb.paginaAtual(), tela); // no form opened
