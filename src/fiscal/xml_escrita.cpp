@@ -93,12 +93,6 @@ namespace {
     throw ErroAplicacao(mensagem);
 }
 
-// Money in cents, as the document writes it (two decimals, rounded as _round2).
-qint64 centavos(double x)
-{
-    return qint64(std::llround(_round2(x) * 100));
-}
-
 QString reais(qint64 c)
 {
     const qint64 a = c < 0 ? -c : c;
@@ -108,11 +102,19 @@ QString reais(qint64 c)
         .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-// The amount for a message, with a decimal comma as the screens write money.
+} // namespace
+
+qint64 centavos(double x)
+{
+    return qint64(std::llround(_round2(x) * 100));
+}
+
 QString reaisNaMensagem(qint64 c)
 {
     return reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
 }
+
+namespace {
 
 // A character for a message: the character itself and its code point.
 QString caractereNaMensagem(char32_t u)
@@ -653,12 +655,10 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
         doc.fechar("detPag");
     };
     doc.abrir("pag");
-    qint64 pago = 0;
     if (semPagamento) {
         detPag(QStringLiteral("90"), 0);
     } else if (lista.isEmpty()) {
         detPag(QStringLiteral("01"), vNF);
-        pago = vNF;
     } else {
         for (qsizetype n = 0; n < lista.size(); ++n) {
             const PagamentoItem &p = lista.at(n);
@@ -669,13 +669,20 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
                 recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
                             .arg(QString::number(n + 1), reaisNaMensagem(vPag)));
             detPag(tPag, vPag);
-            pago += vPag;
         }
     }
-    // What is paid beyond the note total is change.
-    if (pago > vNF)
-        doc.campo("vTroco", reais(pago - vNF));
+    if (const qint64 vTroco = semPagamento ? 0 : troco(lista, vNF); vTroco > 0)
+        doc.campo("vTroco", reais(vTroco));
     doc.fechar("pag");
+}
+
+qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF)
+{
+    // With no payment listed the one detPag is the note total itself.
+    qint64 pago = 0;
+    for (const PagamentoItem &p : lista)
+        pago += centavos(_toNum(valor(p, QStringLiteral("vPag"))));
+    return !lista.isEmpty() && pago > vNF ? pago - vNF : 0;
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)
