@@ -514,6 +514,27 @@ QList<CasoImportacao> casosDeImportacao()
     };
 }
 
+// The entry form of the model with one item of 10.00 and no payment, writing into `notas`.
+QWidget *abrirFormulario(Ambiente &amb, bool nfe, const QString &notas)
+{
+    QDir().mkpath(notas);
+    DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+    configurar(estado, 2, notas);
+    documentoMinimo(estado);
+    QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
+                     : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
+    QTest::qWait(10);
+    return p;
+}
+
+// The rows of a test run on both entry forms.
+void nosDoisFormularios()
+{
+    QTest::addColumn<bool>("nfe");
+    QTest::newRow("NFC-e") << false;
+    QTest::newRow("NF-e") << true;
+}
+
 } // namespace
 
 class TstDocumentoAceito : public QObject
@@ -602,24 +623,14 @@ private slots:
     }
 
     // The entry forms: a refused field leaves no file and says which field it was.
-    void formularioRecusaSemGravar_data()
-    {
-        QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
-    }
+    void formularioRecusaSemGravar_data() { nosDoisFormularios(); }
     void formularioRecusaSemGravar()
     {
         QFETCH(bool, nfe);
         Ambiente amb;
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-        configurar(estado, 2, notas);
-        documentoMinimo(estado);
-        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
-                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
-        QTest::qWait(10);
+        QWidget *p = abrirFormulario(amb, nfe, notas);
+        const DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
         digitar(p, "nNF", "12A3");
         clicar(p, "salvarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
@@ -641,24 +652,13 @@ private slots:
 
     // The four expenses of the whole document typed on a form reach its totals, shared over the
     // items, and its note total.
-    void formularioLevaAsDespesasDoDocumento_data()
-    {
-        QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
-    }
+    void formularioLevaAsDespesasDoDocumento_data() { nosDoisFormularios(); }
     void formularioLevaAsDespesasDoDocumento()
     {
         QFETCH(bool, nfe);
         Ambiente amb;
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-        configurar(estado, 2, notas);
-        documentoMinimo(estado); // one item of 10.00, no payment
-        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
-                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
-        QTest::qWait(10);
+        QWidget *p = abrirFormulario(amb, nfe, notas); // one item of 10.00, no payment
         digitar(p, "vFrete", "5.00");
         digitar(p, "vDesc", "2.00");
         digitar(p, "vSeg", "4.00");
@@ -680,12 +680,7 @@ private slots:
     }
 
     // The forms hold at most the 990 items of a document, as the imports do.
-    void formularioParaEm990Itens_data()
-    {
-        QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
-    }
+    void formularioParaEm990Itens_data() { nosDoisFormularios(); }
     void formularioParaEm990Itens()
     {
         QFETCH(bool, nfe);
