@@ -644,6 +644,27 @@ void ibsCbsItem(Documento &doc, const ValoresItem &v)
     doc.fixo("</gCBS></gIBSCBS></IBSCBS>");
 }
 
+namespace {
+
+// What a money element of the layout holds (TDec_1302, 13 integer digits), in cents.
+constexpr qint64 limiteDoLeiaute = 1'000'000'000'000'000;
+
+// The amount of payment `n` in cents; ErroAplicacao naming it when it is negative or beyond the
+// layout.
+qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
+{
+    const double lidoDoPagamento = _toNum(valor(p, QStringLiteral("vPag")));
+    if (!(std::fabs(lidoDoPagamento) * 100 < double(limiteDoLeiaute)))
+        recusar(QStringLiteral("Valor do pagamento %1 (vPag) acima do que o leiaute admite (13 dígitos inteiros).")
+                    .arg(n));
+    const qint64 vPag = centavos(lidoDoPagamento);
+    if (vPag < 0)
+        recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.").arg(QString::number(n), reaisNaMensagem(vPag)));
+    return vPag;
+}
+
+} // namespace
+
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag, bool semPagamento)
 {
     const auto detPag = [&](const QString &tPag, qint64 vPag) {
@@ -654,6 +675,8 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
         doc.campo("vPag", reais(vPag));
         doc.fechar("detPag");
     };
+    // The payments are checked, and the change found, before anything of the group is written.
+    const qint64 vTroco = semPagamento ? 0 : troco(lista, vNF);
     doc.abrir("pag");
     if (semPagamento) {
         detPag(QStringLiteral("90"), 0);
@@ -664,25 +687,29 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
             const PagamentoItem &p = lista.at(n);
             const QString tPag = codigo(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
                                         QStringLiteral("Forma do pagamento %1 (tPag)").arg(n + 1), 2, 2);
-            const qint64 vPag = centavos(_toNum(valor(p, QStringLiteral("vPag"))));
-            if (vPag < 0)
-                recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
-                            .arg(QString::number(n + 1), reaisNaMensagem(vPag)));
-            detPag(tPag, vPag);
+            detPag(tPag, valorDoPagamento(p, n + 1));
         }
     }
-    if (const qint64 vTroco = semPagamento ? 0 : troco(lista, vNF); vTroco > 0)
+    if (vTroco > 0)
         doc.campo("vTroco", reais(vTroco));
     doc.fechar("pag");
 }
 
 qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF)
 {
-    // With no payment listed the one detPag is the note total itself.
+    if (lista.size() > 100)
+        recusar(QStringLiteral("Pagamentos (detPag): a nota tem %1; o máximo por nota é 100.").arg(lista.size()));
+    // With no payment listed the one detPag is the note total itself. At most 100 amounts within
+    // the layout: the sum fits.
     qint64 pago = 0;
-    for (const PagamentoItem &p : lista)
-        pago += centavos(_toNum(valor(p, QStringLiteral("vPag"))));
-    return !lista.isEmpty() && pago > vNF ? pago - vNF : 0;
+    for (qsizetype n = 0; n < lista.size(); ++n)
+        pago += valorDoPagamento(lista.at(n), n + 1);
+    const qint64 vTroco = !lista.isEmpty() && pago > vNF ? pago - vNF : 0;
+    if (vTroco >= limiteDoLeiaute)
+        recusar(QStringLiteral("Troco (vTroco) de %1 acima do que o leiaute admite (13 dígitos inteiros): os "
+                               "pagamentos passam do total da nota.")
+                    .arg(reaisNaMensagem(vTroco)));
+    return vTroco;
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)

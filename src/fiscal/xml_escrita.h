@@ -185,7 +185,9 @@ void totais(Documento &doc, const TotaisIcms &icms, const SomasItens &somas);
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag,
                 bool semPagamento);
 // The change (vTroco) that `pagamentos` writes for a list of payments and the note total, in cents:
-// what the payments pass the total by, 0 when they do not or none is listed.
+// what the payments pass the total by, 0 when they do not or none is listed. More than the 100
+// payments of a document, a payment that is negative or beyond the layout's 13 integer digits, and
+// a change beyond them are refused, naming the field.
 qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF);
 
 // infAdic with infCpl (at most 5000 characters), left out when the text is empty or blank.
