@@ -245,6 +245,50 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "100,00"}}}); },
          {},
          {{"//pag/vTroco", "34.70"}}},
+        {"total dos produtos acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos(QList<ProdutoItem>(2, itemSimples("60000", "100000000")));
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vProd)"},
+        {"frete do documento acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             totais(e, {.vFrete = 12345678901234});
+             e.setPagamentos({});
+         },
+         "(vFrete)"},
+        {"total da nota acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("90000", "100000000")});
+             totais(e, {.vFrete = 9000000000000});
+             e.setPagamentos({});
+         },
+         "(vNF)"},
+        {"total com IBS e CBS acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("99500", "100000000")});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vNFTot)"},
+        {"base do ICMS acima do leiaute",
+         nfes,
+         [](DocumentoState &e) {
+             ProdutoItem item = itemSimples("1", "100");
+             item["csosn"] = "900";
+             item["vBCICMS"] = "12345678901234";
+             item["pICMS"] = "18";
+             item["vICMS"] = "18";
+             e.setProdutos({item});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vBC)"},
         {"pagamento acima do leiaute",
          todas,
          [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "12345678901234,00"}}}); },
