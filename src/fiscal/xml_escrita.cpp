@@ -116,6 +116,28 @@ QString reaisNaMensagem(qint64 c)
 
 namespace {
 
+// What a money element of the layout holds (TDec_1302, 13 integer digits), in cents.
+constexpr qint64 limiteDoLeiaute = 1'000'000'000'000'000;
+
+// A total the document writes, in cents, within what the layout holds; ErroAplicacao naming it
+// otherwise.
+qint64 noLeiaute(qint64 valor, const QString &campo)
+{
+    if (valor >= limiteDoLeiaute || valor <= -limiteDoLeiaute)
+        recusar(QStringLiteral("%1 de %2 acima do que o leiaute admite (13 dígitos inteiros).")
+                    .arg(campo, reaisNaMensagem(valor)));
+    return valor;
+}
+
+// An amount typed or read, in cents, within what the layout holds; ErroAplicacao naming it
+// otherwise (the amount itself may be beyond what cents can count).
+qint64 centavosNoLeiaute(double valor, const QString &campo)
+{
+    if (!(std::fabs(valor) * 100 < double(limiteDoLeiaute)))
+        recusar(QStringLiteral("%1 acima do que o leiaute admite (13 dígitos inteiros).").arg(campo));
+    return centavos(valor);
+}
+
 // A character for a message: the character itself and its code point.
 QString caractereNaMensagem(char32_t u)
 {
@@ -374,7 +396,8 @@ ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
         {"vDesc", &ValoresItem::vDesc},
         {"vOutro", &ValoresItem::vOutro}};
     for (const auto &[chave, membro] : despesas) {
-        const qint64 c = centavos(_toNum(valor(item, QLatin1String(chave))));
+        const qint64 c =
+            centavosNoLeiaute(_toNum(valor(item, QLatin1String(chave))), QLatin1String(chave) + noItem(n));
         if (c < 0)
             recusar(QStringLiteral("%1%2 negativo: %3.").arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
         r.*membro = c;
@@ -420,6 +443,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
         pesos.append(r.valores.constLast().vProd);
         r.totais.vProd += r.valores.constLast().vProd;
     }
+    noLeiaute(r.totais.vProd, QStringLiteral("Total dos produtos (vProd)"));
 
     // Each expense total is the sum of the items' shares; a declared total the items do not carry
     // whole is apportioned over them.
@@ -437,7 +461,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
     };
     for (const auto &x : despesas) {
         const QString campo = QString::fromUtf8(x.campo);
-        const qint64 declarado = centavos(x.declarado.value_or(0));
+        const qint64 declarado = centavosNoLeiaute(x.declarado.value_or(0), campo);
         if (declarado < 0)
             recusar(QStringLiteral("%1 negativo: %2.").arg(campo, reaisNaMensagem(declarado)));
         qint64 dosItens = 0;
@@ -452,7 +476,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
                 r.valores[i].*x.membro += partes.at(i);
             dosItens = declarado;
         }
-        r.totais.*x.total = dosItens;
+        r.totais.*x.total = noLeiaute(dosItens, campo);
     }
 
     const struct
@@ -463,21 +487,22 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
                     {"Imposto de importação (vII)", d.vII},         {"IPI (vIPI)", d.vIPI},
                     {"PIS (vPIS)", d.vPIS},                         {"COFINS (vCOFINS)", d.vCOFINS}};
     for (const auto &x : semItens) {
-        const qint64 declarado = centavos(x.declarado.value_or(0));
+        const qint64 declarado = centavosNoLeiaute(x.declarado.value_or(0), QString::fromUtf8(x.campo));
         if (declarado != 0)
             recusar(QStringLiteral("%1 informado de %2, mas nenhum item da nota leva esse valor: os itens são "
                                    "emitidos sem ele. Deixe o total em 0,00.")
                         .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
     }
 
-    r.totais.vBC = centavos(icms900.value(QStringLiteral("vBC")));
-    r.totais.vICMS = centavos(icms900.value(QStringLiteral("vICMS")));
+    r.totais.vBC = centavosNoLeiaute(icms900.value(QStringLiteral("vBC")), QStringLiteral("Base de cálculo do ICMS (vBC)"));
+    r.totais.vICMS = centavosNoLeiaute(icms900.value(QStringLiteral("vICMS")), QStringLiteral("ICMS (vICMS)"));
     const TotaisIcms &t = r.totais;
     r.totais.vNF = t.vProd - t.vDesc + t.vFrete + t.vSeg + t.vOutro;
     if (t.vNF < 0)
         recusar(QStringLiteral("Desconto (vDesc) de %1 maior que o valor dos produtos e despesas (%2).")
                     .arg(reaisNaMensagem(t.vDesc), reaisNaMensagem(t.vNF + t.vDesc)));
-    const qint64 vNFDeclarado = centavos(d.vNF.value_or(0));
+    noLeiaute(t.vNF, QStringLiteral("Total da nota (vNF)"));
+    const qint64 vNFDeclarado = centavosNoLeiaute(d.vNF.value_or(0), QStringLiteral("Total da nota (vNF)"));
     if (vNFDeclarado > 0 && vNFDeclarado != t.vNF)
         recusar(QStringLiteral("Total da nota (vNF) informado de %1 difere do somatório dos itens (%2).")
                     .arg(reaisNaMensagem(vNFDeclarado), reaisNaMensagem(t.vNF)));
@@ -488,6 +513,8 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
         r.somas.M += v.m;
         r.somas.C += v.c;
     }
+    noLeiaute(centavos(r.somas.B + r.somas.U + r.somas.M + r.somas.C),
+              QStringLiteral("Total da nota com IBS e CBS (vNFTot)"));
     return r;
 }
 
@@ -646,18 +673,12 @@ void ibsCbsItem(Documento &doc, const ValoresItem &v)
 
 namespace {
 
-// What a money element of the layout holds (TDec_1302, 13 integer digits), in cents.
-constexpr qint64 limiteDoLeiaute = 1'000'000'000'000'000;
-
 // The amount of payment `n` in cents; ErroAplicacao naming it when it is negative or beyond the
 // layout.
 qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
 {
-    const double lidoDoPagamento = _toNum(valor(p, QStringLiteral("vPag")));
-    if (!(std::fabs(lidoDoPagamento) * 100 < double(limiteDoLeiaute)))
-        recusar(QStringLiteral("Valor do pagamento %1 (vPag) acima do que o leiaute admite (13 dígitos inteiros).")
-                    .arg(n));
-    const qint64 vPag = centavos(lidoDoPagamento);
+    const qint64 vPag = centavosNoLeiaute(_toNum(valor(p, QStringLiteral("vPag"))),
+                                          QStringLiteral("Valor do pagamento %1 (vPag)").arg(n));
     if (vPag < 0)
         recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.").arg(QString::number(n), reaisNaMensagem(vPag)));
     return vPag;
@@ -704,12 +725,7 @@ qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF)
     qint64 pago = 0;
     for (qsizetype n = 0; n < lista.size(); ++n)
         pago += valorDoPagamento(lista.at(n), n + 1);
-    const qint64 vTroco = !lista.isEmpty() && pago > vNF ? pago - vNF : 0;
-    if (vTroco >= limiteDoLeiaute)
-        recusar(QStringLiteral("Troco (vTroco) de %1 acima do que o leiaute admite (13 dígitos inteiros): os "
-                               "pagamentos passam do total da nota.")
-                    .arg(reaisNaMensagem(vTroco)));
-    return vTroco;
+    return noLeiaute(!lista.isEmpty() && pago > vNF ? pago - vNF : 0, QStringLiteral("Troco (vTroco)"));
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)
