@@ -301,11 +301,15 @@ QList<Caso> casos()
          "(vTroco)"},
         {"101 pagamentos",
          todas,
-         [](DocumentoState &e) { e.setPagamentos(QList<PagamentoItem>(101, {{"tPag", "01"}, {"vPag", "0,01"}})); },
+         [](DocumentoState &e) {
+             e.setPagamentos(QList<PagamentoItem>(101, {{"tPag", "01"}, {"vPag", "0,01"}}));
+         },
          "(detPag)"},
         {"100 pagamentos",
          todas,
-         [](DocumentoState &e) { e.setPagamentos(QList<PagamentoItem>(100, {{"tPag", "01"}, {"vPag", "10,00"}})); },
+         [](DocumentoState &e) {
+             e.setPagamentos(QList<PagamentoItem>(100, {{"tPag", "01"}, {"vPag", "10,00"}}));
+         },
          {},
          {{"count(//pag/detPag)", "100"}, {"boolean(//pag/vTroco)", "true"}}},
         {"preco unitario com cinco casas",
@@ -566,7 +570,10 @@ QList<CasoImportacao> casosDeImportacao()
          Importacao::Cfe,
          {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}},
          "(vTroco)"},
-        {"cfe total que os itens nao somam", Importacao::Cfe, {{"<vCFe>10.45</vCFe>", "<vCFe>10.50</vCFe>"}}, "(vCFe)"},
+        {"cfe total que os itens nao somam",
+         Importacao::Cfe,
+         {{"<vCFe>10.45</vCFe>", "<vCFe>10.50</vCFe>"}},
+         "(vCFe)"},
         {"cfe editar total que os itens nao somam",
          Importacao::Cfe,
          {{"<vCFe>10.45</vCFe>", "<vCFe>25.00</vCFe>"}},

@@ -69,17 +69,19 @@ void conferirTotaisDoCfe(const NfceState &estado, const pugi::xml_node &infCFe)
     if (vCFe) {
         const qint64 total = escrita::centavos(_toNum(leitura::textoDe(vCFe)));
         if (total != vNF)
-            throw ErroAplicacao(QStringLiteral("Total do CF-e SAT (vCFe) de %1 difere do somatório dos itens (%2).")
-                                    .arg(escrita::reaisNaMensagem(total), escrita::reaisNaMensagem(vNF)));
+            throw ErroAplicacao(
+                QStringLiteral("Total do CF-e SAT (vCFe) de %1 difere do somatório dos itens (%2).")
+                    .arg(escrita::reaisNaMensagem(total), escrita::reaisNaMensagem(vNF)));
     }
     if (vTroco) {
         const qint64 informado = escrita::centavos(_toNum(leitura::textoDe(vTroco)));
         const qint64 devido = escrita::troco(estado.pagamentos, vNF);
         if (informado != devido)
-            throw ErroAplicacao(QStringLiteral("Troco do CF-e SAT (vTroco) de %1 difere do que os pagamentos deixam "
-                                               "acima do total da nota de %2 (%3).")
-                                    .arg(escrita::reaisNaMensagem(informado), escrita::reaisNaMensagem(vNF),
-                                         escrita::reaisNaMensagem(devido)));
+            throw ErroAplicacao(
+                QStringLiteral("Troco do CF-e SAT (vTroco) de %1 difere do que os pagamentos deixam "
+                               "acima do total da nota de %2 (%3).")
+                    .arg(escrita::reaisNaMensagem(informado), escrita::reaisNaMensagem(vNF),
+                         escrita::reaisNaMensagem(devido)));
     }
 }
 

@@ -494,8 +494,10 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
                         .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
     }
 
-    r.totais.vBC = centavosNoLeiaute(icms900.value(QStringLiteral("vBC")), QStringLiteral("Base de cálculo do ICMS (vBC)"));
-    r.totais.vICMS = centavosNoLeiaute(icms900.value(QStringLiteral("vICMS")), QStringLiteral("ICMS (vICMS)"));
+    r.totais.vBC = centavosNoLeiaute(icms900.value(QStringLiteral("vBC")),
+                                     QStringLiteral("Base de cálculo do ICMS (vBC)"));
+    r.totais.vICMS =
+        centavosNoLeiaute(icms900.value(QStringLiteral("vICMS")), QStringLiteral("ICMS (vICMS)"));
     const TotaisIcms &t = r.totais;
     r.totais.vNF = t.vProd - t.vDesc + t.vFrete + t.vSeg + t.vOutro;
     if (t.vNF < 0)
@@ -680,7 +682,8 @@ qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
     const qint64 vPag = centavosNoLeiaute(_toNum(valor(p, QStringLiteral("vPag"))),
                                           QStringLiteral("Valor do pagamento %1 (vPag)").arg(n));
     if (vPag < 0)
-        recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.").arg(QString::number(n), reaisNaMensagem(vPag)));
+        recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
+                    .arg(QString::number(n), reaisNaMensagem(vPag)));
     return vPag;
 }
 
@@ -719,7 +722,8 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
 qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF)
 {
     if (lista.size() > 100)
-        recusar(QStringLiteral("Pagamentos (detPag): a nota tem %1; o máximo por nota é 100.").arg(lista.size()));
+        recusar(
+            QStringLiteral("Pagamentos (detPag): a nota tem %1; o máximo por nota é 100.").arg(lista.size()));
     // With no payment listed the one detPag is the note total itself. At most 100 amounts within
     // the layout: the sum fits.
     qint64 pago = 0;

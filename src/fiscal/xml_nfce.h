@@ -28,10 +28,10 @@ struct VarianteNfce
 
 // The NFC-e (model 65, layout 4.00) of the state as document text, without signature and QR code,
 // emitted at `dhEmi`. Once the document is written, the state keeps the access key made of the
-// numbering it writes (which notifies); otherwise it only reads. Fallbacks of the emitter and the technician come
-// from the installation. A state that cannot be written as a document the tax authority accepts
-// (a number, text or total outside the layout, totals that the items do not make) stops it:
-// ErroAplicacao naming the field, and nothing is changed.
+// numbering it writes (which notifies); otherwise it only reads. Fallbacks of the emitter and the
+// technician come from the installation. A state that cannot be written as a document the tax
+// authority accepts (a number, text or total outside the layout, totals that the items do not
+// make) stops it: ErroAplicacao naming the field, and nothing is changed.
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante = VarianteNfce::entradaDados());
 
