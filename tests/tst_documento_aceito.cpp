@@ -245,6 +245,73 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "100,00"}}}); },
          {},
          {{"//pag/vTroco", "34.70"}}},
+        {"total dos produtos acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos(QList<ProdutoItem>(2, itemSimples("60000", "100000000")));
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vProd)"},
+        {"frete do documento acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             totais(e, {.vFrete = 12345678901234});
+             e.setPagamentos({});
+         },
+         "(vFrete)"},
+        {"total da nota acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("90000", "100000000")});
+             totais(e, {.vFrete = 9000000000000});
+             e.setPagamentos({});
+         },
+         "(vNF)"},
+        {"total com IBS e CBS acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("99500", "100000000")});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vNFTot)"},
+        {"base do ICMS acima do leiaute",
+         nfes,
+         [](DocumentoState &e) {
+             ProdutoItem item = itemSimples("1", "100");
+             item["csosn"] = "900";
+             item["vBCICMS"] = "12345678901234";
+             item["pICMS"] = "18";
+             item["vICMS"] = "18";
+             e.setProdutos({item});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         "(vBC)"},
+        {"pagamento acima do leiaute",
+         todas,
+         [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "12345678901234,00"}}}); },
+         "(vPag)"},
+        {"troco acima do leiaute",
+         todas,
+         [](DocumentoState &e) {
+             e.setPagamentos(QList<PagamentoItem>(2, {{"tPag", "01"}, {"vPag", "9999999999999,99"}}));
+         },
+         "(vTroco)"},
+        {"101 pagamentos",
+         todas,
+         [](DocumentoState &e) {
+             e.setPagamentos(QList<PagamentoItem>(101, {{"tPag", "01"}, {"vPag", "0,01"}}));
+         },
+         "(detPag)"},
+        {"100 pagamentos",
+         todas,
+         [](DocumentoState &e) {
+             e.setPagamentos(QList<PagamentoItem>(100, {{"tPag", "01"}, {"vPag", "10,00"}}));
+         },
+         {},
+         {{"count(//pag/detPag)", "100"}, {"boolean(//pag/vTroco)", "true"}}},
         {"preco unitario com cinco casas",
          todas,
          [](DocumentoState &e) { e.setProdutos({itemSimples("1000", "0,33333")}); },
@@ -439,7 +506,7 @@ struct CasoImportacao
     QList<std::pair<QString, QString>> trocas; // in the fixture, each text must be there
     QString recusa;
     QList<Esperado> esperados = {};
-    bool editar = false; // "Importar TXT / Editar": a refusal opens no form
+    bool editar = false; // "Importar TXT / Editar" or "Importar CFeSAT / Editar": a refusal opens no form
 };
 
 QList<CasoImportacao> casosDeImportacao()
@@ -496,11 +563,46 @@ QList<CasoImportacao> casosDeImportacao()
         {"cfe emoji na descricao", Importacao::Cfe, {{"ARROZ TIPO 1 5KG", QStringLiteral("ARROZ 🍚")}}, "(xProd)"},
         {"cfe troco do pagamento acima do total",
          Importacao::Cfe,
-         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}},
+         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}, {"<vTroco>0.05</vTroco>", "<vTroco>39.55</vTroco>"}},
          {},
          {{"//pag/vTroco", "39.55"}}},
+        {"cfe troco que os pagamentos nao deixam",
+         Importacao::Cfe,
+         {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}},
+         "(vTroco)"},
+        {"cfe total que os itens nao somam",
+         Importacao::Cfe,
+         {{"<vCFe>10.45</vCFe>", "<vCFe>10.50</vCFe>"}},
+         "(vCFe)"},
+        {"cfe editar total que os itens nao somam",
+         Importacao::Cfe,
+         {{"<vCFe>10.45</vCFe>", "<vCFe>25.00</vCFe>"}},
+         "(vCFe)",
+         {},
+         true},
         {"cfe CSOSN 201", Importacao::Cfe, {{"<CSOSN>102</CSOSN>", "<CSOSN>201</CSOSN>"}}, "CSOSN"},
     };
+}
+
+// The entry form of the model with one item of 10.00 and no payment, writing into `notas`.
+QWidget *abrirFormulario(Ambiente &amb, bool nfe, const QString &notas)
+{
+    QDir().mkpath(notas);
+    DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+    configurar(estado, 2, notas);
+    documentoMinimo(estado);
+    QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
+                     : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
+    QTest::qWait(10);
+    return p;
+}
+
+// The rows of a test run on both entry forms.
+void nosDoisFormularios()
+{
+    QTest::addColumn<bool>("nfe");
+    QTest::newRow("NFC-e") << false;
+    QTest::newRow("NF-e") << true;
 }
 
 } // namespace
@@ -571,7 +673,9 @@ private slots:
 
         QWidget *tela = nfe ? static_cast<QWidget *>(amb.abrir<XmlValidatorNfePage>())
                             : static_cast<QWidget *>(amb.abrir<XmlValidatorPage>());
-        clicar(tela, c.editar ? "importarTxtEditar" : txt ? "importarTxtValidarXml" : "importarCFeSatValidarXml");
+        const char *botao = txt ? (c.editar ? "importarTxtEditar" : "importarTxtValidarXml")
+                                : (c.editar ? "importarCFeSatEditar" : "importarCFeSatValidarXml");
+        clicar(tela, botao);
         QTRY_VERIFY(!amb.snackBars().isEmpty());
         if (c.editar)
             QCOMPARE(amb.paginaAtual(), tela); // no form opened
@@ -589,24 +693,14 @@ private slots:
     }
 
     // The entry forms: a refused field leaves no file and says which field it was.
-    void formularioRecusaSemGravar_data()
-    {
-        QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
-    }
+    void formularioRecusaSemGravar_data() { nosDoisFormularios(); }
     void formularioRecusaSemGravar()
     {
         QFETCH(bool, nfe);
         Ambiente amb;
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-        configurar(estado, 2, notas);
-        documentoMinimo(estado);
-        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
-                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
-        QTest::qWait(10);
+        QWidget *p = abrirFormulario(amb, nfe, notas);
+        const DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
         digitar(p, "nNF", "12A3");
         clicar(p, "salvarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
@@ -626,13 +720,37 @@ private slots:
         conferirAceito(xml, !nfe, {{"//ide/nNF", "123"}}, m_esquema);
     }
 
-    // The forms hold at most the 990 items of a document, as the imports do.
-    void formularioParaEm990Itens_data()
+    // The four expenses of the whole document typed on a form reach its totals, shared over the
+    // items, and its note total.
+    void formularioLevaAsDespesasDoDocumento_data() { nosDoisFormularios(); }
+    void formularioLevaAsDespesasDoDocumento()
     {
-        QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QWidget *p = abrirFormulario(amb, nfe, notas); // one item of 10.00, no payment
+        digitar(p, "vFrete", "5.00");
+        digitar(p, "vDesc", "2.00");
+        digitar(p, "vSeg", "4.00");
+        digitar(p, "vOutro", "3.00");
+        clicar(p, "salvarXml");
+        QTRY_COMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
+        const QString xml =
+            QString::fromUtf8(ler(QDir(notas).filePath(QDir(notas).entryList(QDir::Files).constFirst())));
+        conferirAceito(xml, !nfe,
+                       {{"//ICMSTot/vFrete", "5.00"},
+                        {"//ICMSTot/vDesc", "2.00"},
+                        {"//ICMSTot/vSeg", "4.00"},
+                        {"//ICMSTot/vOutro", "3.00"},
+                        {"//det/prod/vSeg", "4.00"},
+                        {"//det/prod/vOutro", "3.00"},
+                        {"//ICMSTot/vNF", "20.00"},
+                        {"//pag/detPag/vPag", "20.00"}},
+                       m_esquema);
     }
+
+    // The forms hold at most the 990 items of a document, as the imports do.
+    void formularioParaEm990Itens_data() { nosDoisFormularios(); }
     void formularioParaEm990Itens()
     {
         QFETCH(bool, nfe);

@@ -812,7 +812,9 @@ QList<ImportacaoHostil> listaImportacoesHostis()
                                {"<vUnCom>3.50</vUnCom>", "<vUnCom>0.335</vUnCom>"},
                                {"<qCom>1,5</qCom>", "<qCom>3</qCom>"},
                                {"<vUnCom>2.3</vUnCom>", "<vUnCom>0,335</vUnCom>"},
-                               {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"}}));
+                               {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"},
+                               {"<vCFe>10.45</vCFe>", "<vCFe>2.02</vCFe>"},
+                               {"<vTroco>0.05</vTroco>", "<vTroco>8.48</vTroco>"}}));
          },
          {{"//ide/serie", QStringLiteral("4")},
           {"//emit/xNome", QStringLiteral("PADARIA <SÃO> JOÃO & CIA")},

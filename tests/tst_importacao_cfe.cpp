@@ -200,6 +200,11 @@ private slots:
         const qsizetype fimDet = venda().indexOf(QLatin1String("<total>"));
         QString xml = venda();
         xml.replace(inicio, fimDet - inicio, det.repeated(itens));
+        // Totals and payment of the sale of that many items of 1.00.
+        const QString total = QString::number(itens) + QStringLiteral(".00");
+        xml = teste::comTrocas(xml, {{"<vCFe>10.45</vCFe>", "<vCFe>" + total + "</vCFe>"},
+                                     {"<vMP>10.5</vMP>", "<vMP>" + total + "</vMP>"},
+                                     {"<vTroco>0.05</vTroco>", "<vTroco>0.00</vTroco>"}});
         NfceState s;
         s.nNF = QStringLiteral("anterior");
         const QString erro = erroDe(xml, fim, s);

@@ -227,7 +227,12 @@ class TstServicoLocalProcesso : public QObject
 
     Documento assinarEGravar(quint16 porta, int nNF, const QString &pastaNotas)
     {
-        const QJsonObject pedido{{QStringLiteral("xmlOriginal"), nfeNumero(nNF)},
+        return assinarEGravar(porta, nfeNumero(nNF), pastaNotas);
+    }
+
+    Documento assinarEGravar(quint16 porta, const QString &xml, const QString &pastaNotas)
+    {
+        const QJsonObject pedido{{QStringLiteral("xmlOriginal"), xml},
                                  {QStringLiteral("certificadoTipo"), 1},
                                  {QStringLiteral("caminhoCertificado"), m_cert.pfx},
                                  {QStringLiteral("senhaCertificado"), m_cert.senha}};
@@ -350,6 +355,66 @@ private slots:
                     .value(QStringLiteral("motivo"))
                     .toString()
                     .contains(QStringLiteral("/api/Outra/rota")));
+    }
+
+    // What the service says reaches the application as UTF-8, whole: a text with accents comes as
+    // its own UTF-8 bytes in the JSON body, never as the UTF-8 of a Latin-1 reading of them ("mÃªs").
+    void textosChegamEmUtf8()
+    {
+        Bancada b(m_pasta.filePath(QStringLiteral("utf8")));
+        QVERIFY(b.servico.iniciar());
+        const quint16 porta = b.servico.porta();
+        // An NF-e whose key names June while its dhEmi says July.
+        const Documento doOutroMes = assinarEGravar(
+            porta,
+            nfeNumero(8001).replace(QLatin1String("<dhEmi>2025-06-"), QLatin1String("<dhEmi>2025-07-")),
+            b.notas);
+        QVERIFY(!doOutroMes.chave.isEmpty());
+        const QString semCertificado = m_pasta.filePath(QStringLiteral("utf8/não existe.pfx"));
+        struct Caso
+        {
+            const char *nome;
+            const char *caminho;
+            QByteArray corpo;
+            QStringList trechos;
+        };
+        const QList<Caso> casos{
+            {"corpo que não é JSON",
+             "/api/Assinatura/assinar",
+             "isto não é JSON",
+             {QStringLiteral("O corpo da requisição não é um objeto JSON válido.")}},
+            {"certificado que não existe",
+             "/api/AssinaturaNfe/assinar",
+             QJsonDocument(QJsonObject{{QStringLiteral("xmlOriginal"), nfeNumero(8002)},
+                                       {QStringLiteral("certificadoTipo"), 1},
+                                       {QStringLiteral("caminhoCertificado"), semCertificado},
+                                       {QStringLiteral("senhaCertificado"), m_cert.senha}})
+                 .toJson(),
+             {QStringLiteral("Certificado A1 não encontrado ou sem permissão de leitura: ") +
+              semCertificado}},
+            {"mês da chave diferente do de dhEmi",
+             "/api/TransmissaoNfe/enviarNFe",
+             pedidoTransmissao(doOutroMes),
+             {QStringLiteral("Rejeição: Mês de Emissão informado na Chave de Acesso difere do Mês de Emissão "
+                             "da NF-e"),
+              QStringLiteral("(ano e mês de dhEmi: chave 2506, documento 2507)")}},
+        };
+        for (const Caso &c : casos) {
+            const http::Resposta r = postar(porta, c.caminho, c.corpo);
+            QVERIFY2(r.respondeu, qPrintable(QString::fromUtf8(c.nome) + QStringLiteral(": ") + r.falha));
+            QCOMPARE(r.contentType, QStringLiteral("application/json; charset=utf-8"));
+            QStringDecoder utf8(QStringConverter::Utf8);
+            const QString corpo = utf8(r.corpo);
+            QVERIFY2(!utf8.hasError(), c.nome);
+            const QString motivo =
+                QJsonDocument::fromJson(r.corpo).object().value(QStringLiteral("motivo")).toString();
+            for (const QString &trecho : c.trechos)
+                QVERIFY2(motivo.contains(trecho) && r.corpo.contains(trecho.toUtf8()),
+                         qPrintable(QString::fromUtf8(c.nome) + QStringLiteral(": ") + corpo));
+            // "Ã" opens the UTF-8 of a Latin-1 reading of "ã", "ç", "é", "ê", "ó", …
+            QVERIFY2(!motivo.contains(QChar(0xC3)),
+                     qPrintable(QString::fromUtf8(c.nome) + QStringLiteral(": ") + motivo));
+        }
     }
 
     void portaESchemasDaInstalacao()

@@ -301,6 +301,27 @@ private slots:
         QTRY_COMPARE(amb.paginaAtual(), tela);
     }
 
+    // A result shown belongs to the state's current XML: back from the entry form that "Importar TXT /
+    // Editar" opened and whose "SALVAR XML" writes only the file, the old result is not offered for
+    // signing.
+    void resultadoSegueOXmlDoEstado()
+    {
+        Ambiente amb;
+        teste::resultadoSegueOXmlDoEstado<XmlValidatorNfePage, EntradaDadosNfePage>(
+            amb, amb.nfe, documentoNfe(), QStringLiteral("importarTxtEditar"),
+            QStringLiteral("nfe_venda.txt"));
+    }
+
+    // A file that holds no document, selected after a valid one, leaves no summary of the one it
+    // replaced.
+    void cargaSemDocumentoLimpaOResumo_data() { arquivosSemDocumento(); }
+    void cargaSemDocumentoLimpaOResumo()
+    {
+        QFETCH(QByteArray, conteudo);
+        Ambiente amb;
+        teste::cargaSemDocumentoLimpaOResumo<XmlValidatorNfePage>(amb, amb.nfe, documentoNfe(), conteudo);
+    }
+
     void txtNcmInvalido()
     {
         Ambiente amb;

@@ -37,18 +37,6 @@ QString copia(const QTemporaryDir &pasta, const QString &nome)
     return destino;
 }
 
-// Opens the screen and selects a complete NFC-e, which it shows valid.
-XmlValidatorPage *abrirComDocumentoValidado(Ambiente &amb)
-{
-    const QString valido = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
-    escrever(valido, documentoNfce().toUtf8());
-    amb.plataforma.proximoArquivo = valido;
-    auto *tela = amb.abrir<XmlValidatorPage>();
-    clicar(tela, "selecionarXml");
-    [&] { QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO")); }();
-    return tela;
-}
-
 } // namespace
 
 class TstXmlValidatorPage : public QObject
@@ -653,64 +641,21 @@ private slots:
         QFETCH(QString, acao);
         QFETCH(QString, arquivo);
         Ambiente amb;
-        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
-        QDir().mkpath(notas);
-        configurar(amb.nfce, notas);
-        auto *tela = abrirComDocumentoValidado(amb);
-        amb.plataforma.proximoArquivo = fixture(arquivo);
-        clicar(tela, acao.toLatin1().constData());
-        QTRY_VERIFY(qobject_cast<EntradaDadosPage *>(amb.paginaAtual()));
-        auto *formulario = qobject_cast<EntradaDadosPage *>(amb.paginaAtual());
-        QTRY_VERIFY(!texto(formulario, "nNF").isEmpty());
-        clicar(formulario, "salvarXml");
-        QTRY_VERIFY(!amb.snackBars().filter(QStringLiteral("✅ XML sincronizado salvo em: ")).isEmpty());
-        formulario->fechar();
-        QTRY_COMPARE(amb.paginaAtual(), tela);
-
-        QVERIFY(!amb.nfce.xmlGerado);
-        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
-        QVERIFY(!tela->_xmlNormalizado && !tela->_xmlValido && tela->_erros.isEmpty());
-        QVERIFY(!visivel(tela, "prosseguirAssinatura"));
+        teste::resultadoSegueOXmlDoEstado<XmlValidatorPage, EntradaDadosPage>(amb, amb.nfce, documentoNfce(),
+                                                                              acao, arquivo);
     }
 
     // A file that holds no document (an image, whether or not it is XML) is shown with its errors, and
     // the summary no longer shows the document it replaced.
     void cargaSemDocumentoLimpaOResumo_data()
     {
-        QTest::addColumn<QByteArray>("conteudo");
-        QTest::newRow("PNG") << QByteArray::fromHex(
-            "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
-            "0000000d4944415478da63f8ffff3f0005fe02fea7d6a4c80000000049454e44ae426082");
-        QTest::newRow("SVG") << QByteArray(
-            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
-            "<rect width=\"1\" height=\"1\"/></svg>");
+        arquivosSemDocumento();
     }
     void cargaSemDocumentoLimpaOResumo()
     {
         QFETCH(QByteArray, conteudo);
         Ambiente amb;
-        configurar(amb.nfce, {});
-        amb.nfce.nNF = QStringLiteral("77");
-        amb.nfce.serie = QStringLiteral("3");
-        amb.nfce.vNF = 12.5;
-        auto *tela = abrirComDocumentoValidado(amb);
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
-
-        const QString imagem = amb.pastaTemporaria.filePath(QStringLiteral("imagem.xml"));
-        escrever(imagem, conteudo);
-        amb.plataforma.proximoArquivo = imagem;
-        clicar(tela, "selecionarXml");
-        QTRY_COMPARE(resultado(tela), QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
-        QCOMPARE(tela->_erros.size(), 1);
-        QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
-        QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: "));
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
-        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: "));
-        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 0.00"));
-        QCOMPARE(amb.nfce.xmlGerado, tela->_xmlNormalizado);
-        // The state notifying again (the settings saved) does not bring the old document back.
-        amb.nfce.setportaServer(QStringLiteral("5099"));
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
+        teste::cargaSemDocumentoLimpaOResumo<XmlValidatorPage>(amb, amb.nfce, documentoNfce(), conteudo);
     }
 
     // The guard on the chosen file and on the conversion's document file.

@@ -106,6 +106,95 @@ inline void fecharDialogo(Ambiente &amb, const char *botaoDoDialogo)
     QTRY_VERIFY(amb.dialogoAberto() == nullptr);
 }
 
+// Opens the screen `Tela` and selects `documento`, a complete document of its model, which it shows
+// valid.
+template <class Tela> Tela *abrirComDocumentoValidado(Ambiente &amb, const QString &documento)
+{
+    const QString valido = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
+    escrever(valido, documento.toUtf8());
+    amb.plataforma.proximoArquivo = valido;
+    auto *tela = amb.abrir<Tela>();
+    clicar(tela, "selecionarXml");
+    [&] { QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO")); }();
+    return tela;
+}
+
+// With `documento` shown valid on a screen `Tela` of `estado`, the import `acao` that ends in editing
+// takes the fixture `arquivo` into the entry form `Formulario`, whose "SALVAR XML" writes only the
+// file. Back on the screen, the old result is gone: the state holds no generated XML, and nothing is
+// offered for signing.
+template <class Tela, class Formulario>
+void resultadoSegueOXmlDoEstado(Ambiente &amb, DocumentoState &estado, const QString &documento,
+                                const QString &acao, const QString &arquivo)
+{
+    const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+    QDir().mkpath(notas);
+    configurar(estado, notas);
+    auto *tela = abrirComDocumentoValidado<Tela>(amb, documento);
+    if (QTest::currentTestFailed())
+        return;
+    amb.plataforma.proximoArquivo = fixture(arquivo);
+    clicar(tela, acao.toLatin1().constData());
+    QTRY_VERIFY(qobject_cast<Formulario *>(amb.paginaAtual()));
+    auto *formulario = qobject_cast<Formulario *>(amb.paginaAtual());
+    QTRY_VERIFY(!texto(formulario, "nNF").isEmpty());
+    clicar(formulario, "salvarXml");
+    QTRY_VERIFY(!amb.snackBars().filter(QStringLiteral("✅ XML sincronizado salvo em: ")).isEmpty());
+    formulario->fechar();
+    QTRY_COMPARE(amb.paginaAtual(), tela);
+
+    QVERIFY(!estado.xmlGerado);
+    QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+    QVERIFY(!tela->_xmlNormalizado && !tela->_xmlValido && tela->_erros.isEmpty());
+    QVERIFY(!visivel(tela, "prosseguirAssinatura"));
+}
+
+// Files that hold no document, loaded as XML: the column "conteudo".
+inline void arquivosSemDocumento()
+{
+    QTest::addColumn<QByteArray>("conteudo");
+    QTest::newRow("PNG") << QByteArray::fromHex(
+        "89504e470d0a1a0a0000000d49484452000000010000000108060000001f15c489"
+        "0000000d4944415478da63f8ffff3f0005fe02fea7d6a4c80000000049454e44ae426082");
+    QTest::newRow("SVG") << QByteArray("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1\" height=\"1\">"
+                                       "<rect width=\"1\" height=\"1\"/></svg>");
+}
+
+// With `documento` shown valid on a screen `Tela` of `estado` (number 77, series 3), a file that
+// holds no document (`conteudo`) is selected: it is shown with its error, and the summary no longer
+// shows the document it replaced, also once the state notifies again.
+template <class Tela>
+void cargaSemDocumentoLimpaOResumo(Ambiente &amb, DocumentoState &estado, const QString &documento,
+                                   const QByteArray &conteudo)
+{
+    configurar(estado, {});
+    estado.nNF = QStringLiteral("77");
+    estado.serie = QStringLiteral("3");
+    estado.vNF = 12.5;
+    auto *tela = abrirComDocumentoValidado<Tela>(amb, documento);
+    if (QTest::currentTestFailed())
+        return;
+    QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: LOJA DA CONFIGURACAO"));
+    QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
+
+    const QString imagem = amb.pastaTemporaria.filePath(QStringLiteral("imagem.xml"));
+    escrever(imagem, conteudo);
+    amb.plataforma.proximoArquivo = imagem;
+    clicar(tela, "selecionarXml");
+    QTRY_COMPARE(resultado(tela), QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
+    QCOMPARE(tela->_erros.size(), 1);
+    QVERIFY(!botao(tela, "prosseguirAssinatura")->isEnabled());
+    QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: "));
+    QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
+    QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: "));
+    QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 0.00"));
+    QCOMPARE(estado.xmlGerado, tela->_xmlNormalizado);
+    // The state notifying again (the settings saved) does not bring the old document back.
+    estado.setportaServer(QStringLiteral("5099"));
+    QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: "));
+    QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
+}
+
 #ifdef Q_OS_UNIX
 // What "SALVAR CONFIGURAÇÕES" stored the last time: the port and the notes folder (the environment
 // is always the homologation one).

@@ -2,7 +2,9 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
+#include "fiscal/xml_escrita.h"
 #include "fiscal/xml_leitura.h"
+#include "fiscal/xml_nfce.h"
 #include "modules/nfce_state.h"
 
 namespace fiscal {
@@ -49,6 +51,38 @@ QString numeracao(const pugi::xml_node &infCFe, const char *nome)
 {
     return vazioOu(_digitos(leitura::textoDe(leitura::primeiroDescendente(infCFe, nome, Nome::Exato))),
                    QStringLiteral("1"));
+}
+
+// The CF-e's own totals, where it carries them, are the ones its NFC-e writes: vCFe the note total
+// that the items make, vTroco the change that the payments leave over that total. A sale whose
+// CF-e says otherwise (a discount or surcharge the conversion does not carry, or figures that do
+// not add up) is told before its document is built or edited.
+void conferirTotaisDoCfe(const NfceState &estado, const pugi::xml_node &infCFe)
+{
+    const pugi::xml_node vCFe =
+        leitura::primeiroFilho(leitura::primeiroFilho(infCFe, "total", Nome::Exato), "vCFe", Nome::Exato);
+    const pugi::xml_node vTroco =
+        leitura::primeiroFilho(leitura::primeiroFilho(infCFe, "pgto", Nome::Exato), "vTroco", Nome::Exato);
+    if ((!vCFe && !vTroco) || estado.produtos.value_or(QList<ProdutoItem>()).isEmpty())
+        return;
+    const qint64 vNF = conferirTotais(estado);
+    if (vCFe) {
+        const qint64 total = escrita::centavos(_toNum(leitura::textoDe(vCFe)));
+        if (total != vNF)
+            throw ErroAplicacao(
+                QStringLiteral("Total do CF-e SAT (vCFe) de %1 difere do somatório dos itens (%2).")
+                    .arg(escrita::reaisNaMensagem(total), escrita::reaisNaMensagem(vNF)));
+    }
+    if (vTroco) {
+        const qint64 informado = escrita::centavos(_toNum(leitura::textoDe(vTroco)));
+        const qint64 devido = escrita::troco(estado.pagamentos, vNF);
+        if (informado != devido)
+            throw ErroAplicacao(
+                QStringLiteral("Troco do CF-e SAT (vTroco) de %1 difere do que os pagamentos deixam "
+                               "acima do total da nota de %2 (%3).")
+                    .arg(escrita::reaisNaMensagem(informado), escrita::reaisNaMensagem(vNF),
+                         escrita::reaisNaMensagem(devido)));
+    }
 }
 
 } // namespace
@@ -168,6 +202,7 @@ void LeituraCfe::preencher(NfceState &estado, const ConfiguracaoAnotada &anotada
                            {QStringLiteral("vPag"), _textoDuasCasas(vMP)}});
     }
     estado.setPagamentos(pagamentos);
+    conferirTotaisDoCfe(estado, m_infCFe);
 
     aplicarNumeracao(estado, numero, serie, cNFDoNumero(numero), anotada, OutroAmbiente::ComoHomologacao);
 }

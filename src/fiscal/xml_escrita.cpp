@@ -93,12 +93,6 @@ namespace {
     throw ErroAplicacao(mensagem);
 }
 
-// Money in cents, as the document writes it (two decimals, rounded as _round2).
-qint64 centavos(double x)
-{
-    return qint64(std::llround(_round2(x) * 100));
-}
-
 QString reais(qint64 c)
 {
     const qint64 a = c < 0 ? -c : c;
@@ -108,10 +102,40 @@ QString reais(qint64 c)
         .arg(a % 100, 2, 10, QLatin1Char('0'));
 }
 
-// The amount for a message, with a decimal comma as the screens write money.
+} // namespace
+
+qint64 centavos(double x)
+{
+    return qint64(std::llround(_round2(x) * 100));
+}
+
 QString reaisNaMensagem(qint64 c)
 {
     return reais(c).replace(QLatin1Char('.'), QLatin1Char(','));
+}
+
+namespace {
+
+// What a money element of the layout holds (TDec_1302, 13 integer digits), in cents.
+constexpr qint64 limiteDoLeiaute = 1'000'000'000'000'000;
+
+// A total the document writes, in cents, within what the layout holds; ErroAplicacao naming it
+// otherwise.
+qint64 noLeiaute(qint64 valor, const QString &campo)
+{
+    if (valor >= limiteDoLeiaute || valor <= -limiteDoLeiaute)
+        recusar(QStringLiteral("%1 de %2 acima do que o leiaute admite (13 dígitos inteiros).")
+                    .arg(campo, reaisNaMensagem(valor)));
+    return valor;
+}
+
+// An amount typed or read, in cents, within what the layout holds; ErroAplicacao naming it
+// otherwise (the amount itself may be beyond what cents can count).
+qint64 centavosNoLeiaute(double valor, const QString &campo)
+{
+    if (!(std::fabs(valor) * 100 < double(limiteDoLeiaute)))
+        recusar(QStringLiteral("%1 acima do que o leiaute admite (13 dígitos inteiros).").arg(campo));
+    return centavos(valor);
 }
 
 // A character for a message: the character itself and its code point.
@@ -372,7 +396,8 @@ ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
         {"vDesc", &ValoresItem::vDesc},
         {"vOutro", &ValoresItem::vOutro}};
     for (const auto &[chave, membro] : despesas) {
-        const qint64 c = centavos(_toNum(valor(item, QLatin1String(chave))));
+        const qint64 c =
+            centavosNoLeiaute(_toNum(valor(item, QLatin1String(chave))), QLatin1String(chave) + noItem(n));
         if (c < 0)
             recusar(QStringLiteral("%1%2 negativo: %3.").arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
         r.*membro = c;
@@ -418,6 +443,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
         pesos.append(r.valores.constLast().vProd);
         r.totais.vProd += r.valores.constLast().vProd;
     }
+    noLeiaute(r.totais.vProd, QStringLiteral("Total dos produtos (vProd)"));
 
     // Each expense total is the sum of the items' shares; a declared total the items do not carry
     // whole is apportioned over them.
@@ -435,7 +461,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
     };
     for (const auto &x : despesas) {
         const QString campo = QString::fromUtf8(x.campo);
-        const qint64 declarado = centavos(x.declarado.value_or(0));
+        const qint64 declarado = centavosNoLeiaute(x.declarado.value_or(0), campo);
         if (declarado < 0)
             recusar(QStringLiteral("%1 negativo: %2.").arg(campo, reaisNaMensagem(declarado)));
         qint64 dosItens = 0;
@@ -450,7 +476,7 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
                 r.valores[i].*x.membro += partes.at(i);
             dosItens = declarado;
         }
-        r.totais.*x.total = dosItens;
+        r.totais.*x.total = noLeiaute(dosItens, campo);
     }
 
     const struct
@@ -461,21 +487,24 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
                     {"Imposto de importação (vII)", d.vII},         {"IPI (vIPI)", d.vIPI},
                     {"PIS (vPIS)", d.vPIS},                         {"COFINS (vCOFINS)", d.vCOFINS}};
     for (const auto &x : semItens) {
-        const qint64 declarado = centavos(x.declarado.value_or(0));
+        const qint64 declarado = centavosNoLeiaute(x.declarado.value_or(0), QString::fromUtf8(x.campo));
         if (declarado != 0)
             recusar(QStringLiteral("%1 informado de %2, mas nenhum item da nota leva esse valor: os itens são "
                                    "emitidos sem ele. Deixe o total em 0,00.")
                         .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
     }
 
-    r.totais.vBC = centavos(icms900.value(QStringLiteral("vBC")));
-    r.totais.vICMS = centavos(icms900.value(QStringLiteral("vICMS")));
+    r.totais.vBC = centavosNoLeiaute(icms900.value(QStringLiteral("vBC")),
+                                     QStringLiteral("Base de cálculo do ICMS (vBC)"));
+    r.totais.vICMS =
+        centavosNoLeiaute(icms900.value(QStringLiteral("vICMS")), QStringLiteral("ICMS (vICMS)"));
     const TotaisIcms &t = r.totais;
     r.totais.vNF = t.vProd - t.vDesc + t.vFrete + t.vSeg + t.vOutro;
     if (t.vNF < 0)
         recusar(QStringLiteral("Desconto (vDesc) de %1 maior que o valor dos produtos e despesas (%2).")
                     .arg(reaisNaMensagem(t.vDesc), reaisNaMensagem(t.vNF + t.vDesc)));
-    const qint64 vNFDeclarado = centavos(d.vNF.value_or(0));
+    noLeiaute(t.vNF, QStringLiteral("Total da nota (vNF)"));
+    const qint64 vNFDeclarado = centavosNoLeiaute(d.vNF.value_or(0), QStringLiteral("Total da nota (vNF)"));
     if (vNFDeclarado > 0 && vNFDeclarado != t.vNF)
         recusar(QStringLiteral("Total da nota (vNF) informado de %1 difere do somatório dos itens (%2).")
                     .arg(reaisNaMensagem(vNFDeclarado), reaisNaMensagem(t.vNF)));
@@ -486,6 +515,8 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
         r.somas.M += v.m;
         r.somas.C += v.c;
     }
+    noLeiaute(centavos(r.somas.B + r.somas.U + r.somas.M + r.somas.C),
+              QStringLiteral("Total da nota com IBS e CBS (vNFTot)"));
     return r;
 }
 
@@ -642,6 +673,22 @@ void ibsCbsItem(Documento &doc, const ValoresItem &v)
     doc.fixo("</gCBS></gIBSCBS></IBSCBS>");
 }
 
+namespace {
+
+// The amount of payment `n` in cents; ErroAplicacao naming it when it is negative or beyond the
+// layout.
+qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
+{
+    const qint64 vPag = centavosNoLeiaute(_toNum(valor(p, QStringLiteral("vPag"))),
+                                          QStringLiteral("Valor do pagamento %1 (vPag)").arg(n));
+    if (vPag < 0)
+        recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
+                    .arg(QString::number(n), reaisNaMensagem(vPag)));
+    return vPag;
+}
+
+} // namespace
+
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag, bool semPagamento)
 {
     const auto detPag = [&](const QString &tPag, qint64 vPag) {
@@ -652,30 +699,37 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
         doc.campo("vPag", reais(vPag));
         doc.fechar("detPag");
     };
+    // The payments are checked, and the change found, before anything of the group is written.
+    const qint64 vTroco = semPagamento ? 0 : troco(lista, vNF);
     doc.abrir("pag");
-    qint64 pago = 0;
     if (semPagamento) {
         detPag(QStringLiteral("90"), 0);
     } else if (lista.isEmpty()) {
         detPag(QStringLiteral("01"), vNF);
-        pago = vNF;
     } else {
         for (qsizetype n = 0; n < lista.size(); ++n) {
             const PagamentoItem &p = lista.at(n);
             const QString tPag = codigo(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
                                         QStringLiteral("Forma do pagamento %1 (tPag)").arg(n + 1), 2, 2);
-            const qint64 vPag = centavos(_toNum(valor(p, QStringLiteral("vPag"))));
-            if (vPag < 0)
-                recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
-                            .arg(QString::number(n + 1), reaisNaMensagem(vPag)));
-            detPag(tPag, vPag);
-            pago += vPag;
+            detPag(tPag, valorDoPagamento(p, n + 1));
         }
     }
-    // What is paid beyond the note total is change.
-    if (pago > vNF)
-        doc.campo("vTroco", reais(pago - vNF));
+    if (vTroco > 0)
+        doc.campo("vTroco", reais(vTroco));
     doc.fechar("pag");
+}
+
+qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF)
+{
+    if (lista.size() > 100)
+        recusar(
+            QStringLiteral("Pagamentos (detPag): a nota tem %1; o máximo por nota é 100.").arg(lista.size()));
+    // With no payment listed the one detPag is the note total itself. At most 100 amounts within
+    // the layout: the sum fits.
+    qint64 pago = 0;
+    for (qsizetype n = 0; n < lista.size(); ++n)
+        pago += valorDoPagamento(lista.at(n), n + 1);
+    return noLeiaute(!lista.isEmpty() && pago > vNF ? pago - vNF : 0, QStringLiteral("Troco (vTroco)"));
 }
 
 void totais(Documento &doc, const TotaisIcms &t, const SomasItens &s)

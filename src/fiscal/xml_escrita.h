@@ -51,6 +51,11 @@ bool preenchido(const std::optional<QString> &texto);
 // Set and not empty once surrounding white space is removed.
 bool naoEmBranco(const std::optional<QString> &texto);
 
+// Money in cents as the document writes it (two decimals, rounded as _round2).
+qint64 centavos(double valor);
+// An amount in cents for a message, with a decimal comma as the screens write money ("10,45").
+QString reaisNaMensagem(qint64 centavos);
+
 // ---- Texts and codes in the layout's form ----
 
 // A free text of the layout: what the message calls it (e.g. "Descrição do item 1 (xProd)") and
@@ -179,6 +184,11 @@ void totais(Documento &doc, const TotaisIcms &icms, const SomasItens &somas);
 // `semPagamento` writes the single detPag of tPag 90 and vPag 0.
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag,
                 bool semPagamento);
+// The change (vTroco) that `pagamentos` writes for a list of payments and the note total, in cents:
+// what the payments pass the total by, 0 when they do not or none is listed. More than the 100
+// payments of a document, a payment that is negative or beyond the layout's 13 integer digits, and
+// a change beyond them are refused, naming the field.
+qint64 troco(const QList<PagamentoItem> &lista, qint64 vNF);
 
 // infAdic with infCpl (at most 5000 characters), left out when the text is empty or blank.
 void informacoesAdicionais(Documento &doc, const std::optional<QString> &infCpl, Escape escapar);

@@ -20,9 +20,9 @@ Itens itensDoDocumento(const NfceState &e)
 
 } // namespace
 
-void conferirTotais(const NfceState &state)
+qint64 conferirTotais(const NfceState &state)
 {
-    itensDoDocumento(state);
+    return itensDoDocumento(state).totais.vNF;
 }
 
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,

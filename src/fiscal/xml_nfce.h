@@ -33,16 +33,17 @@ struct VarianteNfce
 };
 
 // The NFC-e (model 65, layout 4.00) of the state as document text, without signature and QR code,
-// emitted at `dhEmi`. First has the state compute its access key from the numbering the document
-// writes (which notifies); otherwise only reads. Fallbacks of the emitter and the technician come
-// from the installation. A state that cannot be written as a document the tax authority accepts
-// (a number, text or total outside the layout, totals that the items do not make) stops it:
-// ErroAplicacao naming the field, and nothing is changed.
+// emitted at `dhEmi`. Once the document is written, the state keeps the access key made of the
+// numbering it writes (which notifies); otherwise it only reads. Fallbacks of the emitter and the
+// technician come from the installation. A state that cannot be written as a document the tax
+// authority accepts (a number, text or total outside the layout, totals that the items do not
+// make) stops it: ErroAplicacao naming the field, and nothing is changed.
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante = VarianteNfce::entradaDados());
 
 // The totals the state holds (typed on the form or brought by an import) against the items, as the
-// builder takes them: ErroAplicacao naming the total that the items do not make.
-void conferirTotais(const NfceState &state);
+// builder takes them: ErroAplicacao naming the total that the items do not make. Returns the note
+// total (vNF) the document writes, in cents.
+qint64 conferirTotais(const NfceState &state);
 
 } // namespace fiscal
