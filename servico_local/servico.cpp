@@ -209,12 +209,15 @@ std::optional<QString> protocoloDoTexto(const QString &texto)
 }
 
 // The protocol of the authorised document that the file holds, in whatever encoding; nothing when
-// it holds none or cannot be read.
-std::optional<QString> protocoloGravado(const QString &caminho)
+// there is no file or it holds none. A failure when the file cannot be read: it may hold one.
+Resultado<std::optional<QString>> protocoloGravado(const QString &caminho)
 {
     const Leitura l = lerArquivo(caminho, limiteCorpo);
-    if (l.situacao != Leitura::Situacao::Lido)
-        return std::nullopt;
+    if (l.situacao == Leitura::Situacao::Ilegivel)
+        return Falha{QStringLiteral("%1 não pôde ser lido, e não se sabe se o documento chegou a ele")
+                         .arg(QDir::toNativeSeparators(caminho))};
+    if (l.situacao == Leitura::Situacao::Ausente)
+        return std::optional<QString>();
     return protocoloDoTexto(xml::textoDoArquivo(l.bytes));
 }
 
@@ -267,10 +270,14 @@ void gravarRegistrado(EstadoSimulador &estado, const QString &nProt, const QStri
 }
 
 // The document of a record whose step is due reached its file: the record stands. It never did:
-// nobody got its answer, and it is taken back.
+// nobody got its answer, and it is taken back. A file that cannot be read tells neither: the step
+// stays due.
 Resultado<void> assentar(EstadoSimulador &estado, const PassoPendente &p)
 {
-    if (protocoloGravado(p.caminho) == p.nProt)
+    const Resultado<std::optional<QString>> gravado = protocoloGravado(p.caminho);
+    if (!gravado)
+        return Falha{gravado.erro()};
+    if (gravado.valor() == p.nProt)
         return estado.concluirPasso(p.nProt);
     Resultado<void> desfeito = estado.desfazerPasso(p.nProt);
     if (desfeito)

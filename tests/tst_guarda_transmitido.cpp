@@ -119,6 +119,7 @@ private slots:
         QTest::newRow("texto") << QByteArray("nProt 135260000123456");
         QTest::newRow("texto com elemento") << QByteArray("protocolo: <nProt>135</nProt>");
         QTest::newRow("malformado") << QByteArray("<nfeProc><protNFe><nProt>135</nProt></nfeProc>");
+        QTest::newRow("raiz sem fim") << QByteArray("<nfeProc><protNFe><nProt>135</nProt></protNFe>");
         QTest::newRow("utf-16 malformado")
             << QByteArrayLiteral("\xFF\xFE<\0a\0>\0<\0n\0P\0r\0o\0t\0>\0001\0<\0/\0a\0>\0");
     }
@@ -152,10 +153,13 @@ private slots:
                 .replace(QLatin1String("COMERCIAL ANDRADE &amp; FILHOS LTDA"),
                          QString(nomeAcentuado).replace(QLatin1String("&"), QLatin1String("&amp;")));
         QVERIFY(texto.contains(QStringLiteral("JOSÉ &amp; FILHOS")));
-        const auto codificar = [&texto](QStringConverter::Encoding codificacao, bool bom) {
+        // What follows a whole root element in some of the files below: no part of the document.
+        const QString depois = QStringLiteral("\n<!-- copiado do e-mail -->\nAtenciosamente, suporte");
+        const auto codificar = [&texto](QStringConverter::Encoding codificacao, bool bom,
+                                        const QString &resto = QString()) {
             QStringEncoder codificador(codificacao, bom ? QStringConverter::Flag::WriteBom
                                                         : QStringConverter::Flag::Default);
-            return QByteArray(codificador(texto));
+            return QByteArray(codificador(texto + resto));
         };
         QTest::newRow("utf-8 com BOM") << codificar(QStringConverter::Utf8, true) << "135260000123456";
         QTest::newRow("latin-1") << texto.toLatin1() << "135260000123456";
@@ -165,6 +169,15 @@ private slots:
             << codificar(QStringConverter::Utf16LE, false) << "135260000123456";
         QTest::newRow("utf-16 BE sem BOM")
             << codificar(QStringConverter::Utf16BE, false) << "135260000123456";
+        QTest::newRow("texto depois da raiz")
+            << codificar(QStringConverter::Utf8, false, depois) << "135260000123456";
+        QTest::newRow("marcação cortada depois da raiz")
+            << codificar(QStringConverter::Utf8, false, QStringLiteral("\n<nfeProc versao="))
+            << "135260000123456";
+        QTest::newRow("latin-1 com outro elemento depois da raiz")
+            << (texto + QStringLiteral("<nfeProc/>")).toLatin1() << "135260000123456";
+        QTest::newRow("utf-16 LE com texto depois da raiz")
+            << codificar(QStringConverter::Utf16LE, true, depois) << "135260000123456";
         // Bytes that are not UTF-8 are read as Latin-1, each byte one character.
         QTest::newRow("utf-8 invalido")
             << QByteArray("<a><xNome>x</xNome><nProt>1\xC3\x28</nProt></a>") << "1\u00C3(";

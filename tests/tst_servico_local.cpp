@@ -529,6 +529,66 @@ private slots:
         QVERIFY(teste::ler(caminhoDocumento(chaveNfce)).contains("<nProt>" + novo.toUtf8() + "</nProt>"));
     }
 
+    // A step still due whose document file cannot be read (here: larger than the service reads) tells
+    // neither that its document came nor that it never did. The record is neither kept as settled nor
+    // taken back: the key is answered with the reason (500) and no event is registered against it,
+    // until the file can be read and the record settled by what it holds.
+    void passoPendenteComArquivoIlegivelNaoSeDesfaz()
+    {
+        const QString protocolo = autorizarNfe();
+        QVERIFY(!protocolo.isEmpty());
+        const QString caminho = caminhoDocumento(chaveNfe);
+        const QByteArray autorizado = teste::ler(caminho);
+        QVERIFY(autorizado.contains("<nProt>" + protocolo.toUtf8() + "</nProt>"));
+
+        // As a crash right after the document's rename leaves it: the step still due.
+        const QString arquivoEstado = m_servico->estado().arquivo();
+        m_servico.reset();
+        QJsonObject estado = QJsonDocument::fromJson(teste::ler(arquivoEstado)).object();
+        estado.insert(
+            QStringLiteral("pendentes"),
+            QJsonObject{{protocolo, QJsonObject{{QStringLiteral("lista"), QStringLiteral("autorizacoes")},
+                                                {QStringLiteral("chave"), chaveNfe},
+                                                {QStringLiteral("caminho"), caminho}}}});
+        teste::escrever(arquivoEstado, QJsonDocument(estado).toJson());
+        {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(40 * 1024 * 1024));
+        }
+        reiniciar();
+
+        QVERIFY(m_servico->estado().autorizacao(chaveNfe));
+        QCOMPARE(m_servico->estado().autorizacao(chaveNfe)->nProt, protocolo);
+        QCOMPARE(m_servico->estado().passosPendentes(chaveNfe).size(), 1);
+        const QString xml = assinar(fixture(QStringLiteral("nfe_homologacao.xml")));
+        const servico::Resposta transmissao =
+            m_servico->transmitir(pedidoTransmissao(xml, caminho), servico::Modelo::Nfe);
+        QCOMPARE(transmissao.status, 500);
+        QVERIFY(!transmissao.corpo.contains(QStringLiteral("status")));
+        QVERIFY2(transmissao.corpo.value(QStringLiteral("motivo")).toString().contains(chaveNfe),
+                 qPrintable(transmissao.corpo.value(QStringLiteral("motivo")).toString()));
+        const servico::Resposta evento = m_servico->enviarEvento(envioDeCancelamento(chaveNfe, protocolo));
+        QCOMPARE(evento.status, 500);
+        QVERIFY(!m_servico->estado().cancelamento(chaveNfe));
+        QCOMPARE(QFileInfo(caminho).size(), qint64(40 * 1024 * 1024));
+
+        // Readable again: the record is settled by what the file holds, and stands.
+        {
+            QFile f(caminho);
+            QVERIFY(f.open(QIODevice::ReadWrite) && f.resize(autorizado.size()));
+        }
+        const servico::Resposta deNovo =
+            m_servico->transmitir(pedidoTransmissao(xml, caminho), servico::Modelo::Nfe);
+        QCOMPARE(deNovo.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("204"));
+        QVERIFY(deNovo.corpo.value(QStringLiteral("motivo")).toString().contains(protocolo));
+        QVERIFY(m_servico->estado().passosPendentes().isEmpty());
+        QCOMPARE(teste::ler(caminho), autorizado);
+        QCOMPARE(m_servico->enviarEvento(envioDeCancelamento(chaveNfe, protocolo))
+                     .corpo.value(QStringLiteral("status"))
+                     .toString(),
+                 QStringLiteral("135"));
+    }
+
     void gravaNoArquivoDeMesmoNomeEmOutraCaixa()
     {
         // The entry forms write "Nfe<key>.xml"; on Windows "NFe<key>.xml" names the same file.

@@ -882,6 +882,20 @@ private slots:
                     .contains(autorizado.value(QStringLiteral("protocolo")).toString()));
     }
 
+    // A lock that cannot be made (here a folder holds its name) keeps the service from starting too,
+    // and it says so instead of blaming another instance.
+    void travaQueNaoSePodeCriar()
+    {
+        const QString estado = m_pasta.filePath(QStringLiteral("trava-impossivel"));
+        QVERIFY(QDir().mkpath(estado + QStringLiteral("/estado_simulador.json.lock")));
+        ServicoLocalProcesso servico(estado);
+        QVERIFY(!servico.iniciar());
+        QVERIFY(servico.terminou());
+        const QString erro = servico.saidaDeErro();
+        QVERIFY2(erro.contains(QStringLiteral("não foi possível criar a trava")), qPrintable(erro));
+        QVERIFY2(!erro.contains(QStringLiteral("outra instância")), qPrintable(erro));
+    }
+
     // Killed between saving a record and writing its document (at the very rename that would put the
     // document in its file), then started on a full disk: the record cannot be settled, so for that
     // key the service answers only with the reason (500), neither as a duplicate of a protocol that

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 using namespace teste;
 
@@ -342,6 +343,30 @@ private slots:
         QTest::mouseClick(amb.dialogoAberto(), Qt::LeftButton, {}, QPoint(2, 2));
         QTRY_VERIFY(!amb.dialogoAberto());
         QCOMPARE(amb.paginaAtual(), tela);
+    }
+
+    // A validation of the state's XML that ends after another XML was stored (an import that ended
+    // first) is dropped: neither the old XML nor the totals read from it come back over the newer ones.
+    void validacaoTardiaNaoVoltaPorCima()
+    {
+        Ambiente amb;
+        const QString antigo =
+            comTotais(QStringLiteral("<ICMSTot><vNF>150.00</vNF><vFrete>5</vFrete></ICMSTot>"));
+        const QString novo = comTotais(QStringLiteral("<ICMSTot><vNF>99.00</vNF></ICMSTot>"));
+        amb.nfe.setXmlGerado(antigo);
+        auto *tela = amb.abrir<XmlValidatorNfePage>();
+        clicar(tela, "validarXmlDoEstado");
+        // Before the worker's result is back on the window's thread.
+        amb.nfe.setXmlGerado(novo);
+        amb.nfe.vNF = 99;
+        amb.nfe.vFrete = 0;
+        QTRY_COMPARE(QThreadPool::globalInstance()->activeThreadCount(), 0);
+        QTest::qWait(200); // the worker's result reaches the window's thread, if it is taken at all
+        QCOMPARE(*amb.nfe.xmlGerado, novo);
+        QCOMPARE(*amb.nfe.vNF, 99.0);
+        QCOMPARE(*amb.nfe.vFrete, 0.0);
+        QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
+        QVERIFY(xmlMostrado(tela).isEmpty());
     }
 
 #ifdef Q_OS_UNIX

@@ -10,10 +10,13 @@
 #include "suporte/documentos_exemplo.h"
 #include "validacao_comum.h"
 
+#include <QCoroTask>
 #include <QDir>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QThreadPool>
 #include <QToolButton>
+#include <atomic>
 
 using namespace teste;
 
@@ -35,6 +38,35 @@ QString copia(const QTemporaryDir &pasta, const QString &nome)
     const QString destino = pasta.filePath(nome);
     escrever(destino, ler(fixture(nome)));
     return destino;
+}
+
+// Where a worker stops the first time it comes, until the test lets it on.
+struct Retencao
+{
+    QSemaphore chegou;
+    QSemaphore liberada;
+    std::atomic<int> passagens = 0;
+    void passar()
+    {
+        if (passagens++ == 0) {
+            chegou.release();
+            liberada.acquire();
+        }
+    }
+    // Stops the next worker again.
+    void rearmar()
+    {
+        chegou.tryAcquire(chegou.available());
+        liberada.tryAcquire(liberada.available());
+        passagens = 0;
+    }
+};
+
+// The hold of the structural check of the test model below (a plain function, with nothing to capture).
+Retencao &retencaoDaValidacao()
+{
+    static Retencao r;
+    return r;
 }
 
 } // namespace
@@ -622,6 +654,84 @@ private slots:
         QCOMPARE(resultado(tela), QStringLiteral("Selecione ou gere um XML para validar"));
         QVERIFY(!tela->_xmlNormalizado);
         QVERIFY(xmlMostrado(tela).isEmpty());
+    }
+
+    // An import's work on a copy is taken only while the state still holds what the copy was made from.
+    // Settings saved while the worker builds the document, or while its file is written, have the
+    // work done again on the state as it is then: the document is built for the environment in force
+    // and kept in the folder in force, and the state holds that document. A file that the abandoned
+    // folder got before the change (its write had begun) is all that stays of the first round.
+    void importacaoRefeitaSobreOEstadoVigente_data()
+    {
+        QTest::addColumn<bool>("naGravacao"); // the settings are saved while the file is written
+        QTest::newRow("salva enquanto o documento é montado") << false;
+        QTest::newRow("salva enquanto o arquivo é gravado") << true;
+    }
+    void importacaoRefeitaSobreOEstadoVigente()
+    {
+        QFETCH(bool, naGravacao);
+        QTemporaryDir pasta;
+        const QString antiga = pasta.filePath(QStringLiteral("notasA"));
+        const QString nova = pasta.filePath(QStringLiteral("notasB"));
+        QVERIFY(QDir().mkpath(antiga) && QDir().mkpath(nova));
+        NfceState estado;
+        configurar(estado, antiga, 1);
+
+        Retencao &validacao = retencaoDaValidacao();
+        validacao.rearmar();
+        Retencao montagem;
+        ValidacaoXmlPage::Modelo modelo;
+        modelo.validar = [](const QString &) {
+            retencaoDaValidacao().passar();
+            return QStringList();
+        };
+        modelo.guardarXmlGerado = [](DocumentoState &e, const QString &xml, const std::any &) {
+            e.setXmlGerado(xml);
+        };
+        QStringList vistas; // the folder and environment each round built for
+        const ValidacaoXmlPage::TrabalhoImportacao trabalho = [&](DocumentoState &copia) {
+            if (!naGravacao)
+                montagem.passar();
+            const QString xml = QStringLiteral("<NFe><tpAmb>%1</tpAmb><nNF>77</nNF></NFe>").arg(copia.tpAmb);
+            vistas.append(copia.notasFiscaisPath.value_or(QString()) + QLatin1Char('|') + xml);
+            ValidacaoXmlPage::ResultadoImportacao r;
+            r.devolver = true;
+            copia.nNF = QStringLiteral("77");
+            copia.xmlGerado = xml;
+            r.gravacao = ValidacaoXmlPage::Gravacao{
+                QDir(copia.notasFiscaisPath.value_or(QString())).filePath(QStringLiteral("NFe77.xml")), xml,
+                false};
+            return r;
+        };
+        if (!naGravacao)
+            validacao.passagens = 1; // the check lets every worker on in this case
+
+        auto importacao = ValidacaoXmlPage::importarNoEstado({}, estado, modelo, trabalho);
+        Retencao &retida = naGravacao ? validacao : montagem;
+        // A worker still held when the test fails is let on, so that the run can end.
+        const auto liberar = qScopeGuard([&] {
+            if (retida.passagens > 0 && retida.chegou.tryAcquire())
+                retida.liberada.release();
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(retida.chegou.available() > 0, 10000);
+        // "SALVAR CONFIGURAÇÕES" meanwhile: another folder, the homologation environment.
+        estado.setnotasFiscaisPath(nova);
+        estado.setTpAmb(2);
+        retida.chegou.acquire();
+        retida.liberada.release();
+        const ValidacaoXmlPage::ResultadoImportacao r = QCoro::waitFor(std::move(importacao));
+
+        QVERIFY(!r.erro);
+        const QString documento = QStringLiteral("<NFe><tpAmb>2</tpAmb><nNF>77</nNF></NFe>");
+        QCOMPARE(vistas.size(), 2);
+        QCOMPARE(vistas.last(), nova + QLatin1Char('|') + documento);
+        QCOMPARE(estado.notasFiscaisPath, std::optional<QString>(nova));
+        QCOMPARE(estado.tpAmb, 2);
+        QCOMPARE(estado.nNF, std::optional<QString>(QStringLiteral("77")));
+        QCOMPARE(estado.xmlGerado, std::optional<QString>(documento));
+        QCOMPARE(QString::fromUtf8(ler(QDir(nova).filePath(QStringLiteral("NFe77.xml")))), documento);
+        if (!naGravacao)
+            QCOMPARE(QDir(antiga).entryList(QDir::Files), QStringList());
     }
 
     // A result shown belongs to the state's current XML: an import that ends in editing clears the

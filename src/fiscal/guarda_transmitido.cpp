@@ -57,7 +57,9 @@ std::optional<DadosXmlBloqueado> dadosXmlTransmitido(QByteArray bytes)
 {
     bytes = comoUtf8(bytes);
     pugi::xml_document documento;
-    if (!leitura::analisar(documento, bytes))
+    // An authorised document that other bytes follow (a note pasted after it, the rest of an older
+    // file) is one all the same.
+    if (!leitura::analisarSemOResto(documento, bytes))
         return std::nullopt;
     const pugi::xml_node protocolo = leitura::primeiroDescendente(documento, "nProt", Nome::Exato);
     if (!protocolo)

@@ -13,8 +13,9 @@ namespace fiscal {
 // Reads the file (its name resolved without regard to case) and, when its XML holds an `nProt`
 // element anywhere, reports "nome" and "documento" of the recipient, "protocolo", "data" (dhEmi) and
 // "total" (vNF) as written in it, each empty when missing. The file may be UTF-8 or UTF-16 (with or
-// without a byte-order mark) or Latin-1: an authorised document blocks in any of them. A missing or
-// unreadable file and text that is not XML report nothing. Never throws.
+// without a byte-order mark) or Latin-1: an authorised document blocks in any of them, also when
+// other bytes follow its root element. A missing or unreadable file and text that is not XML report
+// nothing. Never throws.
 std::optional<DadosXmlBloqueado> _verificarSeXmlJaTransmitido(const QString &arquivo);
 
 // The same check on the bytes of a file already read.

@@ -92,12 +92,17 @@ QString textoDe(const pugi::xml_node &no)
     return QString::fromUtf8(texto);
 }
 
+namespace {
+
+constexpr unsigned int opcoesDeLeitura =
+    pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment | pugi::parse_embed_pcdata;
+
+} // namespace
+
 Resultado<void> analisar(pugi::xml_document &documento, QByteArray &utf8)
 {
     const pugi::xml_parse_result resultado = documento.load_buffer_inplace(
-        utf8.data(), static_cast<size_t>(utf8.size()),
-        pugi::parse_default | pugi::parse_ws_pcdata | pugi::parse_fragment | pugi::parse_embed_pcdata,
-        pugi::encoding_utf8);
+        utf8.data(), static_cast<size_t>(utf8.size()), opcoesDeLeitura, pugi::encoding_utf8);
     if (!resultado)
         return Falha{
             QStringLiteral("%1 (posição %2)").arg(descricaoDoErro(resultado.status)).arg(resultado.offset)};
@@ -124,6 +129,7 @@ namespace {
 struct Queixa
 {
     bool anotada = false;
+    int codigo = 0; // libxml2's xmlParserErrors
     QString texto;
 };
 
@@ -134,39 +140,79 @@ void anotarQueixa(void *contexto, xmlErrorPtr erro)
     if (!queixa || queixa->anotada || !erro || erro->level == XML_ERR_WARNING)
         return;
     queixa->anotada = true;
+    queixa->codigo = erro->code;
     queixa->texto = QStringLiteral("%1 (linha %2, coluna %3)")
                         .arg(QString::fromUtf8(erro->message ? erro->message : "erro de sintaxe").trimmed(),
                              QString::number(erro->line), QString::number(erro->int2));
 }
 
-} // namespace
+// What a conforming parser makes of UTF-8 bytes: whether they are a well-formed, namespace-well-formed
+// document and, when not, its first complaint.
+struct Conferencia
+{
+    bool boa = false;
+    Queixa queixa;
+};
 
-Resultado<void> conferirBoaFormacao(const QByteArray &utf8)
+Conferencia conferirEstritamente(const QByteArray &utf8)
 {
     static const bool iniciado = [] {
         xmlInitParser();
         return true;
     }();
     (void)iniciado;
-    if (utf8.isEmpty())
-        return Falha{QStringLiteral("documento vazio")};
+    Conferencia c;
     xmlParserCtxtPtr ctx = xmlNewParserCtxt();
-    if (!ctx)
-        return Falha{QStringLiteral("memória insuficiente")};
-    Queixa queixa;
-    ctx->_private = &queixa;
+    if (!ctx) {
+        c.queixa = {true, XML_ERR_NO_MEMORY, QStringLiteral("memória insuficiente")};
+        return c;
+    }
+    ctx->_private = &c.queixa;
     ctx->sax->serror = &anotarQueixa;
     // No XML_PARSE_NOENT (entities stay unexpanded) and no XML_PARSE_DTDLOAD (no external DTD); the
     // encoding is the bytes' own, UTF-8, whatever a declaration says.
     xmlDocPtr doc = xmlCtxtReadMemory(ctx, utf8.constData(), int(utf8.size()), "documento.xml", "UTF-8",
                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
-    const bool bom = doc && ctx->wellFormed && ctx->nsWellFormed;
+    c.boa = doc && ctx->wellFormed && ctx->nsWellFormed;
     if (doc)
         xmlFreeDoc(doc);
     xmlFreeParserCtxt(ctx);
-    if (bom)
+    return c;
+}
+
+} // namespace
+
+Resultado<void> conferirBoaFormacao(const QByteArray &utf8)
+{
+    if (utf8.isEmpty())
+        return Falha{QStringLiteral("documento vazio")};
+    const Conferencia c = conferirEstritamente(utf8);
+    if (c.boa)
         return {};
-    return Falha{queixa.anotada ? queixa.texto : QStringLiteral("documento mal formado")};
+    return Falha{c.queixa.anotada ? c.queixa.texto : QStringLiteral("documento mal formado")};
+}
+
+Resultado<void> analisarSemOResto(pugi::xml_document &documento, QByteArray &utf8)
+{
+    const QByteArray original = utf8; // the parse in place changes `utf8`
+    Resultado<void> lido = analisar(documento, utf8);
+    if (lido || original.isEmpty())
+        return lido;
+    // A whole root element and something after it: the strict parser's first complaint is then the
+    // content after the end of the root, and the root before it is well formed.
+    const Conferencia c = conferirEstritamente(original);
+    if (c.boa || c.queixa.codigo != XML_ERR_DOCUMENT_END)
+        return lido;
+    utf8 = original;
+    // What follows the root may not parse at all; the root, parsed before it, is whole.
+    documento.load_buffer_inplace(utf8.data(), static_cast<size_t>(utf8.size()), opcoesDeLeitura,
+                                  pugi::encoding_utf8);
+    const pugi::xml_node raiz = documento.document_element();
+    if (!raiz)
+        return lido;
+    while (const pugi::xml_node seguinte = raiz.next_sibling())
+        documento.remove_child(seguinte);
+    return {};
 }
 
 } // namespace fiscal::leitura

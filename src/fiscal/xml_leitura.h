@@ -61,6 +61,11 @@ QString textoDe(const pugi::xml_node &no);
 // says why.
 Resultado<void> analisar(pugi::xml_document &documento, QByteArray &utf8);
 
+// As `analisar`, but bytes that follow a whole, well-formed root element (text, another element, a cut
+// tag) are left out: the tree holds what comes up to the end of the root. A failure when there is no
+// such root, saying why the bytes are no document.
+Resultado<void> analisarSemOResto(pugi::xml_document &documento, QByteArray &utf8);
+
 // Whether UTF-8 bytes are a well-formed, namespace-well-formed XML document, as a conforming parser
 // decides: without network, without loading a DTD and without expanding entities. A failure gives
 // the parser's reason with its line and column.
