@@ -69,6 +69,32 @@ Retencao &retencaoDaValidacao()
     return r;
 }
 
+// A validation model whose structural check holds on `retencaoDaValidacao` and finds nothing, and
+// that stores a validated text as the generated XML of its state; the imports' own steps are the
+// test's work, so it has none.
+class ModeloRetido final : public ValidacaoDoModelo
+{
+public:
+    explicit ModeloRetido(DocumentoState &estado) : m_estado(estado) {}
+    QStringList validar(const QString &) const override
+    {
+        retencaoDaValidacao().passar();
+        return {};
+    }
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override { m_estado.setXmlGerado(xml); }
+    fiscal::ResultadoTxt lerTxt(DocumentoState &, const QString &, const QString &,
+                                fiscal::FimImportacao) const override
+    {
+        return {};
+    }
+    QString montarXml(DocumentoState &, const QString &, const Instalacao &) const override { return {}; }
+    QWidget *telaEntradaDados(Contexto &) const override { return nullptr; }
+    QWidget *telaAssinatura(Contexto &) const override { return nullptr; }
+
+private:
+    DocumentoState &m_estado;
+};
+
 } // namespace
 
 class TstXmlValidatorPage : public QObject
@@ -680,14 +706,7 @@ private slots:
         Retencao &validacao = retencaoDaValidacao();
         validacao.rearmar();
         Retencao montagem;
-        ValidacaoXmlPage::Modelo modelo;
-        modelo.validar = [](const QString &) {
-            retencaoDaValidacao().passar();
-            return QStringList();
-        };
-        modelo.guardarXmlGerado = [](DocumentoState &e, const QString &xml, const std::any &) {
-            e.setXmlGerado(xml);
-        };
+        const auto modelo = std::make_shared<ModeloRetido>(estado);
         QStringList vistas; // the folder and environment each round built for
         const ValidacaoXmlPage::TrabalhoImportacao trabalho = [&](DocumentoState &copia) {
             if (!naGravacao)
