@@ -593,6 +593,44 @@ private slots:
         QCOMPARE(amb.snackBars(), QStringList());
     }
 
+    // Another document stored while the service signs (an import, another screen): the signed XML
+    // of the old one is dropped, whether or not the screen is still open, and nothing is written.
+    void documentoTrocadoDuranteAAssinatura_data()
+    {
+        QTest::addColumn<bool>("fechar");
+        QTest::newRow("tela aberta") << false;
+        QTest::newRow("tela fechada") << true;
+    }
+    void documentoTrocadoDuranteAAssinatura()
+    {
+        QFETCH(bool, fechar);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe>antigo assinado</NFe>"));
+        servidor.roteiro.atrasoMs = 300;
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        const std::optional<QString> assinadoAntes = amb.nfce.xmlAssinado;
+        amb.abrir<TelaAbaixo>();
+        QPointer<TelaAssinatura> pagina = abrirAssinatura(amb, false);
+        QTRY_COMPARE(servidor.requisicoes.size(), 1);
+        amb.nfce.setXmlGerado(QStringLiteral("<NFe>novo</NFe>"));
+        if (fechar) {
+            pagina->fechar();
+            QTRY_VERIFY(pagina.isNull());
+            QTest::qWait(600);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(terminou(pagina), 3000);
+            QCOMPARE(rotulo(pagina, QStringLiteral("textoErro")),
+                     QStringLiteral("Exception: O XML gerado mudou durante a assinatura; o XML assinado foi "
+                                    "descartado. Abra a assinatura de novo para assinar o documento atual."));
+            QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+            QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
+        }
+        QCOMPARE(amb.nfce.xmlAssinado, assinadoAntes);
+        QCOMPARE(amb.nfce.xmlGerado, std::optional<QString>(QStringLiteral("<NFe>novo</NFe>")));
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+    }
+
     void pagamentosNfce_data()
     {
         QTest::addColumn<QList<ProdutoItem>>("itens");

@@ -325,6 +325,12 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
                                     : r.mensagem);
         if (!r.xmlAssinado)
             throw ErroAplicacao(QStringLiteral("A API de assinatura não devolveu o XML assinado."));
+        // The state holds another document by now (an import, another screen stored it while this one
+        // was being signed): the signature of the old one is not kept, nor written over its file.
+        if (estado.xmlGerado != gerado)
+            throw ErroAplicacao(QStringLiteral("O XML gerado mudou durante a assinatura; o XML assinado foi "
+                                               "descartado. Abra a assinatura de novo para assinar o documento "
+                                               "atual."));
 
         auto leitura =
             QtConcurrent::run([modelo, xml = *r.xmlAssinado] { return modelo->lerDoAssinado(xml); });
