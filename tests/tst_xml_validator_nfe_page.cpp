@@ -14,7 +14,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThreadPool>
 
