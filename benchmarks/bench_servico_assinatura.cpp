@@ -111,10 +111,11 @@ void BM_CorposEmCurso(benchmark::State &estado)
             return;
         }
         const qint64 tamanho = 31 * 1024 * 1024;
-        const QByteArray cabeca = "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
-                                  QByteArray::number(servico.porta()) +
-                                  "\r\nContent-Type: application/json\r\nContent-Length: " +
-                                  QByteArray::number(tamanho) + "\r\n\r\n";
+        const QByteArray cabeca =
+            "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
+            QByteArray::number(servico.porta()) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(tamanho) +
+            "\r\n\r\n";
         const QByteArray pedaco(1024 * 1024, 'x');
         std::vector<std::unique_ptr<QTcpSocket>> conexoes;
         int recusadas = 0;
@@ -128,7 +129,8 @@ void BM_CorposEmCurso(benchmark::State &estado)
             s->write(cabeca);
             s->waitForBytesWritten(5000);
             const bool respondeu = s->waitForReadyRead(300);
-            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho; enviado += pedaco.size()) {
+            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho;
+                 enviado += pedaco.size()) {
                 s->write(pedaco);
                 s->waitForBytesWritten(5000);
             }

@@ -52,12 +52,16 @@ private slots:
             << 1 << nada << nada << nada << QStringLiteral("Caminho do certificado não informado.");
         QTest::newRow("A1 caminho vazio")
             << 1 << vazio << s << nada << QStringLiteral("Caminho do certificado não informado.");
-        QTest::newRow("A1 sem senha") << 1 << pfx << vazio << id << QStringLiteral("Senha do certificado não informada.");
+        QTest::newRow("A1 sem senha")
+            << 1 << pfx << vazio << id << QStringLiteral("Senha do certificado não informada.");
         QTest::newRow("A3 com id") << 2 << nada << nada << id << QString();
         QTest::newRow("A3 sem id, A1 preenchido")
-            << 2 << pfx << s << vazio << QStringLiteral("Nome ou Number Serial, do certificado não informado.");
-        QTest::newRow("tipo 0") << 0 << pfx << s << id << QStringLiteral("Tipo de certificado inválido ou não selecionado.");
-        QTest::newRow("tipo 3") << 3 << pfx << s << id << QStringLiteral("Tipo de certificado inválido ou não selecionado.");
+            << 2 << pfx << s << vazio
+            << QStringLiteral("Nome ou Number Serial, do certificado não informado.");
+        QTest::newRow("tipo 0") << 0 << pfx << s << id
+                                << QStringLiteral("Tipo de certificado inválido ou não selecionado.");
+        QTest::newRow("tipo 3") << 3 << pfx << s << id
+                                << QStringLiteral("Tipo de certificado inválido ou não selecionado.");
     }
     void certificado()
     {
@@ -76,7 +80,8 @@ private slots:
 
     void tokenECsc()
     {
-        QCOMPARE(falhaDe(conferencia_envio::tokenECsc(QStringLiteral("000001"), QStringLiteral("CSC"))), QString());
+        QCOMPARE(falhaDe(conferencia_envio::tokenECsc(QStringLiteral("000001"), QStringLiteral("CSC"))),
+                 QString());
         // The token is checked first.
         QCOMPARE(falhaDe(conferencia_envio::tokenECsc(QString(), QString())),
                  QStringLiteral("idToken (cIdToken) não informado."));
@@ -102,7 +107,8 @@ private slots:
         QTest::addColumn<double>("total");
         QTest::addColumn<bool>("conferem");
         QTest::newRow("nenhum pagamento") << QList<PagamentoItem>{} << 99.0 << true;
-        QTest::newRow("iguais") << QList<PagamentoItem>{pagamento("01", QStringLiteral("10.00"))} << 10.0 << true;
+        QTest::newRow("iguais") << QList<PagamentoItem>{pagamento("01", QStringLiteral("10.00"))} << 10.0
+                                << true;
         QTest::newRow("10.004 escreve 10.00")
             << QList<PagamentoItem>{pagamento("01", QStringLiteral("10.00"))} << 10.004 << true;
         QTest::newRow("dois somam") << QList<PagamentoItem>{pagamento("01", QStringLiteral("4.50")),
@@ -110,9 +116,10 @@ private slots:
                                     << 10.0 << true;
         QTest::newRow("um centavo a menos")
             << QList<PagamentoItem>{pagamento("01", QStringLiteral("9.99"))} << 10.0 << false;
-        QTest::newRow("vírgula conta 0") << QList<PagamentoItem>{pagamento("01", QStringLiteral("10,00"))} << 10.0
-                                         << false;
-        QTest::newRow("sem vPag conta 0") << QList<PagamentoItem>{pagamento("01", std::nullopt)} << 0.0 << true;
+        QTest::newRow("vírgula conta 0")
+            << QList<PagamentoItem>{pagamento("01", QStringLiteral("10,00"))} << 10.0 << false;
+        QTest::newRow("sem vPag conta 0")
+            << QList<PagamentoItem>{pagamento("01", std::nullopt)} << 0.0 << true;
     }
     void pagamentosNfce()
     {
@@ -131,8 +138,10 @@ private slots:
         QTest::addColumn<QList<PagamentoItem>>("pagamentos");
         QTest::addColumn<QString>("falha");
         // Items 2 x 10.00 = 20.00, freight 5, insurance 1, other 0.50, discount 1.50: 25.00.
-        const QString diverge = QStringLiteral("A soma dos pagamentos (R$ %1) diverge do total da nota (R$ 25.00).");
-        QTest::newRow("igual") << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.00"))} << QString();
+        const QString diverge =
+            QStringLiteral("A soma dos pagamentos (R$ %1) diverge do total da nota (R$ 25.00).");
+        QTest::newRow("igual") << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.00"))}
+                               << QString();
         QTest::newRow("um centavo acima passa")
             << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.01"))} << QString();
         QTest::newRow("um centavo abaixo passa")
@@ -143,7 +152,9 @@ private slots:
         QTest::newRow("devolução não confere") << 4 << QList<PagamentoItem>{} << QString();
         QTest::newRow("complementar não confere") << 3 << QList<PagamentoItem>{} << QString();
         QTest::newRow("sem pagamento (90) não confere")
-            << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("1.00")), pagamento("90", QStringLiteral("0"))}
+            << 1
+            << QList<PagamentoItem>{pagamento("01", QStringLiteral("1.00")),
+                                    pagamento("90", QStringLiteral("0"))}
             << QString();
     }
     void pagamentosNfe()
@@ -174,9 +185,8 @@ private slots:
                                        << "1234" << QStringLiteral("❌ Erro ao validar certificado: ");
         QTest::newRow("arquivo ausente") << "ausente"
                                          << "1234" << QStringLiteral("❌ Erro ao validar certificado: ");
-        QTest::newRow("só o certificado")
-            << "somenteCertificado"
-            << "1234" << QStringLiteral("❌ Falha ao abrir o certificado");
+        QTest::newRow("só o certificado") << "somenteCertificado"
+                                          << "1234" << QStringLiteral("❌ Falha ao abrir o certificado");
     }
     void certificadoA1()
     {
@@ -200,7 +210,8 @@ private slots:
                 QVERIFY(lido.erro().size() > falha.size()); // the reason follows
             return;
         }
-        QVERIFY2(lido.valor().informacao.startsWith(QStringLiteral("Emissor: ")), qPrintable(lido.valor().informacao));
+        QVERIFY2(lido.valor().informacao.startsWith(QStringLiteral("Emissor: ")),
+                 qPrintable(lido.valor().informacao));
         QVERIFY(lido.valor().informacao.contains(QStringLiteral("\nSujeito: ")));
         QVERIFY(!lido.valor().expirado);
     }

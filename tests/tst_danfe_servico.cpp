@@ -142,7 +142,8 @@ private slots:
                                  .csc = QStringLiteral("CSC-TESTE"),
                                  .caminhoXml = arquivo,
                                  .portaServer = QString::number(servico.porta())};
-        const RetornoTransmissao envio = QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(pedido)));
+        const RetornoTransmissao envio =
+            QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(pedido)));
         QCOMPARE(envio.value("status"), QStringLiteral("100"));
         amb.nfce.setRetornoXml(envio.value("xmlAutorizado"));
         const QString protocolo = envio.value("protocolo");

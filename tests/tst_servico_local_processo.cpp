@@ -199,9 +199,10 @@ class TstServicoLocalProcesso : public QObject
 
     http::Resposta postar(quint16 porta, const char *caminho, const QByteArray &corpo)
     {
-        return QCoro::waitFor(http::postar(
-            m_rede.proxy(), QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
-            corpo, QByteArrayLiteral("application/json")));
+        return QCoro::waitFor(
+            http::postar(m_rede.proxy(),
+                         QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
+                         corpo, QByteArrayLiteral("application/json")));
     }
 
     // A document as the signing screen leaves it: signed by the service and written to its file.

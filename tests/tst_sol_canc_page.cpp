@@ -335,7 +335,8 @@ private slots:
         QCOMPARE(servidor.requisicoes.first().caminho,
                  QByteArray("/api/AssinaturaEventoNfe/assinarEventoNFe"));
         const QString evento = QString::fromUtf8(teste::ler(arquivoEvento(notas, chaveQualquer)));
-        QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer + QStringLiteral("01\">")));
+        QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer +
+                                QStringLiteral("01\">")));
         QVERIFY(evento.contains(QLatin1String("<nProt></nProt>")));
         QVERIFY(!evento.contains(QLatin1String("Signature")));
     }
@@ -522,7 +523,8 @@ private slots:
         QCOMPARE(amb.nfce.excChave, chaveQualquer);
         QCOMPARE(QDir(notas).entryList(QDir::Files),
                  QStringList{QFileInfo(arquivoEvento(notas, chaveQualquer)).fileName()});
-        const QJsonObject assinatura = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
+        const QJsonObject assinatura =
+            QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
         const QString evento = assinatura.value(QStringLiteral("XmlOriginal")).toString();
         QVERIFY2(evento.contains(QStringLiteral("<chNFe>") + chaveQualquer + QStringLiteral("</chNFe>")),
                  qPrintable(evento));
@@ -548,8 +550,7 @@ private slots:
         QTRY_VERIFY(pagina.isNull());
         // The flow finishes its requests and writes, and shows nothing.
         QTRY_COMPARE(servidor.requisicoes.size(), 2);
-        QTRY_COMPARE(teste::ler(arquivoEvento(notas, chaveQualquer)),
-                     QByteArray("<procEventoNFe/>"));
+        QTRY_COMPARE(teste::ler(arquivoEvento(notas, chaveQualquer)), QByteArray("<procEventoNFe/>"));
         QTest::qWait(50);
         QVERIFY(!amb.dialogoAberto());
     }

@@ -32,8 +32,8 @@
 #include <pugixml.hpp>
 
 using teste::estadoDe;
-using teste::TelaAbaixo;
 using teste::rotulo;
+using teste::TelaAbaixo;
 using teste::visivel;
 
 namespace {
@@ -427,9 +427,8 @@ private slots:
         const QString notas = preparar(amb, nfe, servidor.porta());
         DocumentoState &e = estadoDe(amb, nfe);
         const QString dhEmi = QStringLiteral("2026-01-31T23:58:00-03:00");
-        const QString gerado =
-            nfe ? fiscal::_montarXmlNfe(amb.nfe, dhEmi, amb.instalacao)
-                : fiscal::_montarXmlNfce(amb.nfce, dhEmi, amb.instalacao);
+        const QString gerado = nfe ? fiscal::_montarXmlNfe(amb.nfe, dhEmi, amb.instalacao)
+                                   : fiscal::_montarXmlNfce(amb.nfce, dhEmi, amb.instalacao);
         const QString chaveDoDocumento = *fiscal::chaveDoXml(gerado);
         QCOMPARE(chaveDoDocumento.mid(2, 4), QStringLiteral("2601"));
         e.setXmlGerado(gerado);
@@ -438,16 +437,18 @@ private slots:
         const QString daChaveDoEstado = QDir(notas).filePath(QStringLiteral("NFe") + *e.chaveAcesso + ".xml");
         const QString doDocumento = QDir(notas).filePath(QStringLiteral("NFe") + chaveDoDocumento + ".xml");
         if (autorizado)
-            teste::escrever(doDocumento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
-        const QString assinado = QString(gerado).replace(QStringLiteral("</infNFe>"),
-                                                         QStringLiteral("</infNFe><Signature/>"));
+            teste::escrever(doDocumento,
+                            teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        const QString assinado =
+            QString(gerado).replace(QStringLiteral("</infNFe>"), QStringLiteral("</infNFe><Signature/>"));
         servidor.roteiro.corpo = respostaAssinada(assinado);
 
         TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
         if (autorizado) {
             QTRY_VERIFY(amb.dialogoAberto());
             QVERIFY(servidor.requisicoes.isEmpty());
-            QCOMPARE(teste::ler(doDocumento), teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+            QCOMPARE(teste::ler(doDocumento),
+                     teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
             QVERIFY(!QFileInfo::exists(daChaveDoEstado));
             return;
         }

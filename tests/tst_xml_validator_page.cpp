@@ -81,7 +81,10 @@ public:
         retencaoDaValidacao().passar();
         return {};
     }
-    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override { m_estado.setXmlGerado(xml); }
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override
+    {
+        m_estado.setXmlGerado(xml);
+    }
     fiscal::ResultadoTxt lerTxt(DocumentoState &, const QString &, const QString &,
                                 fiscal::FimImportacao) const override
     {
@@ -328,7 +331,8 @@ private slots:
         QTRY_COMPARE(amb.snackBars().size(), 1);
         QVERIFY(amb.nfce.chaveAcesso);
         const QString nome = QStringLiteral("NFe") + *amb.nfce.chaveAcesso + QStringLiteral(".xml");
-        QCOMPARE(amb.snackBars().constFirst(), QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome);
+        QCOMPARE(amb.snackBars().constFirst(),
+                 QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome);
         QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("entrada/") + nome)));
 
         QString texto = original;
@@ -338,9 +342,11 @@ private slots:
         amb.nfce.setXmlGerado(QStringLiteral("<anterior/>"));
         clicar(tela, "importarTxtValidarXml");
         QTRY_COMPARE(amb.snackBars().size(), 2);
-        QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
-                 qPrintable(amb.snackBars().last()));
-        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("entrada"))).entryList({QStringLiteral("*.xml")}),
+        QVERIFY2(
+            amb.snackBars().last().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
+            qPrintable(amb.snackBars().last()));
+        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("entrada")))
+                     .entryList({QStringLiteral("*.xml")}),
                  QStringList{nome});
         QCOMPARE(amb.nfce.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
     }

@@ -8,10 +8,10 @@
 #include "plataforma/http.h"
 #include "plataforma/instalacao.h"
 
-#include <QNetworkAccessManager>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace fiscal {
@@ -141,8 +141,8 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
             .textoOuNulo(QStringLiteral("certificadoA3ID"), p.certificadoA3ID)
             .bytes();
     const QUrl urlAssinatura(p.urlServico + QLatin1String(p.rotas.assinatura), QUrl::StrictMode);
-    const http::Resposta assinatura =
-        co_await http::postar(rede.proxy(), urlAssinatura, corpoAssinatura, QByteArrayLiteral("application/json"));
+    const http::Resposta assinatura = co_await http::postar(rede.proxy(), urlAssinatura, corpoAssinatura,
+                                                            QByteArrayLiteral("application/json"));
     if (!assinatura.respondeu)
         co_return falha(assinatura.falha);
     if (assinatura.status != 200) {

@@ -1,6 +1,7 @@
 #include "modules/certificado_page.h"
 
 #include "fiscal/erros.h"
+#include "modules/formulario.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/servico_manager.h"
@@ -9,7 +10,6 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "modules/formulario.h"
 #include "ui/icones.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"

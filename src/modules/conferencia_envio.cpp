@@ -66,7 +66,8 @@ Resultado<void> pagamentosNfce(const QList<PagamentoItem> &pagamentos, double to
                                            : std::nullopt);
     if (fiscal::_fixo(soma, 2) == fiscal::_fixo(total, 2))
         return {};
-    return Falha{QStringLiteral("A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir.")};
+    return Falha{
+        QStringLiteral("A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir.")};
 }
 
 Resultado<void> pagamentosNfe(const NfeState &e, const QList<PagamentoItem> &pagamentos)

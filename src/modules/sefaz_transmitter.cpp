@@ -2,9 +2,9 @@
 
 #include "plataforma/http.h"
 
-#include <QNetworkAccessManager>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QUrl>
 #include <QtDebug>
 
@@ -64,9 +64,8 @@ RetornoTransmissao respostaSefaz(const QJsonObject &o, int httpStatus)
 QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rota, PedidoTransmissao pedido,
                                            std::chrono::milliseconds tempoLimite)
 {
-    qDebug().noquote() << QStringLiteral("Iniciando transmissão %1 para ambiente: %2")
-                              .arg(rota.documento)
-                              .arg(pedido.tpAmb);
+    qDebug().noquote()
+        << QStringLiteral("Iniciando transmissão %1 para ambiente: %2").arg(rota.documento).arg(pedido.tpAmb);
     http::CorpoJson corpo;
     corpo.texto(QStringLiteral("xmlAssinado"), pedido.xmlAssinado);
     if (rota.enviaCertificadoTipo) {
@@ -120,7 +119,8 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rot
 
 } // namespace transmissao_api
 
-QCoro::Task<RetornoTransmissao> SefazTransmitter::transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido,
+QCoro::Task<RetornoTransmissao> SefazTransmitter::transmitir(QNetworkAccessManager &rede,
+                                                             PedidoTransmissao pedido,
                                                              std::chrono::milliseconds tempoLimite)
 {
     transmissao_api::Rota rota{.documento = QStringLiteral("NFC-e"),

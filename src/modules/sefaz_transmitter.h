@@ -41,8 +41,9 @@ public:
 
     // `rede` must outlive the call. Pass a named request (std::move): g++ 12 destroys a braced
     // temporary handed to a coroutine too early.
-    static QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido,
-                                                      std::chrono::milliseconds tempoLimite = tempoLimitePadrao);
+    static QCoro::Task<RetornoTransmissao>
+    transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido,
+               std::chrono::milliseconds tempoLimite = tempoLimitePadrao);
 };
 
 // What the NFC-e and NF-e transmitters share: the body, the post and the reading of every outcome.

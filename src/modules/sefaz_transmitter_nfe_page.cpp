@@ -12,7 +12,8 @@ class TransmissaoNfe final : public TransmissaoDoModelo
 public:
     explicit TransmissaoNfe(NfeState &estado) : m_estado(estado) {}
 
-    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido) const override
+    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede,
+                                               PedidoTransmissao pedido) const override
     {
         return SefazTransmitterNfe::transmitir(rede, std::move(pedido));
     }
@@ -28,12 +29,13 @@ private:
 } // namespace
 
 SefazTransmitterNfePage::SefazTransmitterNfePage(Contexto &ctx, QWidget *parent)
-    : TelaTransmissao(ctx, ctx.nfe,
-                      {.titulo = QStringLiteral("Transmissão NFe para SEFAZ-SP"),
-                       .segundaLinhaSucesso = QStringLiteral("NFe Autorizada!"),
-                       .prefixoErro = QStringLiteral("Erro de Conexão: Verifique se o Vazev Arevodo C# está rodando e "
-                                                     "se está acessível. Detalhe: ")},
-                      std::make_shared<TransmissaoNfe>(ctx.nfe), parent)
+    : TelaTransmissao(
+          ctx, ctx.nfe,
+          {.titulo = QStringLiteral("Transmissão NFe para SEFAZ-SP"),
+           .segundaLinhaSucesso = QStringLiteral("NFe Autorizada!"),
+           .prefixoErro = QStringLiteral("Erro de Conexão: Verifique se o Vazev Arevodo C# está rodando e "
+                                         "se está acessível. Detalhe: ")},
+          std::make_shared<TransmissaoNfe>(ctx.nfe), parent)
 {
     setObjectName(QStringLiteral("sefazTransmitterNfePage"));
 }

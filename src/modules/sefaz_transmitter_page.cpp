@@ -11,7 +11,8 @@ class TransmissaoNfce final : public TransmissaoDoModelo
 public:
     explicit TransmissaoNfce(NfceState &estado) : m_estado(estado) {}
 
-    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido) const override
+    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede,
+                                               PedidoTransmissao pedido) const override
     {
         return SefazTransmitter::transmitir(rede, std::move(pedido));
     }

@@ -5,14 +5,14 @@
 #include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "modules/conferencia_envio.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
+#include "modules/gravacao_documento.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/gravacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
-#include "modules/dialogo_xml_bloqueado.h"
-#include "modules/gravacao_documento.h"
 #include "ui/icones.h"
 #include "ui/navegacao.h"
 #include "ui/progresso.h"
@@ -70,7 +70,8 @@ std::optional<QString> AssinaturaDoModelo::qrCode() const
 
 TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Textos textos,
                                std::shared_ptr<const AssinaturaDoModelo> modelo, QWidget *parent)
-    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)), m_modelo(std::move(modelo))
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     auto *externo = new QVBoxLayout(corpo());
     externo->setContentsMargins(0, 0, 0, 0);
@@ -283,8 +284,9 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         if (!self)
             co_return;
         if (!chaveDoDocumento)
-            throw ErroAplicacao(QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
-                                               "\"NFe\" e os 44 dígitos)."));
+            throw ErroAplicacao(
+                QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
+                               "\"NFe\" e os 44 dígitos)."));
         const QString chave = *chaveDoDocumento;
         estado.setChaveAcesso(chave);
         m_chaveDocumento = chave;
@@ -309,7 +311,8 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
 
         PedidoAssinatura pedido{
             .xml = _sanitizeXml(gerado),
-            .caminhoArquivoXml = caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave)),
+            .caminhoArquivoXml =
+                caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave)),
             .certificadoTipo = estado.certificadoTipo,
             .certificadoA3ID = estado.certificadoA3ID.value_or(QString()),
             .caminhoCertificado = estado.certificadoPath.value_or(QString()),
@@ -328,9 +331,10 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         // The state holds another document by now (an import, another screen stored it while this one
         // was being signed): the signature of the old one is not kept, nor written over its file.
         if (estado.xmlGerado != gerado)
-            throw ErroAplicacao(QStringLiteral("O XML gerado mudou durante a assinatura; o XML assinado foi "
-                                               "descartado. Abra a assinatura de novo para assinar o documento "
-                                               "atual."));
+            throw ErroAplicacao(
+                QStringLiteral("O XML gerado mudou durante a assinatura; o XML assinado foi "
+                               "descartado. Abra a assinatura de novo para assinar o documento "
+                               "atual."));
 
         auto leitura =
             QtConcurrent::run([modelo, xml = *r.xmlAssinado] { return modelo->lerDoAssinado(xml); });

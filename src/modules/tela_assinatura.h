@@ -23,8 +23,8 @@ class AssinaturaDoModelo
 public:
     virtual ~AssinaturaDoModelo() = default;
     // The call to the local service.
-    virtual QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, const Instalacao &instalacao,
-                                                     PedidoAssinatura pedido) const = 0;
+    virtual QCoro::Task<ResultadoAssinatura>
+    assinar(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido) const = 0;
     // The model's own settings, checked after the certificate and before the call (the NFC-e's
     // token id and CSC of the environment). Nothing to check by default.
     virtual Resultado<void> conferirAntes(const QString &idToken, const QString &csc) const;

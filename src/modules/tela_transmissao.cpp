@@ -109,7 +109,8 @@ void registrarTokenUtilizado(DocumentoState &estado, int tpAmb, const RetornoTra
 
 TelaTransmissao::TelaTransmissao(Contexto &ctx, DocumentoState &estado, Textos textos,
                                  std::shared_ptr<const TransmissaoDoModelo> modelo, QWidget *parent)
-    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)), m_modelo(std::move(modelo))
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
         titulo->setAlignment(Qt::AlignCenter);
@@ -307,9 +308,8 @@ QWidget *TelaTransmissao::_buildActionButtons()
     m_imprimir = criarBotao(QStringLiteral("IMPRIMIR / VER PDF"), QStringLiteral("imprimirPdf"),
                             EstiloBotao::Preenchido, Icone::Impressora, tema::cor::azul);
     m_imprimir->setMinimumHeight(52);
-    connect(m_imprimir, &QPushButton::clicked, this, [this] {
-        m_ctx.navegacao.abrir(m_modelo->telaDanfe(m_ctx));
-    });
+    connect(m_imprimir, &QPushButton::clicked, this,
+            [this] { m_ctx.navegacao.abrir(m_modelo->telaDanfe(m_ctx)); });
     coluna->addWidget(m_imprimir);
     auto *linha = new QHBoxLayout;
     linha->setSpacing(12);
@@ -463,8 +463,9 @@ QCoro::Task<> TelaTransmissao::_transmitir()
         if (!estado.xmlAssinado || estado.xmlAssinado->isEmpty())
             throw ErroTexto(QStringLiteral("O XML ainda não foi assinado."));
         if (caminho.isEmpty())
-            throw ErroTexto(QStringLiteral("O XML assinado não traz a chave de acesso (atributo Id de infNFe com "
-                                           "\"NFe\" e os 44 dígitos)."));
+            throw ErroTexto(
+                QStringLiteral("O XML assinado não traz a chave de acesso (atributo Id de infNFe com "
+                               "\"NFe\" e os 44 dígitos)."));
         const bool producao = estado.tpAmb == 1;
         const int tpAmb = estado.tpAmb;
         PedidoTransmissao pedido{
@@ -495,10 +496,9 @@ QCoro::Task<> TelaTransmissao::_transmitir()
         redesenhar();
     } catch (const std::exception &e) {
         if (self) {
-            m_resultado =
-                RetornoTransmissao{{QStringLiteral("status"), QStringLiteral("999")},
-                                   {QStringLiteral("motivo"), prefixoErro + textoDoErro(e)},
-                                   {QStringLiteral("sucesso"), QStringLiteral("false")}};
+            m_resultado = RetornoTransmissao{{QStringLiteral("status"), QStringLiteral("999")},
+                                             {QStringLiteral("motivo"), prefixoErro + textoDoErro(e)},
+                                             {QStringLiteral("sucesso"), QStringLiteral("false")}};
             m_transmitindo = false;
             redesenhar();
         }

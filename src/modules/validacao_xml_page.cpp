@@ -6,8 +6,8 @@
 #include "fiscal/xml_leitura.h"
 #include "modules/dialogo_ncm.h"
 #include "modules/dialogo_xml_bloqueado.h"
-#include "modules/gravacao_documento.h"
 #include "modules/documento_state.h"
+#include "modules/gravacao_documento.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
@@ -61,7 +61,8 @@ LeituraDoXml ValidacaoDoModelo::lerDoXml(const QString &) const
 
 ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, DocumentoState &estado, Textos textos,
                                    std::shared_ptr<const ValidacaoDoModelo> modelo, QWidget *parent)
-    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)), m_modelo(std::move(modelo))
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);
@@ -321,8 +322,7 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
     const QString prefixo = m_textos.prefixoErroSelecao;
     const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
     try {
-        const std::optional<QString> arquivo =
-            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
+        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
         // The guard, the reading and the validation in one trip to the worker, on one read.
@@ -374,7 +374,8 @@ QCoro::Task<> ValidacaoXmlPage::_validarXmlDoEstado()
 
 QCoro::Task<ValidacaoXmlPage::ResultadoImportacao>
 ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
-                                   std::shared_ptr<const ValidacaoDoModelo> modelo, TrabalhoImportacao trabalho)
+                                   std::shared_ptr<const ValidacaoDoModelo> modelo,
+                                   TrabalhoImportacao trabalho)
 {
     for (;;) {
         const TrabalhoNoEstado noEstado(estado);
@@ -467,10 +468,11 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
                 r.bloqueio = leitura.bloqueio;
                 if (!leitura.concluido() || fim == fiscal::FimImportacao::Editar)
                     return r;
-                const QString xml =
-                    modelo->montarXml(copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
+                const QString xml = modelo->montarXml(
+                    copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
                 // Named after the key the document carries, which the builder has just kept.
-                r.nome = QStringLiteral("NFe") + copia.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
+                r.nome =
+                    QStringLiteral("NFe") + copia.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
                 const QString caminho = caminhos::resolverSemCaixa(
                     caminhos::juntar(fiscal::pastaDaImportacao(copia, arquivo), r.nome));
                 r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);

@@ -24,7 +24,6 @@ class QToolButton;
 class VisorTexto;
 struct Instalacao;
 
-
 // What a model's validation screen reads from a validated text besides the text: the NF-e's totals
 // of its ICMSTot (the NFC-e reads nothing).
 struct LeituraDoXml
@@ -50,7 +49,8 @@ public:
     // document.
     virtual fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
                                         fiscal::FimImportacao fim) const = 0;
-    virtual QString montarXml(DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) const = 0;
+    virtual QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                              const Instalacao &instalacao) const = 0;
     // The entry form opened by the imports that end in editing, and the signing screen opened by
     // "PROSSEGUIR PARA ASSINATURA".
     virtual QWidget *telaEntradaDados(Contexto &ctx) const = 0;

@@ -3,9 +3,9 @@
 #include "plataforma/http.h"
 #include "plataforma/instalacao.h"
 
-#include <QNetworkAccessManager>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 namespace assinatura_api {
 
@@ -44,7 +44,8 @@ QByteArray corpoRequisicao(const Destino &destino, const PedidoAssinatura &pedid
 
 } // namespace
 
-QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino, PedidoAssinatura pedido)
+QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino,
+                                         PedidoAssinatura pedido)
 {
     const QByteArray corpo = corpoRequisicao(destino, pedido);
     const QUrl url(destino.urlServico + destino.caminho, QUrl::StrictMode);
@@ -83,8 +84,8 @@ QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino de
 
 } // namespace assinatura_api
 
-QCoro::Task<ResultadoAssinatura> XmlSigner::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao,
-                                                         PedidoAssinatura pedido)
+QCoro::Task<ResultadoAssinatura>
+XmlSigner::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido)
 {
     const bool producao = pedido.ambiente == 1;
     assinatura_api::Destino destino{

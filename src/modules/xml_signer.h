@@ -33,8 +33,8 @@ public:
     // from the installation (production ones for `ambiente` 1, homologation ones otherwise).
     // `rede` and `instalacao` must outlive the call. Pass a named request (std::move): g++ 12
     // destroys a braced temporary handed to a coroutine too early.
-    static QCoro::Task<ResultadoAssinatura> assinarViaApi(QNetworkAccessManager &rede,
-                                                          const Instalacao &instalacao, PedidoAssinatura pedido);
+    static QCoro::Task<ResultadoAssinatura>
+    assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido);
 };
 
 // What the NFC-e and NF-e signers share; they differ in the path and the two addresses sent.
@@ -49,6 +49,7 @@ struct Destino
 };
 
 // Posts the signing request (keys in the order the service expects) to the destination.
-QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino, PedidoAssinatura pedido);
+QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino,
+                                         PedidoAssinatura pedido);
 
 } // namespace assinatura_api

@@ -3,7 +3,8 @@
 #include "plataforma/instalacao.h"
 
 QCoro::Task<ResultadoAssinatura> XmlSignerNfe::assinarViaApi(QNetworkAccessManager &rede,
-                                                            const Instalacao &instalacao, PedidoAssinatura pedido)
+                                                             const Instalacao &instalacao,
+                                                             PedidoAssinatura pedido)
 {
     const bool producao = pedido.ambiente == 1;
     assinatura_api::Destino destino{

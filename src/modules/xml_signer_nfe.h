@@ -11,6 +11,6 @@ class XmlSignerNfe
 {
 public:
     // Arguments and result as XmlSigner::assinarViaApi.
-    static QCoro::Task<ResultadoAssinatura> assinarViaApi(QNetworkAccessManager &rede,
-                                                          const Instalacao &instalacao, PedidoAssinatura pedido);
+    static QCoro::Task<ResultadoAssinatura>
+    assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido);
 };

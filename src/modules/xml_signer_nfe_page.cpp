@@ -34,7 +34,8 @@ private:
 } // namespace
 
 XmlSignerNfePage::XmlSignerNfePage(Contexto &ctx, QWidget *parent)
-    : TelaAssinatura(ctx, ctx.nfe, {.titulo = QStringLiteral("Assinatura NFe"), .rotuloNumero = QStringLiteral("NFe: ")},
+    : TelaAssinatura(ctx, ctx.nfe,
+                     {.titulo = QStringLiteral("Assinatura NFe"), .rotuloNumero = QStringLiteral("NFe: ")},
                      std::make_shared<AssinaturaNfe>(ctx.nfe), parent)
 {
     setObjectName(QStringLiteral("xmlSignerNfePage"));

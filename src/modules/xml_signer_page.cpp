@@ -47,7 +47,8 @@ public:
 
     std::optional<QString> qrCode() const override { return m_estado.qrCode; }
 
-    Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos, double totalAssinado) const override
+    Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos,
+                                       double totalAssinado) const override
     {
         return conferencia_envio::pagamentosNfce(pagamentos, totalAssinado);
     }
@@ -61,8 +62,10 @@ private:
 } // namespace
 
 XmlSignerPage::XmlSignerPage(Contexto &ctx, QWidget *parent)
-    : TelaAssinatura(ctx, ctx.nfce, {.titulo = QStringLiteral("Assinatura NFC-e"), .rotuloNumero = QStringLiteral("NFC-e: ")},
-                     std::make_shared<AssinaturaNfce>(ctx.nfce), parent)
+    : TelaAssinatura(
+          ctx, ctx.nfce,
+          {.titulo = QStringLiteral("Assinatura NFC-e"), .rotuloNumero = QStringLiteral("NFC-e: ")},
+          std::make_shared<AssinaturaNfce>(ctx.nfce), parent)
 {
     setObjectName(QStringLiteral("xmlSignerPage"));
 }

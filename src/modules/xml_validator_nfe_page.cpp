@@ -22,7 +22,10 @@ public:
 
     QStringList validar(const QString &xml) const override { return XmlValidatorNfe::validarComErros(xml); }
 
-    LeituraDoXml lerDoXml(const QString &xml) const override { return {XmlValidatorNfePage::_totaisDoXml(xml)}; }
+    LeituraDoXml lerDoXml(const QString &xml) const override
+    {
+        return {XmlValidatorNfePage::_totaisDoXml(xml)};
+    }
 
     void guardarXmlGerado(const QString &xml, const LeituraDoXml &lido) const override
     {
@@ -39,7 +42,8 @@ public:
         return fiscal::importarTxt(dynamic_cast<NfeState &>(copia), texto, arquivo, fim);
     }
 
-    QString montarXml(DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) const override
+    QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                      const Instalacao &instalacao) const override
     {
         return fiscal::_montarXmlNfe(dynamic_cast<NfeState &>(copia), dhEmi, instalacao,
                                      fiscal::VarianteNfe::importacao());

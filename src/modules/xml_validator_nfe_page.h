@@ -2,7 +2,6 @@
 
 #include "modules/validacao_xml_page.h"
 
-
 namespace pugi {
 class xml_node;
 }

@@ -48,7 +48,8 @@ public:
         return fiscal::importarTxt(dynamic_cast<NfceState &>(copia), texto, arquivo, fim);
     }
 
-    QString montarXml(DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) const override
+    QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                      const Instalacao &instalacao) const override
     {
         return fiscal::_montarXmlNfce(dynamic_cast<NfceState &>(copia), dhEmi, instalacao,
                                       fiscal::VarianteNfce::importacao());
@@ -62,9 +63,10 @@ private:
 };
 
 // The work of a CF-e SAT import on a copy of the state, the file's text already read.
-ValidacaoXmlPage::ResultadoImportacao
-importarCfeNoTrabalho(NfceState &c, const ValidacaoDoModelo &modelo, const QString &texto,
-                      const QString &arquivo, fiscal::FimImportacao fim, const Instalacao &instalacao)
+ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const ValidacaoDoModelo &modelo,
+                                                            const QString &texto, const QString &arquivo,
+                                                            fiscal::FimImportacao fim,
+                                                            const Instalacao &instalacao)
 {
     const bool validarXml = fim == fiscal::FimImportacao::ValidarXml;
     ValidacaoXmlPage::ResultadoImportacao r;
@@ -166,8 +168,7 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
     const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
     const Instalacao instalacao = m_ctx.instalacao;
     try {
-        const std::optional<QString> arquivo =
-            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
+        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
         // The guard on the chosen file and its text, on one read; the import notes the settings of

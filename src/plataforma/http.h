@@ -44,9 +44,9 @@ struct Resposta
 
 // POSTs `corpo` to `url` (http or https) with the one header "Content-Type: `contentType`" and
 // what HTTP/1.1 itself asks for (Host, Content-Length), nothing added, through `proxy` (the
-// application's network manager's, so that the calls go the way its own requests would). With `tempoLimite` the call fails when the whole reply has not arrived within it, counted
-// from the start; without it the call waits as long as the connection lasts. Redirects are not
-// followed.
+// application's network manager's, so that the calls go the way its own requests would). With `tempoLimite`
+// the call fails when the whole reply has not arrived within it, counted from the start; without it the call
+// waits as long as the connection lasts. Redirects are not followed.
 QCoro::Task<Resposta> postar(QNetworkProxy proxy, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite = std::nullopt);
 
