@@ -20,7 +20,8 @@ void importarTxtNfe(benchmark::State &estado)
         nfe.cscHomo = QStringLiteral("CSC-HOMOLOGACAO");
         nfe.idTokenHomo = QStringLiteral("000002");
         nfe.notasFiscaisPath = pasta.path();
-        const fiscal::ResultadoTxt r = fiscal::importarTxt(nfe, texto, arquivo, fiscal::FimImportacao::Editar);
+        const fiscal::ResultadoTxt r =
+            fiscal::importarTxt(nfe, texto, arquivo, fiscal::FimImportacao::Editar);
         if (!r.concluido())
             estado.SkipWithError("the export does not import");
         itens = nfe.produtos ? nfe.produtos->size() : 0;

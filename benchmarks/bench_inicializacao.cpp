@@ -22,10 +22,11 @@ void inicioAteOMenu(benchmark::State &estado)
     QTemporaryDir pasta;
     Instalacao inst = instalacaoDeTeste();
     inst.pastaBaseConfiguracao = pasta.path();
-    teste::escrever(zelvoconfig::caminhoArquivo(inst),
-                    QStringLiteral("Empresa|MERCADO CENTRAL\nEmpresa CNPJ|11.222.333/0001-81\nAmbiente Emissão|2\n"
-                                   "IP Vazev Arevodo|http://127.0.0.1\nPorta Vazev Arevodo|5000\n")
-                        .toUtf8());
+    teste::escrever(
+        zelvoconfig::caminhoArquivo(inst),
+        QStringLiteral("Empresa|MERCADO CENTRAL\nEmpresa CNPJ|11.222.333/0001-81\nAmbiente Emissão|2\n"
+                       "IP Vazev Arevodo|http://127.0.0.1\nPorta Vazev Arevodo|5000\n")
+            .toUtf8());
     QTcpServer servico;
     servico.listen(QHostAddress::LocalHost, 0);
     inst.servicoPorta = servico.serverPort();
@@ -51,7 +52,8 @@ BENCHMARK(inicioAteOMenu)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("QT_QPA_PLATFORM",
+            qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -10,11 +10,15 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QHostAddress>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -81,6 +85,63 @@ void BM_EscreverXml(benchmark::State &estado)
 }
 // About 1 MB, 10 MB and 50 MB of text.
 BENCHMARK(BM_EscreverXml)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The peak of the memory that a process held (VmHWM), in bytes; -1 when unknown.
+qint64 picoDeMemoria(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &linha : f.readAll().split('\n')) {
+        if (linha.startsWith("VmHWM:"))
+            return linha.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The peak memory of the stand-in process while eight callers each send all but the last byte of
+// a 31 MB body: what it holds across connections is bounded (64 MB in flight), so six are refused
+// at their head and the peak stays near two bodies.
+void BM_CorposEmCurso(benchmark::State &estado)
+{
+    for (auto _ : estado) {
+        ServicoLocalProcesso servico(g_pasta->filePath(QStringLiteral("corpos")));
+        if (!servico.iniciar()) {
+            estado.SkipWithError("o serviço não iniciou");
+            return;
+        }
+        const qint64 tamanho = 31 * 1024 * 1024;
+        const QByteArray cabeca =
+            "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
+            QByteArray::number(servico.porta()) +
+            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(tamanho) +
+            "\r\n\r\n";
+        const QByteArray pedaco(1024 * 1024, 'x');
+        std::vector<std::unique_ptr<QTcpSocket>> conexoes;
+        int recusadas = 0;
+        for (int i = 0; i < 8; ++i) {
+            auto s = std::make_unique<QTcpSocket>();
+            s->connectToHost(QHostAddress::LocalHost, servico.porta());
+            if (!s->waitForConnected(5000)) {
+                estado.SkipWithError("sem conexão");
+                return;
+            }
+            s->write(cabeca);
+            s->waitForBytesWritten(5000);
+            const bool respondeu = s->waitForReadyRead(300);
+            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho;
+                 enviado += pedaco.size()) {
+                s->write(pedaco);
+                s->waitForBytesWritten(5000);
+            }
+            recusadas += respondeu ? 1 : 0;
+            conexoes.push_back(std::move(s));
+        }
+        estado.counters["recusadas"] = recusadas;
+        estado.counters["pico_MB"] = double(picoDeMemoria(servico.pid())) / (1024 * 1024);
+    }
+}
+BENCHMARK(BM_CorposEmCurso)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

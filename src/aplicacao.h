@@ -1,9 +1,9 @@
 #pragma once
 
+#include "modules/contexto.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/instalacao.h"
-#include "modules/contexto.h"
 #include "ui/janela_principal.h"
 
 #include <QNetworkAccessManager>
@@ -16,7 +16,8 @@ class IniciadorProcesso;
 // The running application: the installation's values, both document states (the NF-e one created
 // first), the network access manager and the main window, with the desktop facilities and the
 // process starter it is given. It owns the states for the whole run.
-struct Aplicacao {
+struct Aplicacao
+{
     Aplicacao(Instalacao inst, Plataforma &plataforma, IniciadorProcesso &processos);
 
     Instalacao instalacao;

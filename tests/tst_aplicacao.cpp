@@ -25,7 +25,8 @@ int portaLivre()
 } // namespace
 
 // The whole start-up as the executable runs it: settings, service probe, menu.
-class TstAplicacao : public QObject {
+class TstAplicacao : public QObject
+{
     Q_OBJECT
 private slots:
     void semArquivoDeConfiguracaoMostraOMenuComOsPadroes()
@@ -45,7 +46,8 @@ private slots:
         QVERIFY(app.janela.isVisible());
         // The service answered: nothing is started.
         QVERIFY(processos.chamadas.isEmpty());
-        for (const DocumentoState *estado : {static_cast<DocumentoState *>(&app.nfe), static_cast<DocumentoState *>(&app.nfce)}) {
+        for (const DocumentoState *estado :
+             {static_cast<DocumentoState *>(&app.nfe), static_cast<DocumentoState *>(&app.nfce)}) {
             QCOMPARE(estado->tpAmb, 1);
             QCOMPARE(estado->certificadoTipo, 1);
             QCOMPARE(estado->crt, 3);
@@ -62,7 +64,8 @@ private slots:
         inst.servicoLauncher = pasta.filePath(QStringLiteral("iniciar.sh"));
         inst.servicoPasta = pasta.path();
         teste::escrever(inst.servicoLauncher, "exit 0\n");
-        teste::escrever(zelvoconfig::caminhoArquivo(inst), QStringLiteral("Empresa|MERCADO CENTRAL\nAmbiente Emissão|2\n").toUtf8());
+        teste::escrever(zelvoconfig::caminhoArquivo(inst),
+                        QStringLiteral("Empresa|MERCADO CENTRAL\nAmbiente Emissão|2\n").toUtf8());
         PlataformaFalsa plataforma;
         IniciadorProcessoFalso processos;
         Aplicacao app(inst, plataforma, processos);

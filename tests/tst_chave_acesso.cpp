@@ -5,17 +5,17 @@
 
 using namespace fiscal;
 
-class TstChaveAcesso : public QObject {
+class TstChaveAcesso : public QObject
+{
     Q_OBJECT
 private slots:
     void exemploTrabalhado()
     {
         // January 2026, CNPJ of fourteen zeros, model 65, series 1, number 1, no cNF: the weighted
         // sum of the 43 digits is 340, remainder 10, check digit 1.
-        const QString chave =
-            montarChaveAcesso({QStringLiteral("00000000000000"), QStringLiteral("65"), QStringLiteral("1"),
-                               QStringLiteral("1"), std::nullopt},
-                              QDate(2026, 1, 20));
+        const QString chave = montarChaveAcesso({QStringLiteral("00000000000000"), QStringLiteral("65"),
+                                                 QStringLiteral("1"), QStringLiteral("1"), std::nullopt},
+                                                QDate(2026, 1, 20));
         QCOMPARE(chave, QStringLiteral("35260100000000000000650010000000011123456781"));
         QCOMPARE(chave.size(), 44);
     }
@@ -84,11 +84,12 @@ private slots:
         p.csc = QStringLiteral("CSCPRODUCAO123");
         const QString texto = montarQrCodeNfce(p);
         // Hash computed independently (SHA-1 of the parameter text followed by the CSC).
-        QCOMPARE(texto, QStringLiteral("https://www.nfce.fazenda.sp.gov.br/nfce/qrcode?"
-                                       "chNFe=35260100000000000000650010000000011123456781&nVersao=100&tpAmb=2"
-                                       "&cDest=12345678909&dhEmi=2026-01-05T09:07:03-03:00&vNF=10.00&vICMS=1.80"
-                                       "&digVal=HASHXML&cIdToken=000001"
-                                       "&cHashQRCode=209B832307B0D5BABA32D3491FC6ECF13369E972"));
+        QCOMPARE(texto,
+                 QStringLiteral("https://www.nfce.fazenda.sp.gov.br/nfce/qrcode?"
+                                "chNFe=35260100000000000000650010000000011123456781&nVersao=100&tpAmb=2"
+                                "&cDest=12345678909&dhEmi=2026-01-05T09:07:03-03:00&vNF=10.00&vICMS=1.80"
+                                "&digVal=HASHXML&cIdToken=000001"
+                                "&cHashQRCode=209B832307B0D5BABA32D3491FC6ECF13369E972"));
 
         p.cDest.clear();
         p.tpAmb = 1;
@@ -96,7 +97,8 @@ private slots:
         p.vICMS = 7.164;
         const QString semConsumidor = montarQrCodeNfce(p);
         QVERIFY(!semConsumidor.contains(QStringLiteral("cDest")));
-        QVERIFY(semConsumidor.endsWith(QStringLiteral("&cHashQRCode=1FAD1D620B4E35ADA058E4120DFB472D7CDC8375")));
+        QVERIFY(
+            semConsumidor.endsWith(QStringLiteral("&cHashQRCode=1FAD1D620B4E35ADA058E4120DFB472D7CDC8375")));
     }
 };
 

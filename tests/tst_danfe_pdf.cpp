@@ -5,7 +5,6 @@
 #include "formatos_danfe.h"
 #include "suporte/texto_pdf.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -618,12 +617,9 @@ private slots:
     {
         QFETCH(int, itens);
         const QString xml = documentoComItens(fixture(QStringLiteral("danfe_nfe_autorizada.xml")), itens, 7);
-        QElapsedTimer relogio;
-        relogio.start();
+        // How long it takes is bench_danfe_pdf's to measure.
         const servico::ResultadoDanfe r = gerar(xml);
-        const qint64 ms = relogio.elapsed();
         QVERIFY2(r.erro.isEmpty(), qPrintable(r.erro));
-        QVERIFY2(ms < 30000, qPrintable(QString::number(ms)));
 
         const PdfLido pdf(r.pdf);
         const int folhas = pdf.paginas();

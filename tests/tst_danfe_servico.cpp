@@ -90,12 +90,14 @@ class TstDanfeServico : public QObject
         estado.portaServer = QString::number(servico.porta());
         const QString gerado = QString::fromUtf8(teste::ler(teste::dados(
             nfe ? QStringLiteral("nfe_homologacao.xml") : QStringLiteral("nfce_homologacao.xml"))));
-        const auto tarefa =
-            nfe ? XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, QString(), QString(), m_cert.pfx, 1,
-                                              QString(), QString(), m_cert.senha, 2, gerado)
-                : XmlSigner::assinarViaApi(amb.rede, amb.instalacao, QString(), QString(), m_cert.pfx, 1,
-                                           QStringLiteral("CSC-TESTE"), QStringLiteral("000001"),
-                                           m_cert.senha, 2, gerado);
+        PedidoAssinatura pedido{.xml = gerado,
+                                .caminhoCertificado = m_cert.pfx,
+                                .senhaCertificado = m_cert.senha,
+                                .csc = nfe ? QString() : QStringLiteral("CSC-TESTE"),
+                                .idToken = nfe ? QString() : QStringLiteral("000001"),
+                                .ambiente = 2};
+        const auto tarefa = nfe ? XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, std::move(pedido))
+                                : XmlSigner::assinarViaApi(amb.rede, amb.instalacao, std::move(pedido));
         const ResultadoAssinatura r = QCoro::waitFor(tarefa);
         if (!r.sucesso)
             qWarning().noquote() << r.mensagem;
@@ -132,10 +134,16 @@ private slots:
         // The transmission writes the authorised XML into the document file of the key the signed
         // document carries.
         const QString arquivo = caminhos::arquivoDocumento(notas, *fiscal::chaveDoXml(assinado));
-        const RetornoTransmissao envio = QCoro::waitFor(SefazTransmitter::transmitir(
-            amb.rede, assinado, m_cert.pfx, m_cert.senha, 2, QStringLiteral("000001"),
-            QStringLiteral("CSC-TESTE"), arquivo, QStringLiteral("http://127.0.0.1"),
-            QString::number(servico.porta())));
+        PedidoTransmissao pedido{.xmlAssinado = assinado,
+                                 .certificadoPath = m_cert.pfx,
+                                 .senha = m_cert.senha,
+                                 .tpAmb = 2,
+                                 .idToken = QStringLiteral("000001"),
+                                 .csc = QStringLiteral("CSC-TESTE"),
+                                 .caminhoXml = arquivo,
+                                 .portaServer = QString::number(servico.porta())};
+        const RetornoTransmissao envio =
+            QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(pedido)));
         QCOMPARE(envio.value("status"), QStringLiteral("100"));
         amb.nfce.setRetornoXml(envio.value("xmlAutorizado"));
         const QString protocolo = envio.value("protocolo");
@@ -178,9 +186,14 @@ private slots:
         amb.nfe.notasFiscaisPath = amb.pastaTemporaria.path();
         amb.nfe.tpAmb = 2;
         const QString arquivo = caminhos::arquivoDocumento(amb.pastaTemporaria.path(), *amb.nfe.chaveAcesso);
-        const RetornoTransmissao envio = QCoro::waitFor(SefazTransmitterNfe::transmitir(
-            amb.rede, assinado, 1, QString(), m_cert.pfx, m_cert.senha, 2, QString(), QString(), arquivo,
-            QStringLiteral("http://127.0.0.1"), QString::number(servico.porta())));
+        PedidoTransmissao pedido{.xmlAssinado = assinado,
+                                 .certificadoPath = m_cert.pfx,
+                                 .senha = m_cert.senha,
+                                 .tpAmb = 2,
+                                 .caminhoXml = arquivo,
+                                 .portaServer = QString::number(servico.porta())};
+        const RetornoTransmissao envio =
+            QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, std::move(pedido)));
         QCOMPARE(envio.value("status"), QStringLiteral("100"));
 
         amb.nfe.xmlAssinado = assinado;

@@ -1,7 +1,7 @@
-#include "suporte/ambiente.h"
 #include "modules/dialogo_xml_bloqueado.h"
-#include "ui/dialogos.h"
 #include "modules/tela.h"
+#include "suporte/ambiente.h"
+#include "ui/dialogos.h"
 
 #include <QFrame>
 #include <QLabel>

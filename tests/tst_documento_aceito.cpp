@@ -143,7 +143,11 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setNumeracao("12", ""); },
          {},
          {{"//ide/serie", "1"}}},
-        {"serie 000", todas, [](DocumentoState &e) { e.setNumeracao("12", "000"); }, {}, {{"//ide/serie", "0"}}},
+        {"serie 000",
+         todas,
+         [](DocumentoState &e) { e.setNumeracao("12", "000"); },
+         {},
+         {{"//ide/serie", "0"}}},
         {"cNF vazio",
          todas & ~NfeGerador,
          [](DocumentoState &e) { e.setCNF(""); },
@@ -154,7 +158,11 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.cNF.reset(); },
          {},
          {{"//ide/cNF", "12345678"}}},
-        {"cNF vazio no gerador", NfeGerador, [](DocumentoState &e) { e.setCNF(""); }, {}, {{"//ide/cNF", "00000001"}}},
+        {"cNF vazio no gerador",
+         NfeGerador,
+         [](DocumentoState &e) { e.setCNF(""); },
+         {},
+         {{"//ide/cNF", "00000001"}}},
         {"cNF ausente no gerador",
          NfeGerador,
          [](DocumentoState &e) { e.cNF.reset(); },
@@ -167,10 +175,8 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setEmitente("", e.emitIE, e.emitXNome); },
          {},
          {{"//emit/CNPJ", "99888777000166"}}},
-        {"CNPJ do emitente curto",
-         todas,
-         [](DocumentoState &e) { e.setEmitente("11.222.333/0001", e.emitIE, e.emitXNome); },
-         "CNPJ"},
+        {"CNPJ do emitente curto", todas,
+         [](DocumentoState &e) { e.setEmitente("11.222.333/0001", e.emitIE, e.emitXNome); }, "CNPJ"},
         {"emissao na virada do ano em Sao Paulo",
          todas,
          {},
@@ -215,69 +221,61 @@ QList<Caso> casos()
          },
          {},
          {{"//ICMSTot/vDesc", "10.00"}, {"//ICMSTot/vFrete", "7.00"}, {"//ICMSTot/vNF", "97.00"}}},
-        {"frete dos itens acima do total do documento",
-         nfes,
-         [](DocumentoState &e) { totais(e, {.vFrete = 3}); },
-         "(vFrete)"},
-        {"PIS digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vPIS = 1.5}); }, "(vPIS)"},
-        {"COFINS digitado sem item que o leve",
-         nfes,
-         [](DocumentoState &e) { totais(e, {.vCOFINS = 6.9}); },
+        {"frete dos itens acima do total do documento", nfes,
+         [](DocumentoState &e) { totais(e, {.vFrete = 3}); }, "(vFrete)"},
+        {"PIS digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vPIS = 1.5}); },
+         "(vPIS)"},
+        {"COFINS digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vCOFINS = 6.9}); },
          "(vCOFINS)"},
-        {"IPI digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vIPI = 5}); }, "(vIPI)"},
+        {"IPI digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vIPI = 5}); },
+         "(vIPI)"},
         {"II digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vII = 3}); }, "(vII)"},
-        {"ICMS ST digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vST = 2}); }, "(vST)"},
-        {"total importado que os itens nao somam",
-         nfces,
-         [](DocumentoState &e) { static_cast<NfceState &>(e).setTotaisFiscais(25); },
-         "(vNF)"},
+        {"ICMS ST digitado sem item que o leve", nfes, [](DocumentoState &e) { totais(e, {.vST = 2}); },
+         "(vST)"},
+        {"total importado que os itens nao somam", nfces,
+         [](DocumentoState &e) { static_cast<NfceState &>(e).setTotaisFiscais(25); }, "(vNF)"},
         {"total importado que os itens somam",
          nfces,
          [](DocumentoState &e) { static_cast<NfceState &>(e).setTotaisFiscais(65.30); },
          {},
          {{"//ICMSTot/vNF", "65.30"}}},
-        {"desconto maior que a venda",
-         todas,
-         [](DocumentoState &e) { totais(e, {.vDesc = 1000000}); },
+        {"desconto maior que a venda", todas, [](DocumentoState &e) { totais(e, {.vDesc = 1000000}); },
          "(vDesc)"},
         {"pagamento acima do total leva troco",
          nfces,
-         [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "100,00"}}}); },
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "01"}, {"vPag", "100,00"}}});
+         },
          {},
          {{"//pag/vTroco", "34.70"}}},
-        {"total dos produtos acima do leiaute",
-         todas,
+        {"total dos produtos acima do leiaute", todas,
          [](DocumentoState &e) {
              e.setProdutos(QList<ProdutoItem>(2, itemSimples("60000", "100000000")));
              e.setPagamentos({});
              totais(e, {});
          },
          "(vProd)"},
-        {"frete do documento acima do leiaute",
-         todas,
+        {"frete do documento acima do leiaute", todas,
          [](DocumentoState &e) {
              totais(e, {.vFrete = 12345678901234});
              e.setPagamentos({});
          },
          "(vFrete)"},
-        {"total da nota acima do leiaute",
-         todas,
+        {"total da nota acima do leiaute", todas,
          [](DocumentoState &e) {
              e.setProdutos({itemSimples("90000", "100000000")});
              totais(e, {.vFrete = 9000000000000});
              e.setPagamentos({});
          },
          "(vNF)"},
-        {"total com IBS e CBS acima do leiaute",
-         todas,
+        {"total com IBS e CBS acima do leiaute", todas,
          [](DocumentoState &e) {
              e.setProdutos({itemSimples("99500", "100000000")});
              e.setPagamentos({});
              totais(e, {});
          },
          "(vNFTot)"},
-        {"base do ICMS acima do leiaute",
-         nfes,
+        {"base do ICMS acima do leiaute", nfes,
          [](DocumentoState &e) {
              ProdutoItem item = itemSimples("1", "100");
              item["csosn"] = "900";
@@ -289,18 +287,17 @@ QList<Caso> casos()
              totais(e, {});
          },
          "(vBC)"},
-        {"pagamento acima do leiaute",
-         todas,
-         [](DocumentoState &e) { e.setPagamentos({{{"tPag", "01"}, {"vPag", "12345678901234,00"}}}); },
+        {"pagamento acima do leiaute", todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "01"}, {"vPag", "12345678901234,00"}}});
+         },
          "(vPag)"},
-        {"troco acima do leiaute",
-         todas,
+        {"troco acima do leiaute", todas,
          [](DocumentoState &e) {
              e.setPagamentos(QList<PagamentoItem>(2, {{"tPag", "01"}, {"vPag", "9999999999999,99"}}));
          },
          "(vTroco)"},
-        {"101 pagamentos",
-         todas,
+        {"101 pagamentos", todas,
          [](DocumentoState &e) {
              e.setPagamentos(QList<PagamentoItem>(101, {{"tPag", "01"}, {"vPag", "0,01"}}));
          },
@@ -334,10 +331,8 @@ QList<Caso> casos()
          {},
          {{"//ICMSTot/vNF", "0.00"}, {"//pag/detPag/vPag", "0.00"}}},
         {"sem itens", todas, [](DocumentoState &e) { e.setProdutos({}); }, "itens"},
-        {"991 itens",
-         todas,
-         [](DocumentoState &e) { e.setProdutos(QList<ProdutoItem>(991, itemSimples("1", "1"))); },
-         "990"},
+        {"991 itens", todas,
+         [](DocumentoState &e) { e.setProdutos(QList<ProdutoItem>(991, itemSimples("1", "1"))); }, "990"},
         {"990 itens",
          todas,
          [](DocumentoState &e) {
@@ -349,15 +344,19 @@ QList<Caso> casos()
          {{"//ICMSTot/vProd", "990.00"}}},
         // ---- Texts in the schema's form ----
         {"emoji na descricao", todas, noPrimeiroItem("descricao", QStringLiteral("CAFÉ 😀")), "(xProd)"},
-        {"simbolo fora do leiaute no nome do emitente",
-         todas,
+        {"simbolo fora do leiaute no nome do emitente", todas,
          [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, e.emitIE, QStringLiteral("CAFÉ ☕ LTDA")); },
          "(xNome)"},
         {"tabulacao e quebra de linha no endereco",
          todas,
          [](DocumentoState &e) {
-             Endereco end{.xLgr = "RUA\tDAS\nFLORES\r\n", .nro = "123", .xBairro = "CENTRO", .cMun = "3550308",
-                          .xMun = "SAO PAULO", .UF = "SP", .CEP = "01001-000"};
+             Endereco end{.xLgr = "RUA\tDAS\nFLORES\r\n",
+                          .nro = "123",
+                          .xBairro = "CENTRO",
+                          .cMun = "3550308",
+                          .xMun = "SAO PAULO",
+                          .UF = "SP",
+                          .CEP = "01001-000"};
              e.setEnderEmit(end);
          },
          {},
@@ -377,16 +376,15 @@ QList<Caso> casos()
           {"//det[@nItem='1']/prod/uTrib", "UN"},
           {"//det[@nItem='1']/prod/cProd", "001"}}},
         {"descricao de 10000 caracteres", todas, noPrimeiroItem("descricao", muitoLongo), "(xProd)"},
-        {"descricao de 120 caracteres", todas, noPrimeiroItem("descricao", QString(120, QLatin1Char('Y'))), {}},
+        {"descricao de 120 caracteres",
+         todas,
+         noPrimeiroItem("descricao", QString(120, QLatin1Char('Y'))),
+         {}},
         {"unidade de 7 caracteres", todas, noPrimeiroItem("unidade", "CAIXA12"), "(uCom)"},
-        {"nome do emitente de um caractere",
-         todas,
-         [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, e.emitIE, QStringLiteral("A")); },
-         "(xNome)"},
-        {"informacao adicional longa demais",
-         todas,
-         [](DocumentoState &e) { e.setInfCplMensagem(QString(5001, QLatin1Char('Z'))); },
-         "(infCpl)"},
+        {"nome do emitente de um caractere", todas,
+         [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, e.emitIE, QStringLiteral("A")); }, "(xNome)"},
+        {"informacao adicional longa demais", todas,
+         [](DocumentoState &e) { e.setInfCplMensagem(QString(5001, QLatin1Char('Z'))); }, "(infCpl)"},
         {"CSOSN 101", comCsosnDoItem, noPrimeiroItem("csosn", "101"), "CSOSN"},
         {"CSOSN 201", comCsosnDoItem, noPrimeiroItem("csosn", "201"), "CSOSN"},
         {"CSOSN 202", comCsosnDoItem, noPrimeiroItem("csosn", "202"), "CSOSN"},
@@ -396,45 +394,52 @@ QList<Caso> casos()
         {"municipio do emitente vazio",
          todas,
          [](DocumentoState &e) {
-             Endereco end{.xLgr = "RUA DAS FLORES", .nro = "123", .xBairro = "CENTRO", .cMun = "", .xMun = "SAO PAULO",
-                          .UF = "SP", .CEP = "01001-000"};
+             Endereco end{.xLgr = "RUA DAS FLORES",
+                          .nro = "123",
+                          .xBairro = "CENTRO",
+                          .cMun = "",
+                          .xMun = "SAO PAULO",
+                          .UF = "SP",
+                          .CEP = "01001-000"};
              e.setEnderEmit(end);
          },
          {},
          {{"//ide/cMunFG", "3550308"}, {"//enderEmit/cMun", "3550308"}}},
-        {"UF do emitente por extenso",
-         todas,
+        {"UF do emitente por extenso", todas,
          [](DocumentoState &e) {
-             Endereco end{.xLgr = "RUA DAS FLORES", .nro = "123", .xBairro = "CENTRO", .cMun = "3550308",
-                          .xMun = "SAO PAULO", .UF = "Sao Paulo", .CEP = "01001-000"};
+             Endereco end{.xLgr = "RUA DAS FLORES",
+                          .nro = "123",
+                          .xBairro = "CENTRO",
+                          .cMun = "3550308",
+                          .xMun = "SAO PAULO",
+                          .UF = "Sao Paulo",
+                          .CEP = "01001-000"};
              e.setEnderEmit(end);
          },
          "(UF)"},
-        {"CEP do emitente curto",
-         todas,
+        {"CEP do emitente curto", todas,
          [](DocumentoState &e) {
-             Endereco end{.xLgr = "RUA DAS FLORES", .nro = "123", .xBairro = "CENTRO", .cMun = "3550308",
-                          .xMun = "SAO PAULO", .UF = "SP", .CEP = "0100"};
+             Endereco end{.xLgr = "RUA DAS FLORES",
+                          .nro = "123",
+                          .xBairro = "CENTRO",
+                          .cMun = "3550308",
+                          .xMun = "SAO PAULO",
+                          .UF = "SP",
+                          .CEP = "0100"};
              e.setEnderEmit(end);
          },
          "(CEP)"},
-        {"IE do emitente vazia no formulario da NF-e",
-         NfeEntrada,
-         [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, "", e.emitXNome); },
-         "(IE)"},
+        {"IE do emitente vazia no formulario da NF-e", NfeEntrada,
+         [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, "", e.emitXNome); }, "(IE)"},
         {"IE do emitente vazia onde a instalacao a supre",
          todas & ~NfeEntrada,
          [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, "", e.emitXNome); },
          {},
          {{"//emit/IE", "998877665544"}}},
-        {"documento do destinatario de 12 digitos",
-         todas,
-         [](DocumentoState &e) { e.setConsumidor("FULANO", "1234.5678-9012", "", "9"); },
-         "destinatário"},
-        {"documento do destinatario de 10 digitos",
-         todas,
-         [](DocumentoState &e) { e.setConsumidor("FULANO", "123.456.789-0", "", "9"); },
-         "destinatário"},
+        {"documento do destinatario de 12 digitos", todas,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "1234.5678-9012", "", "9"); }, "destinatário"},
+        {"documento do destinatario de 10 digitos", todas,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "123.456.789-0", "", "9"); }, "destinatário"},
     };
 }
 
@@ -456,7 +461,8 @@ Construcao construir(int via, const Caso &caso)
             if (caso.ajuste)
                 caso.ajuste(e);
             r.xml = fiscal::_montarXmlNfce(e, caso.dhEmi, inst,
-                                           via == NfceEntrada ? VarianteNfce::entradaDados() : VarianteNfce::importacao());
+                                           via == NfceEntrada ? VarianteNfce::entradaDados()
+                                                              : VarianteNfce::importacao());
             return r;
         }
         NfeState e;
@@ -477,7 +483,8 @@ Construcao construir(int via, const Caso &caso)
 }
 
 // The document is one the tax authority accepts: schema, key and sums, and the row's texts.
-void conferirAceito(const QString &xml, bool nfce, const QList<Esperado> &esperados, const EsquemaNfe &esquema)
+void conferirAceito(const QString &xml, bool nfce, const QList<Esperado> &esperados,
+                    const EsquemaNfe &esquema)
 {
     const QStringList schema = esquema.validar(comGruposDoServico(xml, nfce));
     QVERIFY2(schema.isEmpty(), qPrintable(schema.join('\n') + '\n' + xml.left(4000)));
@@ -490,8 +497,10 @@ void conferirAceito(const QString &xml, bool nfce, const QList<Esperado> &espera
     QVERIFY(doc.load_buffer(utf8.constData(), size_t(utf8.size())));
     for (const Esperado &e : esperados) {
         const QString lido = QString::fromUtf8(pugi::xpath_query(e.caminho).evaluate_string(doc).c_str());
-        QVERIFY2(lido == e.texto, qPrintable(QStringLiteral("%1: \"%2\" em vez de \"%3\"")
-                                                 .arg(QLatin1String(e.caminho), lido, e.texto)));
+        QVERIFY2(
+            lido == e.texto,
+            qPrintable(
+                QStringLiteral("%1: \"%2\" em vez de \"%3\"").arg(QLatin1String(e.caminho), lido, e.texto)));
     }
 }
 
@@ -523,7 +532,8 @@ QList<CasoImportacao> casosDeImportacao()
          {{"//det[@nItem='1']/prod/xProd", "ARROZ TIPO 1 5KG"}, {"//det[@nItem='1']/prod/uCom", "UN"}}},
         {"txt nfe brancos em volta",
          Importacao::TxtNfe,
-         {{"||PARAFUSO SEXTAVADO 1/4|73181500||5102|UN|", "||  PARAFUSO SEXTAVADO 1/4  |73181500||5102| UN |"}},
+         {{"||PARAFUSO SEXTAVADO 1/4|73181500||5102|UN|",
+           "||  PARAFUSO SEXTAVADO 1/4  |73181500||5102| UN |"}},
          {},
          {{"//det[@nItem='1']/prod/xProd", "PARAFUSO SEXTAVADO 1/4"}, {"//det[@nItem='1']/prod/uCom", "UN"}}},
         {"cfe brancos em volta",
@@ -552,7 +562,10 @@ QList<CasoImportacao> casosDeImportacao()
          "(vFrete)",
          {},
          true},
-        {"txt nfe IPI que os itens nao levam", Importacao::TxtNfe, {{"|1.00|0.00|0.00|0|0.00|", "|1.00|0.00|5.00|0|0.00|"}}, "(vIPI)"},
+        {"txt nfe IPI que os itens nao levam",
+         Importacao::TxtNfe,
+         {{"|1.00|0.00|0.00|0|0.00|", "|1.00|0.00|5.00|0|0.00|"}},
+         "(vIPI)"},
         {"txt nfce numero com letra", Importacao::TxtNfce, {{"|65|1|123|", "|65|1|12A3|"}}, "(nNF)"},
         {"txt nfe serie 1000", Importacao::TxtNfe, {{"|55|1|456|", "|55|1000|456|"}}, "(serie)"},
         {"txt nfce descricao de 10000 caracteres",
@@ -560,7 +573,10 @@ QList<CasoImportacao> casosDeImportacao()
          {{"ARROZ TIPO 1 5KG", QString(10000, QLatin1Char('A'))}},
          "(xProd)"},
         {"cfe descricao de 10000 caracteres", Importacao::Cfe, {{"ARROZ TIPO 1 5KG", longo}}, "(xProd)"},
-        {"cfe emoji na descricao", Importacao::Cfe, {{"ARROZ TIPO 1 5KG", QStringLiteral("ARROZ 🍚")}}, "(xProd)"},
+        {"cfe emoji na descricao",
+         Importacao::Cfe,
+         {{"ARROZ TIPO 1 5KG", QStringLiteral("ARROZ 🍚")}},
+         "(xProd)"},
         {"cfe troco do pagamento acima do total",
          Importacao::Cfe,
          {{"<vMP>10.5</vMP>", "<vMP>50.00</vMP>"}, {"<vTroco>0.05</vTroco>", "<vTroco>39.55</vTroco>"}},
@@ -666,7 +682,8 @@ private slots:
                                                            : QStringLiteral("cfe_venda.xml");
         const QByteArray original = ler(fixture(nome));
         const bool txt = c.via != Importacao::Cfe;
-        const QString texto = comTrocas(txt ? QString::fromLatin1(original) : QString::fromUtf8(original), c.trocas);
+        const QString texto =
+            comTrocas(txt ? QString::fromLatin1(original) : QString::fromUtf8(original), c.trocas);
         const QString arquivo = amb.pastaTemporaria.filePath(nome);
         escrever(arquivo, txt ? texto.toLatin1() : texto.toUtf8());
         amb.plataforma.proximoArquivo = arquivo;
@@ -689,7 +706,8 @@ private slots:
         QCOMPARE(escritos.size(), 1);
         const QString xml = QString::fromUtf8(ler(QDir(notas).filePath(escritos.constFirst())));
         conferirAceito(xml, !nfe, c.esperados, m_esquema);
-        QCOMPARE(escritos.constFirst(), QStringLiteral("NFe") + xml.mid(xml.indexOf("Id=\"NFe") + 7, 44) + ".xml");
+        QCOMPARE(escritos.constFirst(),
+                 QStringLiteral("NFe") + xml.mid(xml.indexOf("Id=\"NFe") + 7, 44) + ".xml");
     }
 
     // The entry forms: a refused field leaves no file and says which field it was.
@@ -705,8 +723,9 @@ private slots:
         clicar(p, "salvarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
         QCOMPARE(amb.snackBars().last(),
-                 QStringLiteral("❌ Erro ao salvar XML: Exception: Número da nota (nNF) inválido: \"12A3\" (informe "
-                                "um número inteiro de 1 a 999999999)."));
+                 QStringLiteral(
+                     "❌ Erro ao salvar XML: Exception: Número da nota (nNF) inválido: \"12A3\" (informe "
+                     "um número inteiro de 1 a 999999999)."));
         QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
         QVERIFY(!estado.chaveAcesso);
 
@@ -760,8 +779,9 @@ private slots:
         documentoMinimo(estado);
         estado.produtos = QList<ProdutoItem>(990, estado.produtos->constFirst());
         // The window stays hidden: nothing here needs 990 rows laid out on a screen.
-        FormularioDocumento *p = nfe ? static_cast<FormularioDocumento *>(new EntradaDadosNfePage(amb.contexto()))
-                                     : static_cast<FormularioDocumento *>(new EntradaDadosPage(amb.contexto()));
+        FormularioDocumento *p =
+            nfe ? static_cast<FormularioDocumento *>(new EntradaDadosNfePage(amb.contexto()))
+                : static_cast<FormularioDocumento *>(new EntradaDadosPage(amb.contexto()));
         amb.janela.navegacao().abrir(p);
         QTRY_COMPARE(p->produtos().size(), 990);
         auto *adicionar = filho<QPushButton>(p, "adicionarProduto");

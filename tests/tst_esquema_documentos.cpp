@@ -800,21 +800,21 @@ QList<ImportacaoHostil> listaImportacoesHostis()
          [](QString &modelo) {
              modelo = QStringLiteral("65");
              NfceState e;
-             return cfe(
-                 e, comTrocas(fixture("importacao/cfe_venda.xml"),
-                              {{"<cSerie>S-7</cSerie>", "<cSerie>004</cSerie>"},
-                               {"<xNome> Padaria São João Ltda </xNome>",
-                                "<xNome> Padaria &lt;São&gt; João &amp; Cia </xNome>"},
-                               {"<cProd>001</cProd>", "<cProd>0&amp;1</cProd>"},
-                               {"<xProd>ARROZ TIPO 1 5KG</xProd>",
-                                "<xProd>ARROZ &lt;TIPO 1&gt; ]]&gt; 5KG</xProd>"},
-                               {"<qCom>2.0000</qCom>", "<qCom>3</qCom>"},
-                               {"<vUnCom>3.50</vUnCom>", "<vUnCom>0.335</vUnCom>"},
-                               {"<qCom>1,5</qCom>", "<qCom>3</qCom>"},
-                               {"<vUnCom>2.3</vUnCom>", "<vUnCom>0,335</vUnCom>"},
-                               {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"},
-                               {"<vCFe>10.45</vCFe>", "<vCFe>2.02</vCFe>"},
-                               {"<vTroco>0.05</vTroco>", "<vTroco>8.48</vTroco>"}}));
+             return cfe(e,
+                        comTrocas(fixture("importacao/cfe_venda.xml"),
+                                  {{"<cSerie>S-7</cSerie>", "<cSerie>004</cSerie>"},
+                                   {"<xNome> Padaria São João Ltda </xNome>",
+                                    "<xNome> Padaria &lt;São&gt; João &amp; Cia </xNome>"},
+                                   {"<cProd>001</cProd>", "<cProd>0&amp;1</cProd>"},
+                                   {"<xProd>ARROZ TIPO 1 5KG</xProd>",
+                                    "<xProd>ARROZ &lt;TIPO 1&gt; ]]&gt; 5KG</xProd>"},
+                                   {"<qCom>2.0000</qCom>", "<qCom>3</qCom>"},
+                                   {"<vUnCom>3.50</vUnCom>", "<vUnCom>0.335</vUnCom>"},
+                                   {"<qCom>1,5</qCom>", "<qCom>3</qCom>"},
+                                   {"<vUnCom>2.3</vUnCom>", "<vUnCom>0,335</vUnCom>"},
+                                   {"<CSOSN>500</CSOSN>", "<CSOSN>\n              500\n            </CSOSN>"},
+                                   {"<vCFe>10.45</vCFe>", "<vCFe>2.02</vCFe>"},
+                                   {"<vTroco>0.05</vTroco>", "<vTroco>8.48</vTroco>"}}));
          },
          {{"//ide/serie", QStringLiteral("4")},
           {"//emit/xNome", QStringLiteral("PADARIA <SÃO> JOÃO & CIA")},

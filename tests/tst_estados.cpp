@@ -11,7 +11,8 @@
 
 namespace {
 
-struct Caso {
+struct Caso
+{
     const char *nome;
     std::function<void()> acao;
 };
@@ -22,8 +23,10 @@ void verificarNotificacoes(DocumentoState &estado, const QList<Caso> &casos, int
     for (const Caso &caso : casos) {
         QSignalSpy espiao(&estado, &DocumentoState::changed);
         caso.acao();
-        QVERIFY2(espiao.count() == vezes,
-                 qPrintable(QStringLiteral("%1 notificou %2 vez(es)").arg(QLatin1String(caso.nome)).arg(espiao.count())));
+        QVERIFY2(
+            espiao.count() == vezes,
+            qPrintable(
+                QStringLiteral("%1 notificou %2 vez(es)").arg(QLatin1String(caso.nome)).arg(espiao.count())));
     }
 }
 
@@ -51,7 +54,8 @@ void preencherDocumento(DocumentoState &e)
     e.infCplMensagem = QStringLiteral("info");
     e.chaveAcesso = QStringLiteral("3526");
     e.produtos = QList<ProdutoItem>{item({{QStringLiteral("codigo"), QStringLiteral("1")}})};
-    e.pagamentos = {{{QStringLiteral("tPag"), QStringLiteral("01")}, {QStringLiteral("vPag"), QStringLiteral("5")}}};
+    e.pagamentos = {
+        {{QStringLiteral("tPag"), QStringLiteral("01")}, {QStringLiteral("vPag"), QStringLiteral("5")}}};
     e.vNF = 50;
     e.vFrete = 5;
     e.vDesc = 1;
@@ -87,10 +91,11 @@ void verificarMantidos(const DocumentoState &e)
 
 void verificarLimpos(const DocumentoState &e)
 {
-    for (const auto *campo : {&e.xmlGerado, &e.xmlAssinado, &e.destXNome, &e.destCpfCnpj, &e.destIE, &e.destIndIEDest,
-                              &e.destXLgr, &e.destNro, &e.destXBairro, &e.destCMun, &e.destXMun, &e.destUF, &e.destCEP,
-                              &e.destCPais, &e.destXPais, &e.destFone, &e.nNF, &e.serie, &e.infCplMensagem,
-                              &e.chaveAcesso})
+    for (const auto *campo :
+         {&e.xmlGerado,     &e.xmlAssinado, &e.destXNome, &e.destCpfCnpj,    &e.destIE,
+          &e.destIndIEDest, &e.destXLgr,    &e.destNro,   &e.destXBairro,    &e.destCMun,
+          &e.destXMun,      &e.destUF,      &e.destCEP,   &e.destCPais,      &e.destXPais,
+          &e.destFone,      &e.nNF,         &e.serie,     &e.infCplMensagem, &e.chaveAcesso})
         QVERIFY(!campo->has_value());
     QVERIFY(!e.produtos.has_value());
     QVERIFY(e.pagamentos.isEmpty());
@@ -115,7 +120,8 @@ void linhaSetter(const char *nome, void (Classe::*setter)(Parametro), Campo Dono
 
 Q_DECLARE_METATYPE(AcaoNoEstado)
 
-class TstEstados : public QObject {
+class TstEstados : public QObject
+{
     Q_OBJECT
 private slots:
     // A copy for work away from the window's thread holds every field; handing it back stores them all
@@ -321,7 +327,8 @@ private slots:
                 {"setCertificadoTipo", [e] { e->setCertificadoTipo(2); }},
                 {"setCertificadoA3ID", [e] { e->setCertificadoA3ID(QStringLiteral("A3")); }},
                 {"setCertificadoPath", [e] { e->setCertificadoPath(QStringLiteral("/c.pfx")); }},
-                {"setCertificado", [e] { e->setCertificado(QStringLiteral("/c.pfx"), QStringLiteral("senha")); }},
+                {"setCertificado",
+                 [e] { e->setCertificado(QStringLiteral("/c.pfx"), QStringLiteral("senha")); }},
                 {"setnotasFiscaisPath", [e] { e->setnotasFiscaisPath(QStringLiteral("/n")); }},
                 {"setipServer", [e] { e->setipServer(QStringLiteral("http://h")); }},
                 {"setportaServer", [e] { e->setportaServer(QStringLiteral("5000")); }},
@@ -335,16 +342,34 @@ private slots:
                 {"setExcChave", [e] { e->setExcChave(QStringLiteral("k")); }},
                 {"setExcProtocolo", [e] { e->setExcProtocolo(QStringLiteral("p")); }},
                 {"setExcJustificativa", [e] { e->setExcJustificativa(QStringLiteral("j")); }},
-                {"setEmitente", [e] { e->setEmitente(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")); }},
+                {"setEmitente",
+                 [e] { e->setEmitente(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3")); }},
                 {"setEnderEmit", [e, &end] { e->setEnderEmit(end); }},
-                {"setConsumidor", [e] { e->setConsumidor(QStringLiteral("n"), QStringLiteral("d"), QStringLiteral("i"), QStringLiteral("9")); }},
+                {"setConsumidor",
+                 [e] {
+                     e->setConsumidor(QStringLiteral("n"), QStringLiteral("d"), QStringLiteral("i"),
+                                      QStringLiteral("9"));
+                 }},
                 {"setEnderDest", [e, &end] { e->setEnderDest(end); }},
-                {"setNumeracao", [e] { e->setNumeracao(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")); }},
+                {"setNumeracao",
+                 [e] { e->setNumeracao(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("x")); }},
                 {"setCNF", [e] { e->setCNF(QStringLiteral("1")); }},
-                {"setDocSegurancaProd", [e] { e->setDocSegurancaProd(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("c"), QStringLiteral("t"), 1); }},
-                {"setDocSegurancaHomo", [e] { e->setDocSegurancaHomo(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("c"), QStringLiteral("t"), 2); }},
+                {"setDocSegurancaProd",
+                 [e] {
+                     e->setDocSegurancaProd(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("c"), QStringLiteral("t"), 1);
+                 }},
+                {"setDocSegurancaHomo",
+                 [e] {
+                     e->setDocSegurancaHomo(QStringLiteral("1"), QStringLiteral("1"), QStringLiteral("2"),
+                                            QStringLiteral("c"), QStringLiteral("t"), 2);
+                 }},
                 {"setCRT", [e] { e->setCRT(1); }},
-                {"setRespTec", [e] { e->setRespTec(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4")); }},
+                {"setRespTec",
+                 [e] {
+                     e->setRespTec(QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                                   QStringLiteral("4"));
+                 }},
                 {"setInfCplMensagem", [e] { e->setInfCplMensagem(QStringLiteral("m")); }},
                 {"setProdutos", [e] { e->setProdutos({}); }},
                 {"setPagamentos", [e] { e->setPagamentos({}); }},
@@ -361,24 +386,25 @@ private slots:
                                {"resetParaNovaImportacao", [&] { c.resetParaNovaImportacao(); }}},
                               1);
         verificarNotificacoes(n, comuns(&n), 1);
-        verificarNotificacoes(n,
-                              {{"setNaturezaOperacao", [&] { n.setNaturezaOperacao(QStringLiteral("VENDA")); }},
-                               {"setTpNF", [&] { n.setTpNF(0); }},
-                               {"setIdDest", [&] { n.setIdDest(2); }},
-                               {"setTpImp", [&] { n.setTpImp(2); }},
-                               {"setTpEmis", [&] { n.setTpEmis(2); }},
-                               {"setFinNFe", [&] { n.setFinNFe(4); }},
-                               {"setIndFinal", [&] { n.setIndFinal(0); }},
-                               {"setIndPres", [&] { n.setIndPres(5); }},
-                               {"setIndIntermed", [&] { n.setIndIntermed(1); }},
-                               {"setProcEmi", [&] { n.setProcEmi(3); }},
-                               {"setIndInterRespTecCnpj", [&] { n.setIndInterRespTecCnpj(QStringLiteral("1")); }},
-                               {"setIndInteridToken", [&] { n.setIndInteridToken(QStringLiteral("2")); }},
-                               {"setTotaisFiscais", [&] { n.setTotaisFiscais({}); }},
-                               {"setTransporte", [&] { n.setTransporte({}); }},
-                               {"adicionarNotaReferenciada", [&] { n.adicionarNotaReferenciada({}); }},
-                               {"resetParaNovaImportacao", [&] { n.resetParaNovaImportacao(); }}},
-                              1);
+        verificarNotificacoes(
+            n,
+            {{"setNaturezaOperacao", [&] { n.setNaturezaOperacao(QStringLiteral("VENDA")); }},
+             {"setTpNF", [&] { n.setTpNF(0); }},
+             {"setIdDest", [&] { n.setIdDest(2); }},
+             {"setTpImp", [&] { n.setTpImp(2); }},
+             {"setTpEmis", [&] { n.setTpEmis(2); }},
+             {"setFinNFe", [&] { n.setFinNFe(4); }},
+             {"setIndFinal", [&] { n.setIndFinal(0); }},
+             {"setIndPres", [&] { n.setIndPres(5); }},
+             {"setIndIntermed", [&] { n.setIndIntermed(1); }},
+             {"setProcEmi", [&] { n.setProcEmi(3); }},
+             {"setIndInterRespTecCnpj", [&] { n.setIndInterRespTecCnpj(QStringLiteral("1")); }},
+             {"setIndInteridToken", [&] { n.setIndInteridToken(QStringLiteral("2")); }},
+             {"setTotaisFiscais", [&] { n.setTotaisFiscais({}); }},
+             {"setTransporte", [&] { n.setTransporte({}); }},
+             {"adicionarNotaReferenciada", [&] { n.adicionarNotaReferenciada({}); }},
+             {"resetParaNovaImportacao", [&] { n.resetParaNovaImportacao(); }}},
+            1);
     }
 
     // A setter of one field stores the value given, unchanged, in its own field and in no other.
@@ -468,16 +494,25 @@ private slots:
         NfceState c;
         NfeState n;
         n.produtos = QList<ProdutoItem>{item({{QStringLiteral("csosn"), QStringLiteral("900")},
-                                             {QStringLiteral("vBCICMS"), QStringLiteral("10")}})};
+                                              {QStringLiteral("vBCICMS"), QStringLiteral("10")}})};
         verificarNotificacoes(c,
-                              {{"armazenamento direto", [&] { c.emitCNPJ = QStringLiteral("1"); c.tpAmb = 2; }},
+                              {{"armazenamento direto",
+                                [&] {
+                                    c.emitCNPJ = QStringLiteral("1");
+                                    c.tpAmb = 2;
+                                }},
                                {"chave sem CNPJ", [&] { c.gerarChaveAcesso(); }},
                                {"QR code sem chave", [&] { c.gerarQrCode(1, 1); }}},
                               0);
         verificarNotificacoes(n,
                               {{"sincronizarTotaisIcmsItens", [&] { n.sincronizarTotaisIcmsItens(); }},
                                {"calcularTotais", [&] { n.calcularTotais(); }},
-                               {"gerarQrCode sem CSC", [&] { n.chaveAcesso = QStringLiteral("1"); n.idToken = QStringLiteral("t"); n.gerarQrCode(1, 1); }}},
+                               {"gerarQrCode sem CSC",
+                                [&] {
+                                    n.chaveAcesso = QStringLiteral("1");
+                                    n.idToken = QStringLiteral("t");
+                                    n.gerarQrCode(1, 1);
+                                }}},
                               0);
         QCOMPARE(n.vBC, std::optional<double>(10));
         n.csc = QStringLiteral("c");
@@ -487,13 +522,15 @@ private slots:
     void valoresGuardadosSemAlteracao()
     {
         NfceState c;
-        c.setConsumidor(QStringLiteral("  joão  "), QStringLiteral("123.456.789-09"), QString(), QStringLiteral("x"));
+        c.setConsumidor(QStringLiteral("  joão  "), QStringLiteral("123.456.789-09"), QString(),
+                        QStringLiteral("x"));
         QCOMPARE(c.destXNome, std::optional<QString>(QStringLiteral("  joão  ")));
         QCOMPARE(c.destCpfCnpj, std::optional<QString>(QStringLiteral("123.456.789-09")));
         c.setEnderEmit({.xLgr = QStringLiteral("RUA B"), .fone = QStringLiteral("(11) 1234")});
         QCOMPARE(c.emitXLgr, std::optional<QString>(QStringLiteral("RUA B")));
         QVERIFY(!c.emitCPais.has_value()); // not given, absent
-        c.setDocSegurancaHomo(QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("CH"), QStringLiteral("TH"), 2);
+        c.setDocSegurancaHomo(QStringLiteral("5"), QStringLiteral("2"), QStringLiteral("3"),
+                              QStringLiteral("CH"), QStringLiteral("TH"), 2);
         QCOMPARE(c.cscHomo, std::optional<QString>(QStringLiteral("CH")));
         QVERIFY(!c.csc.has_value());
         QCOMPARE(c.tpAmb, 2);
@@ -546,8 +583,18 @@ private slots:
         e.indIntermed = e.procEmi = 3;
         e.indInterRespTecCnpj = QStringLiteral("1");
         e.indInteridToken = QStringLiteral("2");
-        e.setTotaisFiscais({.vBC = 1, .vBCST = 1, .vCOFINS = 1, .vDesc = 1, .vFrete = 1, .vII = 1, .vIPI = 1,
-                            .vNF = 1, .vOutro = 1, .vPIS = 1, .vST = 1, .vSeg = 1});
+        e.setTotaisFiscais({.vBC = 1,
+                            .vBCST = 1,
+                            .vCOFINS = 1,
+                            .vDesc = 1,
+                            .vFrete = 1,
+                            .vII = 1,
+                            .vIPI = 1,
+                            .vNF = 1,
+                            .vOutro = 1,
+                            .vPIS = 1,
+                            .vST = 1,
+                            .vSeg = 1});
         e.notasReferenciadas = {{{QStringLiteral("tipo"), QStringLiteral("BA02")}}};
         Transporte t;
         t.modFrete = QStringLiteral("1");
@@ -565,7 +612,8 @@ private slots:
         QCOMPARE(e.procEmi, 0);
         QCOMPARE(e.indInterRespTecCnpj, std::optional<QString>(QString()));
         QCOMPARE(e.indInteridToken, std::optional<QString>(QString()));
-        for (const auto *total : {&e.vBC, &e.vBCST, &e.vST, &e.vSeg, &e.vII, &e.vIPI, &e.vPIS, &e.vCOFINS, &e.vOutro})
+        for (const auto *total :
+             {&e.vBC, &e.vBCST, &e.vST, &e.vSeg, &e.vII, &e.vIPI, &e.vPIS, &e.vCOFINS, &e.vOutro})
             QVERIFY(!total->has_value());
         QVERIFY(e.notasReferenciadas.isEmpty());
         // The previous carrier and volumes stay.
@@ -582,13 +630,16 @@ private slots:
         c.excProtocolo = QStringLiteral("P");
         c.idLote = QStringLiteral("9");
         c.prepararDadosCancelamento();
-        QCOMPARE(c.excJustificativa, QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFC-e (NOTA FISCAL)"));
+        QCOMPARE(c.excJustificativa,
+                 QStringLiteral("ERRO NO PREENCHIMENTO DOS CAMPOS DA NFC-e (NOTA FISCAL)"));
         QCOMPARE(c.idEvento, QStringLiteral("1"));
         QCOMPARE(c.idLote, QStringLiteral("1"));
         QCOMPARE(c.excChave, QStringLiteral("K"));
         QCOMPARE(c.excProtocolo, QStringLiteral("P"));
         QCOMPARE(c.dhEvento.size(), 25);
-        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}-03:00$")).match(c.dhEvento).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}-03:00$"))
+                    .match(c.dhEvento)
+                    .hasMatch());
 
         NfeState n;
         n.prepararDadosCancelamento();
@@ -599,14 +650,24 @@ private slots:
     {
         NfeState n;
         n.produtos = QList<ProdutoItem>{
-            item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("100")}, {QStringLiteral("vICMS"), QStringLiteral("18")}}),
-            item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("50.5")}}),
-            item({{QStringLiteral("csosn"), QStringLiteral("102")}, {QStringLiteral("vBCICMS"), QStringLiteral("1000")}, {QStringLiteral("vICMS"), QStringLiteral("5")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("900")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("100")},
+                  {QStringLiteral("vICMS"), QStringLiteral("18")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("900")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("50.5")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("102")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("1000")},
+                  {QStringLiteral("vICMS"), QStringLiteral("5")}}),
             // Read as the builders write the item: a comma decimal, blanks around the CSOSN and a
             // sub-cent amount count as the item shows them.
-            item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("7,5")}}),
-            item({{QStringLiteral("csosn"), QStringLiteral(" 900\n")}, {QStringLiteral("vBCICMS"), QStringLiteral("0.125")}, {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
-            item({{QStringLiteral("csosn"), QStringLiteral("900")}, {QStringLiteral("vBCICMS"), QStringLiteral("0.125")}, {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("900")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("7,5")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral(" 900\n")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("0.125")},
+                  {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
+            item({{QStringLiteral("csosn"), QStringLiteral("900")},
+                  {QStringLiteral("vBCICMS"), QStringLiteral("0.125")},
+                  {QStringLiteral("vICMS"), QStringLiteral("0.125")}}),
         };
         const TotaisIcmsItens t = n.calcularTotaisIcmsItens();
         QCOMPARE(t.value(QStringLiteral("vBC")), 158.26);
@@ -619,7 +680,8 @@ private slots:
     void totaisCalculados()
     {
         NfeState n;
-        n.produtos = QList<ProdutoItem>{item({{QStringLiteral("valor"), QStringLiteral("10")}, {QStringLiteral("quantidade"), QStringLiteral("3")}})};
+        n.produtos = QList<ProdutoItem>{item({{QStringLiteral("valor"), QStringLiteral("10")},
+                                              {QStringLiteral("quantidade"), QStringLiteral("3")}})};
         n.vFrete = 5;
         n.vDesc = 2;
         const TotaisCalculados t = n.calcularTotais();
@@ -629,7 +691,8 @@ private slots:
         QCOMPARE(t.value(QStringLiteral("vIBS")), 0.001 * 30.0);
         QCOMPARE(t.value(QStringLiteral("vCBS")), 0.009 * 30.0);
         // A comma decimal counts as 0 here.
-        n.produtos = QList<ProdutoItem>{item({{QStringLiteral("valor"), QStringLiteral("10,5")}, {QStringLiteral("quantidade"), QStringLiteral("1")}})};
+        n.produtos = QList<ProdutoItem>{item({{QStringLiteral("valor"), QStringLiteral("10,5")},
+                                              {QStringLiteral("quantidade"), QStringLiteral("1")}})};
         QCOMPARE(n.calcularTotais().value(QStringLiteral("vProd")), 0.0);
     }
 
@@ -637,12 +700,13 @@ private slots:
     {
         NfeState n;
         const auto ref = [](const char *tipo, const char *destino, const char *chave) {
-            NotaReferenciada r{{QStringLiteral("tipo"), QLatin1String(tipo)}, {QStringLiteral("refNFe"), QLatin1String(chave)}};
+            NotaReferenciada r{{QStringLiteral("tipo"), QLatin1String(tipo)},
+                               {QStringLiteral("refNFe"), QLatin1String(chave)}};
             if (destino)
                 r.insert(QStringLiteral("itemDestino"), QLatin1String(destino));
             return r;
         };
-        n.notasReferenciadas = {ref("BA02", "2", "A"), ref("BA03", "2", "B"), ref("BA02", "1", "C"),
+        n.notasReferenciadas = {ref("BA02", "2", "A"),     ref("BA03", "2", "B"),    ref("BA02", "1", "C"),
                                 ref("BA02", nullptr, "D"), ref("BA02", "dois", "E"), ref("BA19", "2", "F"),
                                 ref("BA02", "02", "G")};
         const QList<NotaReferenciada> doDois = n.referenciasDFeDoItem(2);
@@ -660,8 +724,10 @@ private slots:
         c.gerarChaveAcesso();
         // The month of the emission in São Paulo, whatever the machine's zone.
         const QDate hoje = QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).date();
-        const QString esperado = fiscal::montarChaveAcesso(
-            {QStringLiteral("11222333000181"), QStringLiteral("65"), QStringLiteral("001"), QStringLiteral("000000123"), std::nullopt}, hoje);
+        const QString esperado =
+            fiscal::montarChaveAcesso({QStringLiteral("11222333000181"), QStringLiteral("65"),
+                                       QStringLiteral("001"), QStringLiteral("000000123"), std::nullopt},
+                                      hoje);
         QCOMPARE(c.chaveAcesso, std::optional<QString>(esperado));
         QCOMPARE(esperado.mid(2, 4), hoje.toString(QStringLiteral("yyMM")));
 
@@ -715,7 +781,9 @@ private slots:
 
         // Without dhEmi the current time is used.
         c.gerarQrCode(10, 1.8);
-        QVERIFY(QRegularExpression(QStringLiteral("&dhEmi=\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}-03:00&")).match(*c.qrCode).hasMatch());
+        QVERIFY(QRegularExpression(QStringLiteral("&dhEmi=\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}-03:00&"))
+                    .match(*c.qrCode)
+                    .hasMatch());
         const QString hashAgora = c.qrCode->section(QStringLiteral("&cHashQRCode="), 1);
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9A-F]{40}$")).match(hashAgora).hasMatch());
     }

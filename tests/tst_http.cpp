@@ -23,7 +23,7 @@ class TstHttp : public QObject
     http::Resposta postar(const QString &url, const QByteArray &corpo, const QByteArray &contentType,
                           std::optional<std::chrono::milliseconds> limite = std::nullopt)
     {
-        return QCoro::waitFor(http::postar(m_rede, QUrl(url), corpo, contentType, limite));
+        return QCoro::waitFor(http::postar(m_rede.proxy(), QUrl(url), corpo, contentType, limite));
     }
 
 private slots:

@@ -622,8 +622,9 @@ private slots:
             QVERIFY(!s.chaveAcesso);
             return;
         }
-        QCOMPARE(s.chaveAcesso, std::optional<QString>(chaveEsperada(cnpjConfiguracao, QStringLiteral("65"),
-                                                                     QStringLiteral("2"), numero.trimmed(), cNF)));
+        QCOMPARE(s.chaveAcesso,
+                 std::optional<QString>(chaveEsperada(cnpjConfiguracao, QStringLiteral("65"),
+                                                      QStringLiteral("2"), numero.trimmed(), cNF)));
     }
 
     void cscDoAmbiente_data()

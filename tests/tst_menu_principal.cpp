@@ -11,7 +11,8 @@
 namespace {
 
 // A screen with a field, to see that every opening starts afresh.
-class TelaDeTeste : public Tela {
+class TelaDeTeste : public Tela
+{
 public:
     explicit TelaDeTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Tela")), campo(new QLineEdit)
     {
@@ -35,7 +36,8 @@ QStringList rotulos(QWidget *menu)
 
 } // namespace
 
-class TstMenuPrincipal : public QObject {
+class TstMenuPrincipal : public QObject
+{
     Q_OBJECT
 private slots:
     void tituloEEntradas()

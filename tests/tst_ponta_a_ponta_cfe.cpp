@@ -98,8 +98,7 @@ private slots:
         QCOMPARE(a.paginaAtual(), validacao);
         a.plataforma.proximoArquivo = documento;
         clicar(validacao, "selecionarXml");
-        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
-                     QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QVERIFY(!visivel(validacao, "listaErros"));
         QCOMPARE(rotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
         QCOMPARE(ler(documento), salvo);

@@ -131,8 +131,7 @@ private slots:
         QVERIFY(validacao);
         a.plataforma.proximoArquivo = documento;
         clicar(validacao, "selecionarXml");
-        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
-                     QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QCOMPARE(a.plataforma.extensoesPedidas.last(), QStringLiteral("xml"));
         QVERIFY(!visivel(validacao, "listaErros"));
         QCOMPARE(rotulo(validacao, "resumoNumero"), QStringLiteral("Número: 123 | Série: 1"));

@@ -41,8 +41,7 @@ private slots:
         QVERIFY(validacao);
         a.plataforma.proximoArquivo = txt;
         clicar(validacao, "importarTxtValidarXml");
-        QTRY_COMPARE(rotulo(validacao, "bannerResultado"),
-                     QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QCOMPARE(a.plataforma.extensoesPedidas.last(), QStringLiteral("txt"));
         QVERIFY(a.nfe().chaveAcesso);
         const QString chave = *a.nfe().chaveAcesso;

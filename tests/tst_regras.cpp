@@ -5,7 +5,8 @@
 
 using namespace fiscal;
 
-class TstRegras : public QObject {
+class TstRegras : public QObject
+{
     Q_OBJECT
 private slots:
     void numeroLeniente_data()
@@ -34,7 +35,8 @@ private slots:
     {
         QFETCH(QVariant, texto);
         QFETCH(double, esperado);
-        const std::optional<QString> entrada = texto.isValid() ? std::optional<QString>(texto.toString()) : std::nullopt;
+        const std::optional<QString> entrada =
+            texto.isValid() ? std::optional<QString>(texto.toString()) : std::nullopt;
         QCOMPARE(_toNum(entrada), esperado);
     }
 
@@ -124,15 +126,15 @@ private slots:
     {
         QTest::addColumn<QDateTime>("momento");
         QTest::addColumn<QString>("texto");
-        QTest::newRow("atravessa a meia-noite UTC")
-            << QDateTime(QDate(2026, 1, 1), QTime(1, 30, 0), Qt::UTC) << QStringLiteral("2025-12-31T22:30:00-03:00");
-        QTest::newRow("campos de um digito")
-            << QDateTime(QDate(2026, 1, 5), QTime(12, 7, 3), Qt::UTC) << QStringLiteral("2026-01-05T09:07:03-03:00");
+        QTest::newRow("atravessa a meia-noite UTC") << QDateTime(QDate(2026, 1, 1), QTime(1, 30, 0), Qt::UTC)
+                                                    << QStringLiteral("2025-12-31T22:30:00-03:00");
+        QTest::newRow("campos de um digito") << QDateTime(QDate(2026, 1, 5), QTime(12, 7, 3), Qt::UTC)
+                                             << QStringLiteral("2026-01-05T09:07:03-03:00");
         QTest::newRow("fuso da maquina nao conta")
             << QDateTime(QDate(2026, 3, 1), QTime(2, 0, 0), QTimeZone("Asia/Tokyo"))
             << QStringLiteral("2026-02-28T14:00:00-03:00");
-        QTest::newRow("fracao descartada")
-            << QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999), Qt::UTC) << QStringLiteral("2026-06-30T20:59:59-03:00");
+        QTest::newRow("fracao descartada") << QDateTime(QDate(2026, 6, 30), QTime(23, 59, 59, 999), Qt::UTC)
+                                           << QStringLiteral("2026-06-30T20:59:59-03:00");
     }
     void dataHoraEmissao()
     {
@@ -144,13 +146,14 @@ private slots:
     void totaisProvisorios()
     {
         QCOMPARE(_calcularTotais({}), std::make_pair(0.0, 0.0));
-        const auto [total, icms] =
-            _calcularTotais({{{QStringLiteral("quantidade"), QStringLiteral("2")}, {QStringLiteral("valor"), QStringLiteral("10,50")}}});
+        const auto [total, icms] = _calcularTotais({{{QStringLiteral("quantidade"), QStringLiteral("2")},
+                                                     {QStringLiteral("valor"), QStringLiteral("10,50")}}});
         QCOMPARE(total, 21.0);
         QCOMPARE(icms, 3.78);
         // A missing key counts as 0; items add up in order.
         const auto dois = _calcularTotais({{{QStringLiteral("quantidade"), QStringLiteral("3")}},
-                                           {{QStringLiteral("quantidade"), QStringLiteral("1")}, {QStringLiteral("valor"), QStringLiteral("1.000,00")}}});
+                                           {{QStringLiteral("quantidade"), QStringLiteral("1")},
+                                            {QStringLiteral("valor"), QStringLiteral("1.000,00")}}});
         QCOMPARE(dois.first, 1000.0);
         // Each line counts as the document writes it, rounded to the cent: 0.13 + 0.13, not 0.25.
         const ProdutoItem centavo{{QStringLiteral("quantidade"), QStringLiteral("1")},
@@ -167,7 +170,8 @@ private slots:
         QCOMPARE(textoDoErro(ErroAplicacao(QStringLiteral("Chave de acesso inválida."))),
                  QStringLiteral("Exception: Chave de acesso inválida."));
         QCOMPARE(textoDoErro(ErroTexto(QStringLiteral("sem prefixo"))), QStringLiteral("sem prefixo"));
-        QCOMPARE(textoDoErro(std::runtime_error("falha da plataforma")), QStringLiteral("falha da plataforma"));
+        QCOMPARE(textoDoErro(std::runtime_error("falha da plataforma")),
+                 QStringLiteral("falha da plataforma"));
     }
 
     void leiturasEstritas()

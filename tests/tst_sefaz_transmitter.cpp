@@ -77,12 +77,20 @@ struct Envio
 
 RetornoTransmissao transmitir(QNetworkAccessManager &rede, const Envio &e)
 {
+    PedidoTransmissao pedido{.xmlAssinado = e.xml,
+                             .certificadoTipo = e.tipo,
+                             .certificadoA3ID = e.a3,
+                             .certificadoPath = e.certificado,
+                             .senha = e.senha,
+                             .tpAmb = e.tpAmb,
+                             .idToken = e.idToken,
+                             .csc = e.csc,
+                             .caminhoXml = e.caminho,
+                             .ipServer = e.ip,
+                             .portaServer = e.porta};
     if (e.nfe)
-        return QCoro::waitFor(SefazTransmitterNfe::transmitir(rede, e.xml, e.tipo, e.a3, e.certificado,
-                                                              e.senha, e.tpAmb, e.idToken, e.csc, e.caminho,
-                                                              e.ip, e.porta, e.limite));
-    return QCoro::waitFor(SefazTransmitter::transmitir(rede, e.xml, e.certificado, e.senha, e.tpAmb,
-                                                       e.idToken, e.csc, e.caminho, e.ip, e.porta, e.limite));
+        return QCoro::waitFor(SefazTransmitterNfe::transmitir(rede, std::move(pedido), e.limite));
+    return QCoro::waitFor(SefazTransmitter::transmitir(rede, std::move(pedido), e.limite));
 }
 
 // Every message of the debug console while it lives.
@@ -138,12 +146,14 @@ class TstSefazTransmitter : public QObject
         const QString xml = QString::fromUtf8(teste::ler(teste::dados(
             nfe ? QStringLiteral("nfe_homologacao.xml") : QStringLiteral("nfce_homologacao.xml"))));
         const Instalacao inst = instalacao(servico.porta());
-        const auto tarefa = nfe ? XmlSignerNfe::assinarViaApi(m_rede, inst, QString(), QString(), m_cert.pfx,
-                                                              1, QStringLiteral("CSC-TESTE"),
-                                                              QStringLiteral("000001"), m_cert.senha, 2, xml)
-                                : XmlSigner::assinarViaApi(m_rede, inst, QString(), QString(), m_cert.pfx, 1,
-                                                           QStringLiteral("CSC-TESTE"),
-                                                           QStringLiteral("000001"), m_cert.senha, 2, xml);
+        PedidoAssinatura pedido{.xml = xml,
+                                .caminhoCertificado = m_cert.pfx,
+                                .senhaCertificado = m_cert.senha,
+                                .csc = QStringLiteral("CSC-TESTE"),
+                                .idToken = QStringLiteral("000001"),
+                                .ambiente = 2};
+        const auto tarefa = nfe ? XmlSignerNfe::assinarViaApi(m_rede, inst, std::move(pedido))
+                                : XmlSigner::assinarViaApi(m_rede, inst, std::move(pedido));
         const ResultadoAssinatura r = QCoro::waitFor(tarefa);
         return r.sucesso && r.xmlAssinado ? *r.xmlAssinado : QString();
     }

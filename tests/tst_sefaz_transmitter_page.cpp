@@ -83,7 +83,8 @@ class TstSefazTransmitterPage : public QObject
         const QString notas = teste::prepararDocumento(amb, nfe, m_cert);
         DocumentoState &e = estadoDe(amb, nfe);
         // A stand-in for the signed text: what the screen reads of it is the key in its Id.
-        e.setXmlAssinado(QStringLiteral("<NFe><infNFe Id=\"NFe%1\">assinada</infNFe></NFe>").arg(*e.chaveAcesso));
+        e.setXmlAssinado(
+            QStringLiteral("<NFe><infNFe Id=\"NFe%1\">assinada</infNFe></NFe>").arg(*e.chaveAcesso));
         e.setportaServer(QString::number(porta));
         return notas;
     }
@@ -456,8 +457,7 @@ private slots:
         QCOMPARE(corpo.value(QStringLiteral("csc")).toString(), csc);
         QCOMPARE(corpo.value(QStringLiteral("idToken")).toString(), idToken);
         QCOMPARE(corpo.value(QStringLiteral("tpAmb")).toInt(), tpAmb);
-        QCOMPARE(corpo.value(QStringLiteral("xmlAssinado")).toString(),
-                 *e.xmlAssinado);
+        QCOMPARE(corpo.value(QStringLiteral("xmlAssinado")).toString(), *e.xmlAssinado);
         QCOMPARE(corpo.value(QStringLiteral("certificadoPath")).toString(), m_cert.pfx);
         QCOMPARE(corpo.value(QStringLiteral("senha")).toString(), m_cert.senha);
         QCOMPARE(corpo.value(QStringLiteral("caminhoXml")).toString(),
@@ -553,13 +553,15 @@ private slots:
         const QString notas = preparar(amb, nfe, servidor.porta());
         DocumentoState &e = estadoDe(amb, nfe);
         const QString chaveDoDocumento = QStringLiteral("35260111222333000181550010000004571102030405");
-        e.setXmlAssinado(QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" "
-                                        "versao=\"4.00\"/></NFe>")
-                             .arg(chaveDoDocumento));
+        e.setXmlAssinado(
+            QStringLiteral("<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe Id=\"NFe%1\" "
+                           "versao=\"4.00\"/></NFe>")
+                .arg(chaveDoDocumento));
         QVERIFY(*e.chaveAcesso != chaveDoDocumento);
         const QString doDocumento = QDir(notas).filePath(QStringLiteral("NFe") + chaveDoDocumento + ".xml");
         if (autorizado)
-            teste::escrever(doDocumento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+            teste::escrever(doDocumento,
+                            teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
         TelaTransmissao *pagina = abrirTransmissao(amb, nfe);
         if (autorizado) {
             QTRY_VERIFY(amb.dialogoAberto());

@@ -187,19 +187,6 @@ Conversa conversar(quint16 porta, const QList<QByteArray> &partes)
     return lerAteFechar(s);
 }
 
-// The peak of the memory that a process held (VmHWM), in bytes; -1 when unknown.
-qint64 picoDeMemoria(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &linha : f.readAll().split('\n')) {
-        if (linha.startsWith("VmHWM:"))
-            return linha.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 } // namespace
 
 class TstServicoLocalProcesso : public QObject
@@ -212,9 +199,10 @@ class TstServicoLocalProcesso : public QObject
 
     http::Resposta postar(quint16 porta, const char *caminho, const QByteArray &corpo)
     {
-        return QCoro::waitFor(http::postar(
-            m_rede, QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
-            corpo, QByteArrayLiteral("application/json")));
+        return QCoro::waitFor(
+            http::postar(m_rede.proxy(),
+                         QUrl(QStringLiteral("http://127.0.0.1:%1%2").arg(porta).arg(QLatin1String(caminho))),
+                         corpo, QByteArrayLiteral("application/json")));
     }
 
     // A document as the signing screen leaves it: signed by the service and written to its file.
@@ -821,13 +809,8 @@ private slots:
         QCOMPARE(
             trocar(servico.porta(), post("/api/DanfeNF/enviarDanfeNF", "Host: 127.0.0.1:%PORTA%\r\n")).status,
             400);
-#if defined(__SANITIZE_ADDRESS__)
-        QSKIP("sob o AddressSanitizer a memória do serviço não mede seus buffers");
-#else
-        const qint64 pico = picoDeMemoria(servico.pid());
-        QVERIFY(pico > 0);
-        QVERIFY2(pico < 320 * 1024 * 1024, qPrintable(QStringLiteral("pico de %1 MB").arg(pico >> 20)));
-#endif
+        // The memory this leaves the service holding is measured by bench_servico_assinatura
+        // (BM_CorposEmCurso).
     }
 
     // A FIFO named like a document is not read (it would wait for a writer): refused at once, and
@@ -1135,7 +1118,7 @@ private slots:
             std::vector<QCoro::Task<http::Resposta>> envios;
             for (const Documento &d : lote)
                 envios.push_back(
-                    http::postar(m_rede,
+                    http::postar(m_rede.proxy(),
                                  QUrl(QStringLiteral("http://127.0.0.1:%1/api/TransmissaoNfe/enviarNFe")
                                           .arg(servico.porta())),
                                  pedidoTransmissao(d), QByteArrayLiteral("application/json")));

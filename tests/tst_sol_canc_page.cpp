@@ -112,23 +112,29 @@ class TstSolCancPage : public QObject
         const QString caminho = QDir(notas).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
         const QString csc = *e.cscHomo;
         const QString token = *e.idTokenHomo;
+        PedidoAssinatura assinatura{.xml = *e.xmlGerado,
+                                    .caminhoArquivoXml = caminho,
+                                    .caminhoCertificado = m_cert.pfx,
+                                    .senhaCertificado = m_cert.senha,
+                                    .csc = csc,
+                                    .idToken = token,
+                                    .ambiente = 2};
         const ResultadoAssinatura a =
-            nfe ? QCoro::waitFor(XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
-                                                             m_cert.pfx, 1, csc, token, m_cert.senha, 2,
-                                                             *e.xmlGerado))
-                : QCoro::waitFor(XmlSigner::assinarViaApi(amb.rede, amb.instalacao, caminho, QString(),
-                                                          m_cert.pfx, 1, csc, token, m_cert.senha, 2,
-                                                          *e.xmlGerado));
+            nfe ? QCoro::waitFor(XmlSignerNfe::assinarViaApi(amb.rede, amb.instalacao, std::move(assinatura)))
+                : QCoro::waitFor(XmlSigner::assinarViaApi(amb.rede, amb.instalacao, std::move(assinatura)));
         if (!a.sucesso || !a.xmlAssinado)
             qFatal("assinatura: %s", qPrintable(a.mensagem));
-        const QString porta = QString::number(servico.porta());
-        const QString ip = QStringLiteral("http://127.0.0.1");
+        PedidoTransmissao envio{.xmlAssinado = *a.xmlAssinado,
+                                .certificadoPath = m_cert.pfx,
+                                .senha = m_cert.senha,
+                                .tpAmb = 2,
+                                .idToken = token,
+                                .csc = csc,
+                                .caminhoXml = caminho,
+                                .portaServer = QString::number(servico.porta())};
         const RetornoTransmissao r =
-            nfe ? QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, *a.xmlAssinado, 1, QString(),
-                                                                 m_cert.pfx, m_cert.senha, 2, token, csc,
-                                                                 caminho, ip, porta))
-                : QCoro::waitFor(SefazTransmitter::transmitir(
-                      amb.rede, *a.xmlAssinado, m_cert.pfx, m_cert.senha, 2, token, csc, caminho, ip, porta));
+            nfe ? QCoro::waitFor(SefazTransmitterNfe::transmitir(amb.rede, std::move(envio)))
+                : QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(envio)));
         if (r.value(QStringLiteral("status")) != QLatin1String("100"))
             qFatal("transmissão: %s", qPrintable(r.value(QStringLiteral("motivo"))));
         return {chave, r.value(QStringLiteral("protocolo"))};
@@ -329,7 +335,8 @@ private slots:
         QCOMPARE(servidor.requisicoes.first().caminho,
                  QByteArray("/api/AssinaturaEventoNfe/assinarEventoNFe"));
         const QString evento = QString::fromUtf8(teste::ler(arquivoEvento(notas, chaveQualquer)));
-        QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer + QStringLiteral("01\">")));
+        QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer +
+                                QStringLiteral("01\">")));
         QVERIFY(evento.contains(QLatin1String("<nProt></nProt>")));
         QVERIFY(!evento.contains(QLatin1String("Signature")));
     }
@@ -516,7 +523,8 @@ private slots:
         QCOMPARE(amb.nfce.excChave, chaveQualquer);
         QCOMPARE(QDir(notas).entryList(QDir::Files),
                  QStringList{QFileInfo(arquivoEvento(notas, chaveQualquer)).fileName()});
-        const QJsonObject assinatura = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
+        const QJsonObject assinatura =
+            QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
         const QString evento = assinatura.value(QStringLiteral("XmlOriginal")).toString();
         QVERIFY2(evento.contains(QStringLiteral("<chNFe>") + chaveQualquer + QStringLiteral("</chNFe>")),
                  qPrintable(evento));
@@ -542,8 +550,7 @@ private slots:
         QTRY_VERIFY(pagina.isNull());
         // The flow finishes its requests and writes, and shows nothing.
         QTRY_COMPARE(servidor.requisicoes.size(), 2);
-        QTRY_COMPARE(teste::ler(arquivoEvento(notas, chaveQualquer)),
-                     QByteArray("<procEventoNFe/>"));
+        QTRY_COMPARE(teste::ler(arquivoEvento(notas, chaveQualquer)), QByteArray("<procEventoNFe/>"));
         QTest::qWait(50);
         QVERIFY(!amb.dialogoAberto());
     }

@@ -21,7 +21,8 @@
 namespace {
 
 // A page with one button and a counter, to see whether input reaches it.
-class PaginaTeste : public Tela {
+class PaginaTeste : public Tela
+{
 public:
     explicit PaginaTeste(Contexto &ctx) : Tela(ctx, QStringLiteral("Página de teste"))
     {
@@ -48,7 +49,8 @@ QString textoSnackVisivel(QWidget *janela)
 
 } // namespace
 
-class TstUiKit : public QObject {
+class TstUiKit : public QObject
+{
     Q_OBJECT
 private slots:
     void navegacaoAbreEFecha()
@@ -82,7 +84,8 @@ private slots:
         Ambiente amb;
         auto *pagina = amb.abrir<PaginaTeste>();
         mostrarSnackBar(pagina, QStringLiteral("✅ primeiro"), {.duracaoMs = 150});
-        mostrarSnackBar(pagina, QStringLiteral("❌ segundo"), {.fundo = tema::cor::vermelho, .duracaoMs = 150});
+        mostrarSnackBar(pagina, QStringLiteral("❌ segundo"),
+                        {.fundo = tema::cor::vermelho, .duracaoMs = 150});
         QCOMPARE(textoSnackVisivel(&amb.janela), QStringLiteral("✅ primeiro"));
         QCOMPARE(amb.snackBars(), QStringList({QStringLiteral("✅ primeiro"), QStringLiteral("❌ segundo")}));
         QTRY_COMPARE(textoSnackVisivel(&amb.janela), QStringLiteral("❌ segundo"));
@@ -123,7 +126,8 @@ private slots:
         dialogo->definirTitulo(QStringLiteral("Título"));
         dialogo->conteudo()->addWidget(linhaDialogo(QStringLiteral("Texto"), true));
         dialogo->adicionarBotao(QStringLiteral("Cancelar"), 0);
-        QPushButton *confirmar = dialogo->adicionarBotao(QStringLiteral("Confirmar"), 7, DialogoMaterial::Estilo::Preenchido);
+        QPushButton *confirmar =
+            dialogo->adicionarBotao(QStringLiteral("Confirmar"), 7, DialogoMaterial::Estilo::Preenchido);
         int resultado = -99;
         [](DialogoMaterial *d, int &r) -> QCoro::Task<> { r = co_await abrirDialogo(d); }(dialogo, resultado);
         QCOMPARE(amb.dialogoAberto(), dialogo);

@@ -281,9 +281,11 @@ private slots:
         }
         // After start-up there is no number to write: the screen says so in place of the document,
         // offers neither saving nor copying and writes nothing.
-        QVERIFY2(mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: Número da nota (nNF)")) ||
-                     mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: Série (serie)")),
-                 qPrintable(mostrado(tela)));
+        QVERIFY2(
+            mostrado(tela).startsWith(
+                QStringLiteral("❌ Erro ao gerar XML: Exception: Número da nota (nNF)")) ||
+                mostrado(tela).startsWith(QStringLiteral("❌ Erro ao gerar XML: Exception: Série (serie)")),
+            qPrintable(mostrado(tela)));
         QVERIFY(!tela->findChild<QPushButton *>(QStringLiteral("salvarXml"))->isEnabled());
         QVERIFY(tela->xml().isEmpty());
         QVERIFY(arquivosXml(*s.notasFiscaisPath).isEmpty());

@@ -446,7 +446,8 @@ private slots:
         QVERIFY2(recusa(e).contains(QStringLiteral("(cProd)")), qPrintable(recusa(e)));
         e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")}}});
         QVERIFY2(recusa(e).contains(QStringLiteral("(xProd)")), qPrintable(recusa(e)));
-        e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")}, {QStringLiteral("descricao"), QStringLiteral("X")}}});
+        e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")},
+                        {QStringLiteral("descricao"), QStringLiteral("X")}}});
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//prod/cProd"), QStringLiteral("7"));
         QCOMPARE(x.texto("//prod/cEAN"), QStringLiteral("SEM GTIN"));
@@ -716,7 +717,8 @@ private slots:
         QCOMPARE(x.texto("//infRespTec/fone"), QStringLiteral("1140028922"));
         // An empty municipality is the fallback of enderEmit too.
         e.emitCMun = QString();
-        QCOMPARE(XmlConsulta(montar(e, VarianteNfce::importacao())).texto("//ide/cMunFG"), QStringLiteral("3550308"));
+        QCOMPARE(XmlConsulta(montar(e, VarianteNfce::importacao())).texto("//ide/cMunFG"),
+                 QStringLiteral("3550308"));
         // The import computes the key too.
         QVERIFY(e.chaveAcesso && e.chaveAcesso->size() == 44);
     }

@@ -312,7 +312,8 @@ private slots:
     void icmsDoSimples_data()
     {
         QTest::addColumn<QString>("csosn");
-        QTest::addColumn<QString>("grupo"); // empty: refused, its group needs data the program does not collect
+        QTest::addColumn<QString>(
+            "grupo"); // empty: refused, its group needs data the program does not collect
         QTest::newRow("sem csosn") << ""
                                    << "ICMSSN102";
         QTest::newRow("101") << "101"
@@ -498,7 +499,8 @@ private slots:
         // The totals are the sums of the items' own expenses.
         QCOMPARE(x.texto("//ICMSTot/vFrete"), escrito.isEmpty() ? QStringLiteral("0.00") : escrito);
         QCOMPARE(x.texto("//ICMSTot/vDesc"), QStringLiteral("1.00"));
-        QCOMPARE(x.texto("//ICMSTot/vNF"), escrito.isEmpty() ? QStringLiteral("9.00") : QStringLiteral("11.50"));
+        QCOMPARE(x.texto("//ICMSTot/vNF"),
+                 escrito.isEmpty() ? QStringLiteral("9.00") : QStringLiteral("11.50"));
     }
 
     void totalDaNota()
@@ -523,7 +525,7 @@ private slots:
 
         // A total of a tax that no item carries is refused, naming the field.
         const std::pair<TotaisFiscaisNfe, const char *> semItens[] = {
-            {{.vBCST = 7}, "(vBCST)"}, {{.vII = 100}, "(vII)"},       {{.vIPI = 200}, "(vIPI)"},
+            {{.vBCST = 7}, "(vBCST)"},  {{.vII = 100}, "(vII)"},         {{.vIPI = 200}, "(vIPI)"},
             {{.vPIS = 0.25}, "(vPIS)"}, {{.vCOFINS = 1.5}, "(vCOFINS)"}, {{.vST = 6}, "(vST)"}};
         for (const auto &[totais, campo] : semItens) {
             e.setTotaisFiscais(totais);
@@ -753,7 +755,8 @@ private slots:
         e.setNumeracao(QStringLiteral("7"), std::nullopt);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         if (serie.isEmpty()) {
-            QVERIFY2(recusa(e, variante).contains(QStringLiteral("(serie)")), qPrintable(recusa(e, variante)));
+            QVERIFY2(recusa(e, variante).contains(QStringLiteral("(serie)")),
+                     qPrintable(recusa(e, variante)));
             serie = QStringLiteral("3");
             e.serie = serie;
         }
@@ -833,7 +836,8 @@ private slots:
                                 .xPais = QStringLiteral("X")});
         const XmlConsulta y(montar(e));
         QCOMPARE(y.texto("//dest/xNome"), QStringLiteral("FULANO"));
-        QCOMPARE(y.filhos("//enderDest"), QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "cPais"}));
+        QCOMPARE(y.filhos("//enderDest"),
+                 QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "cPais"}));
         QCOMPARE(y.texto("//enderDest/cPais"), QStringLiteral("1058"));
         QCOMPARE(y.texto("//dest/IE"), QStringLiteral("111"));
     }

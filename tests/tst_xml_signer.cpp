@@ -61,12 +61,18 @@ struct Pedido
 
 ResultadoAssinatura assinar(QNetworkAccessManager &rede, const Instalacao &instalacao, const Pedido &p)
 {
+    PedidoAssinatura pedido{.xml = p.xml,
+                            .caminhoArquivoXml = p.caminho,
+                            .certificadoTipo = p.tipo,
+                            .certificadoA3ID = p.a3,
+                            .caminhoCertificado = p.certificado,
+                            .senhaCertificado = p.senha,
+                            .csc = p.csc,
+                            .idToken = p.idToken,
+                            .ambiente = p.ambiente};
     if (p.nfe)
-        return QCoro::waitFor(XmlSignerNfe::assinarViaApi(rede, instalacao, p.caminho, p.a3, p.certificado,
-                                                          p.tipo, p.csc, p.idToken, p.senha, p.ambiente,
-                                                          p.xml));
-    return QCoro::waitFor(XmlSigner::assinarViaApi(rede, instalacao, p.caminho, p.a3, p.certificado, p.tipo,
-                                                   p.csc, p.idToken, p.senha, p.ambiente, p.xml));
+        return QCoro::waitFor(XmlSignerNfe::assinarViaApi(rede, instalacao, std::move(pedido)));
+    return QCoro::waitFor(XmlSigner::assinarViaApi(rede, instalacao, std::move(pedido)));
 }
 
 const QString prefixoFalha = QStringLiteral("Falha na conexão com o assinador: ");

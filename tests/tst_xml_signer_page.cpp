@@ -32,8 +32,8 @@
 #include <pugixml.hpp>
 
 using teste::estadoDe;
-using teste::TelaAbaixo;
 using teste::rotulo;
+using teste::TelaAbaixo;
 using teste::visivel;
 
 namespace {
@@ -427,9 +427,8 @@ private slots:
         const QString notas = preparar(amb, nfe, servidor.porta());
         DocumentoState &e = estadoDe(amb, nfe);
         const QString dhEmi = QStringLiteral("2026-01-31T23:58:00-03:00");
-        const QString gerado =
-            nfe ? fiscal::_montarXmlNfe(amb.nfe, dhEmi, amb.instalacao)
-                : fiscal::_montarXmlNfce(amb.nfce, dhEmi, amb.instalacao);
+        const QString gerado = nfe ? fiscal::_montarXmlNfe(amb.nfe, dhEmi, amb.instalacao)
+                                   : fiscal::_montarXmlNfce(amb.nfce, dhEmi, amb.instalacao);
         const QString chaveDoDocumento = *fiscal::chaveDoXml(gerado);
         QCOMPARE(chaveDoDocumento.mid(2, 4), QStringLiteral("2601"));
         e.setXmlGerado(gerado);
@@ -438,16 +437,18 @@ private slots:
         const QString daChaveDoEstado = QDir(notas).filePath(QStringLiteral("NFe") + *e.chaveAcesso + ".xml");
         const QString doDocumento = QDir(notas).filePath(QStringLiteral("NFe") + chaveDoDocumento + ".xml");
         if (autorizado)
-            teste::escrever(doDocumento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
-        const QString assinado = QString(gerado).replace(QStringLiteral("</infNFe>"),
-                                                         QStringLiteral("</infNFe><Signature/>"));
+            teste::escrever(doDocumento,
+                            teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        const QString assinado =
+            QString(gerado).replace(QStringLiteral("</infNFe>"), QStringLiteral("</infNFe><Signature/>"));
         servidor.roteiro.corpo = respostaAssinada(assinado);
 
         TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
         if (autorizado) {
             QTRY_VERIFY(amb.dialogoAberto());
             QVERIFY(servidor.requisicoes.isEmpty());
-            QCOMPARE(teste::ler(doDocumento), teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+            QCOMPARE(teste::ler(doDocumento),
+                     teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
             QVERIFY(!QFileInfo::exists(daChaveDoEstado));
             return;
         }
@@ -591,6 +592,44 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
         QCOMPARE(amb.snackBars(), QStringList());
+    }
+
+    // Another document stored while the service signs (an import, another screen): the signed XML
+    // of the old one is dropped, whether or not the screen is still open, and nothing is written.
+    void documentoTrocadoDuranteAAssinatura_data()
+    {
+        QTest::addColumn<bool>("fechar");
+        QTest::newRow("tela aberta") << false;
+        QTest::newRow("tela fechada") << true;
+    }
+    void documentoTrocadoDuranteAAssinatura()
+    {
+        QFETCH(bool, fechar);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe>antigo assinado</NFe>"));
+        servidor.roteiro.atrasoMs = 300;
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        const std::optional<QString> assinadoAntes = amb.nfce.xmlAssinado;
+        amb.abrir<TelaAbaixo>();
+        QPointer<TelaAssinatura> pagina = abrirAssinatura(amb, false);
+        QTRY_COMPARE(servidor.requisicoes.size(), 1);
+        amb.nfce.setXmlGerado(QStringLiteral("<NFe>novo</NFe>"));
+        if (fechar) {
+            pagina->fechar();
+            QTRY_VERIFY(pagina.isNull());
+            QTest::qWait(600);
+        } else {
+            QTRY_VERIFY_WITH_TIMEOUT(terminou(pagina), 3000);
+            QCOMPARE(rotulo(pagina, QStringLiteral("textoErro")),
+                     QStringLiteral("Exception: O XML gerado mudou durante a assinatura; o XML assinado foi "
+                                    "descartado. Abra a assinatura de novo para assinar o documento atual."));
+            QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
+            QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
+        }
+        QCOMPARE(amb.nfce.xmlAssinado, assinadoAntes);
+        QCOMPARE(amb.nfce.xmlGerado, std::optional<QString>(QStringLiteral("<NFe>novo</NFe>")));
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
     }
 
     void pagamentosNfce_data()

@@ -14,7 +14,6 @@
 
 #include <QClipboard>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QThreadPool>
 
@@ -231,7 +230,8 @@ private slots:
         auto *tela = amb.abrir<XmlValidatorNfePage>();
         clicar(tela, "importarTxtValidarXml");
         QTRY_COMPARE(amb.snackBars().size(), 1);
-        QVERIFY2(amb.snackBars().constFirst().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
+        QVERIFY2(amb.snackBars().constFirst().startsWith(
+                     QStringLiteral("Erro: Exception: Série (serie) não informada")),
                  qPrintable(amb.snackBars().constFirst()));
         QVERIFY(QDir(amb.pastaTemporaria.path()).entryList({QStringLiteral("*.xml")}).isEmpty());
         QCOMPARE(amb.nfe.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));

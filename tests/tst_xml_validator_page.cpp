@@ -69,6 +69,35 @@ Retencao &retencaoDaValidacao()
     return r;
 }
 
+// A validation model whose structural check holds on `retencaoDaValidacao` and finds nothing, and
+// that stores a validated text as the generated XML of its state; the imports' own steps are the
+// test's work, so it has none.
+class ModeloRetido final : public ValidacaoDoModelo
+{
+public:
+    explicit ModeloRetido(DocumentoState &estado) : m_estado(estado) {}
+    QStringList validar(const QString &) const override
+    {
+        retencaoDaValidacao().passar();
+        return {};
+    }
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override
+    {
+        m_estado.setXmlGerado(xml);
+    }
+    fiscal::ResultadoTxt lerTxt(DocumentoState &, const QString &, const QString &,
+                                fiscal::FimImportacao) const override
+    {
+        return {};
+    }
+    QString montarXml(DocumentoState &, const QString &, const Instalacao &) const override { return {}; }
+    QWidget *telaEntradaDados(Contexto &) const override { return nullptr; }
+    QWidget *telaAssinatura(Contexto &) const override { return nullptr; }
+
+private:
+    DocumentoState &m_estado;
+};
+
 } // namespace
 
 class TstXmlValidatorPage : public QObject
@@ -302,7 +331,8 @@ private slots:
         QTRY_COMPARE(amb.snackBars().size(), 1);
         QVERIFY(amb.nfce.chaveAcesso);
         const QString nome = QStringLiteral("NFe") + *amb.nfce.chaveAcesso + QStringLiteral(".xml");
-        QCOMPARE(amb.snackBars().constFirst(), QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome);
+        QCOMPARE(amb.snackBars().constFirst(),
+                 QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ") + nome);
         QVERIFY(QFileInfo::exists(amb.pastaTemporaria.filePath(QStringLiteral("entrada/") + nome)));
 
         QString texto = original;
@@ -312,9 +342,11 @@ private slots:
         amb.nfce.setXmlGerado(QStringLiteral("<anterior/>"));
         clicar(tela, "importarTxtValidarXml");
         QTRY_COMPARE(amb.snackBars().size(), 2);
-        QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
-                 qPrintable(amb.snackBars().last()));
-        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("entrada"))).entryList({QStringLiteral("*.xml")}),
+        QVERIFY2(
+            amb.snackBars().last().startsWith(QStringLiteral("Erro: Exception: Série (serie) não informada")),
+            qPrintable(amb.snackBars().last()));
+        QCOMPARE(QDir(amb.pastaTemporaria.filePath(QStringLiteral("entrada")))
+                     .entryList({QStringLiteral("*.xml")}),
                  QStringList{nome});
         QCOMPARE(amb.nfce.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
     }
@@ -680,14 +712,7 @@ private slots:
         Retencao &validacao = retencaoDaValidacao();
         validacao.rearmar();
         Retencao montagem;
-        ValidacaoXmlPage::Modelo modelo;
-        modelo.validar = [](const QString &) {
-            retencaoDaValidacao().passar();
-            return QStringList();
-        };
-        modelo.guardarXmlGerado = [](DocumentoState &e, const QString &xml, const std::any &) {
-            e.setXmlGerado(xml);
-        };
+        const auto modelo = std::make_shared<ModeloRetido>(estado);
         QStringList vistas; // the folder and environment each round built for
         const ValidacaoXmlPage::TrabalhoImportacao trabalho = [&](DocumentoState &copia) {
             if (!naGravacao)

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QUrl>
 
 namespace fiscal {
@@ -140,8 +141,8 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
             .textoOuNulo(QStringLiteral("certificadoA3ID"), p.certificadoA3ID)
             .bytes();
     const QUrl urlAssinatura(p.urlServico + QLatin1String(p.rotas.assinatura), QUrl::StrictMode);
-    const http::Resposta assinatura =
-        co_await http::postar(rede, urlAssinatura, corpoAssinatura, QByteArrayLiteral("application/json"));
+    const http::Resposta assinatura = co_await http::postar(rede.proxy(), urlAssinatura, corpoAssinatura,
+                                                            QByteArrayLiteral("application/json"));
     if (!assinatura.respondeu)
         co_return falha(assinatura.falha);
     if (assinatura.status != 200) {
@@ -172,7 +173,7 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
                                       .bytes();
     const QUrl urlEnvio(p.urlServico + QLatin1String(p.rotas.envio), QUrl::StrictMode);
     const http::Resposta envio =
-        co_await http::postar(rede, urlEnvio, corpoEnvio, QByteArrayLiteral("application/json"));
+        co_await http::postar(rede.proxy(), urlEnvio, corpoEnvio, QByteArrayLiteral("application/json"));
     if (!envio.respondeu)
         co_return falha(envio.falha);
     const Resultado<QJsonObject> lido = objetoDaResposta(envio, QStringLiteral("do envio do evento"));

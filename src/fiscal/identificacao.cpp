@@ -40,9 +40,10 @@ QString cnpjDoEmitente(const DocumentoState &e, const QString &padrao)
     const QString t = textoOu(e.emitCNPJ, padrao);
     const QString digitos = _somenteDigitos(t);
     if (digitos.size() != 14)
-        throw ErroAplicacao(t.isEmpty()
-                                ? QStringLiteral("CNPJ do emitente não informado.")
-                                : QStringLiteral("CNPJ do emitente inválido: \"%1\" (informe os 14 dígitos).").arg(t));
+        throw ErroAplicacao(
+            t.isEmpty()
+                ? QStringLiteral("CNPJ do emitente não informado.")
+                : QStringLiteral("CNPJ do emitente inválido: \"%1\" (informe os 14 dígitos).").arg(t));
     return digitos;
 }
 
@@ -52,7 +53,8 @@ QString serieDoDocumento(const DocumentoState &e, const QString &padrao)
     if (t.isEmpty())
         throw ErroAplicacao(QStringLiteral("Série (serie) não informada: informe um número de 0 a 999."));
     if (!soDigitos(t) || semZeros(t).size() > 3)
-        throw ErroAplicacao(QStringLiteral("Série (serie) inválida: \"%1\" (informe um número de 0 a 999).").arg(t));
+        throw ErroAplicacao(
+            QStringLiteral("Série (serie) inválida: \"%1\" (informe um número de 0 a 999).").arg(t));
     return semZeros(t);
 }
 
@@ -60,11 +62,13 @@ QString numeroDoDocumento(const DocumentoState &e)
 {
     const QString t = textoOu(e.nNF, QString());
     if (t.isEmpty())
-        throw ErroAplicacao(QStringLiteral("Número da nota (nNF) não informado: informe um número de 1 a 999999999."));
+        throw ErroAplicacao(
+            QStringLiteral("Número da nota (nNF) não informado: informe um número de 1 a 999999999."));
     const QString numero = soDigitos(t) ? semZeros(t) : QString();
     if (numero.isEmpty() || numero == QLatin1String("0") || numero.size() > 9)
         throw ErroAplicacao(
-            QStringLiteral("Número da nota (nNF) inválido: \"%1\" (informe um número inteiro de 1 a 999999999).")
+            QStringLiteral(
+                "Número da nota (nNF) inválido: \"%1\" (informe um número inteiro de 1 a 999999999).")
                 .arg(t));
     return numero;
 }
@@ -81,7 +85,8 @@ QString codigoNumerico(const DocumentoState &e, const QString &padrao)
     if (t.isEmpty())
         return QStringLiteral("00000000");
     if (!soDigitos(t) || t.size() > 8)
-        throw ErroAplicacao(QStringLiteral("Código numérico (cNF) inválido: \"%1\" (informe até 8 dígitos).").arg(t));
+        throw ErroAplicacao(
+            QStringLiteral("Código numérico (cNF) inválido: \"%1\" (informe até 8 dígitos).").arg(t));
     return t.rightJustified(8, QLatin1Char('0'));
 }
 
@@ -90,8 +95,8 @@ QDate mesDaEmissao(const QString &dhEmi)
     static const QRegularExpression formato(
         QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})T\\d{2}:\\d{2}:\\d{2}[+-]\\d{2}:\\d{2}$"));
     const QRegularExpressionMatch m = formato.match(dhEmi);
-    const QDate data = m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt())
-                                    : QDate();
+    const QDate data =
+        m.hasMatch() ? QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()) : QDate();
     if (!data.isValid())
         throw ErroAplicacao(QStringLiteral("Data e hora de emissão (dhEmi) inválida: \"%1\".").arg(dhEmi));
     return data;

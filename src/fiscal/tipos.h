@@ -20,7 +20,8 @@ using TotaisCalculados = QMap<QString, double>;
 
 // Outcome of a signing call: "sucesso"; on success "xmlAssinado" (which the reply may lack) and
 // "caminhoGravado"; on failure "mensagem".
-struct ResultadoAssinatura {
+struct ResultadoAssinatura
+{
     bool sucesso = false;
     std::optional<QString> xmlAssinado;
     QString caminhoGravado;

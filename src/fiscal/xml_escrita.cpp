@@ -142,13 +142,15 @@ qint64 centavosNoLeiaute(double valor, const QString &campo)
 QString caractereNaMensagem(char32_t u)
 {
     return QStringLiteral("\"%1\" (U+%2)")
-        .arg(QString::fromUcs4(&u, 1), QString::number(uint(u), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        .arg(QString::fromUcs4(&u, 1),
+             QString::number(uint(u), 16).toUpper().rightJustified(4, QLatin1Char('0')));
 }
 
 const QStringList &ufs()
 {
-    static const QStringList lista{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
+    static const QStringList lista{"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO",
+                                   "MA", "MG", "MS", "MT", "PA", "PB", "PE", "PI", "PR",
+                                   "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"};
     return lista;
 }
 
@@ -160,8 +162,9 @@ QString uf(const std::optional<QString> &valor, const QString &padrao, const QSt
     if (t.isEmpty())
         t = padrao;
     if (!ufs().contains(t) && !(exterior && t == QLatin1String("EX")))
-        recusar(t.isEmpty() ? QStringLiteral("%1: preencha este campo.").arg(campo)
-                            : QStringLiteral("%1 inválida: \"%2\" (use a sigla, por exemplo SP).").arg(campo, t));
+        recusar(t.isEmpty()
+                    ? QStringLiteral("%1: preencha este campo.").arg(campo)
+                    : QStringLiteral("%1 inválida: \"%2\" (use a sigla, por exemplo SP).").arg(campo, t));
     return t;
 }
 
@@ -177,7 +180,8 @@ QString normalizado(const QString &texto)
             r += QLatin1Char(' ');
             continue;
         }
-        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() && QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
+        if (QChar::isHighSurrogate(u) && i + 1 < texto.size() &&
+            QChar::isLowSurrogate(texto.at(i + 1).unicode())) {
             r += texto.at(i);
             r += texto.at(++i);
             continue;
@@ -200,8 +204,9 @@ QString texto(const QString &valor, const RegraTexto &regra, Escape escapar)
         char32_t u = t.at(i).unicode();
         if (t.at(i).isHighSurrogate() && i + 1 < t.size())
             u = QChar::surrogateToUcs4(t.at(i), t.at(i + 1));
-        recusar(QStringLiteral("%1 contém o caractere %2, que o leiaute da NF-e não aceita (somente letras, números "
-                               "e sinais do alfabeto latino).")
+        recusar(QStringLiteral(
+                    "%1 contém o caractere %2, que o leiaute da NF-e não aceita (somente letras, números "
+                    "e sinais do alfabeto latino).")
                     .arg(regra.campo, caractereNaMensagem(u)));
     }
     if (t.isEmpty() && regra.minimo > 0)
@@ -215,13 +220,15 @@ QString texto(const QString &valor, const RegraTexto &regra, Escape escapar)
     return escapar(t);
 }
 
-QString textoOu(const std::optional<QString> &valor, const QString &padrao, const RegraTexto &regra, Escape escapar)
+QString textoOu(const std::optional<QString> &valor, const QString &padrao, const RegraTexto &regra,
+                Escape escapar)
 {
     const QString t = normalizado(valor.value_or(QString()));
     return texto(t.isEmpty() ? padrao : t, regra, escapar);
 }
 
-std::optional<QString> textoOpcional(const std::optional<QString> &valor, const RegraTexto &regra, Escape escapar)
+std::optional<QString> textoOpcional(const std::optional<QString> &valor, const RegraTexto &regra,
+                                     Escape escapar)
 {
     const QString t = normalizado(valor.value_or(QString()));
     if (t.isEmpty())
@@ -238,7 +245,8 @@ QString codigo(const QString &valor, const QString &campo, int minimo, int maxim
     if (digitado.isEmpty())
         recusar(QStringLiteral("%1: preencha este campo.").arg(campo));
     if (minimo == maximo)
-        recusar(QStringLiteral("%1 deve ter %2 dígitos: \"%3\".").arg(campo, QString::number(minimo), digitado));
+        recusar(
+            QStringLiteral("%1 deve ter %2 dígitos: \"%3\".").arg(campo, QString::number(minimo), digitado));
     recusar(QStringLiteral("%1 deve ter de %2 a %3 dígitos: \"%4\".")
                 .arg(campo, QString::number(minimo), QString::number(maximo), digitado));
 }
@@ -291,7 +299,8 @@ void emitente(Documento &doc, const DocumentoState &e, const Identificacao &id, 
         doc.campo("IE", codigo(_digitos(ie).isEmpty() ? iePadrao : ie,
                                QStringLiteral("Inscrição estadual do emitente (IE)"), 2, 14));
     if (e.crt < 1 || e.crt > 4)
-        recusar(QStringLiteral("Regime tributário do emitente (CRT) inválido: %1 (use de 1 a 4).").arg(e.crt));
+        recusar(
+            QStringLiteral("Regime tributário do emitente (CRT) inválido: %1 (use de 1 a 4).").arg(e.crt));
     doc.campo("CRT", QString::number(e.crt));
     doc.fechar("emit");
 }
@@ -305,9 +314,10 @@ void destinatario(Documento &doc, const DocumentoState &e, EnderecoDestinatario 
         return;
     const char *tag = documento.size() == 11 ? "CPF" : documento.size() == 14 ? "CNPJ" : nullptr;
     if (!tag)
-        recusar(QStringLiteral("CPF/CNPJ do destinatário inválido: \"%1\" (informe os 11 dígitos do CPF ou os 14 "
-                               "do CNPJ).")
-                    .arg(normalizado(*e.destCpfCnpj)));
+        recusar(
+            QStringLiteral("CPF/CNPJ do destinatário inválido: \"%1\" (informe os 11 dígitos do CPF ou os 14 "
+                           "do CNPJ).")
+                .arg(normalizado(*e.destCpfCnpj)));
 
     doc.abrir("dest");
     doc.campo(tag, documento);
@@ -315,9 +325,11 @@ void destinatario(Documento &doc, const DocumentoState &e, EnderecoDestinatario 
                              {QStringLiteral("Nome do destinatário (xNome)"), 2, 60}, escapar));
     if (endereco != EnderecoDestinatario::Nenhum && naoEmBranco(e.destXLgr)) {
         doc.abrir("enderDest");
-        doc.campo("xLgr", texto(*e.destXLgr, {QStringLiteral("Logradouro do destinatário (xLgr)"), 2, 60}, escapar));
-        doc.campo("nro", textoOu(e.destNro, QStringLiteral("SN"),
-                                 {QStringLiteral("Número do endereço do destinatário (nro)"), 1, 60}, escapar));
+        doc.campo("xLgr",
+                  texto(*e.destXLgr, {QStringLiteral("Logradouro do destinatário (xLgr)"), 2, 60}, escapar));
+        doc.campo("nro",
+                  textoOu(e.destNro, QStringLiteral("SN"),
+                          {QStringLiteral("Número do endereço do destinatário (nro)"), 1, 60}, escapar));
         doc.campo("xBairro", texto(e.destXBairro.value_or(QString()),
                                    {QStringLiteral("Bairro do destinatário (xBairro)"), 2, 60}, escapar));
         doc.campo("cMun", codigo(e.destCMun.value_or(QString()),
@@ -330,15 +342,17 @@ void destinatario(Documento &doc, const DocumentoState &e, EnderecoDestinatario 
         doc.campo("cPais", QStringLiteral("1058"));
         if (endereco == EnderecoDestinatario::ComPais)
             doc.campo("xPais", QStringLiteral("Brasil"));
-        if (const auto fone = codigoOpcional(e.destFone, QStringLiteral("Telefone do destinatário (fone)"), 6, 14))
+        if (const auto fone =
+                codigoOpcional(e.destFone, QStringLiteral("Telefone do destinatário (fone)"), 6, 14))
             doc.campo("fone", *fone);
         doc.fechar("enderDest");
     }
     const QString indicadorTexto = normalizado(e.destIndIEDest.value_or(QString()));
     const qint64 indicador = inteiro(indicadorTexto).value_or(9);
     if (indicador != 1 && indicador != 2 && indicador != 9)
-        recusar(QStringLiteral("Indicador da IE do destinatário (indIEDest) inválido: \"%1\" (use 1, 2 ou 9).")
-                    .arg(indicadorTexto));
+        recusar(
+            QStringLiteral("Indicador da IE do destinatário (indIEDest) inválido: \"%1\" (use 1, 2 ou 9).")
+                .arg(indicadorTexto));
     doc.campo("indIEDest", QString::number(indicador));
     if (indicador == 1) {
         if (const auto ie =
@@ -384,22 +398,24 @@ ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
         recusar(QStringLiteral("Quantidade%1 (qCom) acima do que o leiaute admite (11 dígitos inteiros): %2.")
                     .arg(noItem(n), r.qTexto));
     if (r.v >= 1e11)
-        recusar(QStringLiteral("Valor unitário%1 (vUnCom) acima do que o leiaute admite (11 dígitos inteiros): %2.")
+        recusar(QStringLiteral(
+                    "Valor unitário%1 (vUnCom) acima do que o leiaute admite (11 dígitos inteiros): %2.")
                     .arg(noItem(n), r.vTexto));
     const double linha = _round2(r.q * r.v);
     if (linha >= 1e13)
-        recusar(QStringLiteral("Valor%1 (vProd) acima do que o leiaute admite (13 dígitos inteiros).").arg(noItem(n)));
+        recusar(QStringLiteral("Valor%1 (vProd) acima do que o leiaute admite (13 dígitos inteiros).")
+                    .arg(noItem(n)));
     r.vProd = centavos(linha);
-    const std::pair<const char *, qint64 ValoresItem::*> despesas[] = {
-        {"vFrete", &ValoresItem::vFrete},
-        {"vSeg", &ValoresItem::vSeg},
-        {"vDesc", &ValoresItem::vDesc},
-        {"vOutro", &ValoresItem::vOutro}};
+    const std::pair<const char *, qint64 ValoresItem::*> despesas[] = {{"vFrete", &ValoresItem::vFrete},
+                                                                       {"vSeg", &ValoresItem::vSeg},
+                                                                       {"vDesc", &ValoresItem::vDesc},
+                                                                       {"vOutro", &ValoresItem::vOutro}};
     for (const auto &[chave, membro] : despesas) {
         const qint64 c =
             centavosNoLeiaute(_toNum(valor(item, QLatin1String(chave))), QLatin1String(chave) + noItem(n));
         if (c < 0)
-            recusar(QStringLiteral("%1%2 negativo: %3.").arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
+            recusar(QStringLiteral("%1%2 negativo: %3.")
+                        .arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
         r.*membro = c;
     }
     r.b = double(r.vProd) / 100;
@@ -421,7 +437,8 @@ QList<qint64> ratear(qint64 total, const QList<qint64> &pesos)
     qint64 distribuido = 0;
     for (qsizetype i = 0; i + 1 < pesos.size(); ++i) {
         const long double fracao = soma > 0 ? (long double)pesos.at(i) / soma : 1.0L / pesos.size();
-        partes[i] = std::clamp<qint64>(qint64(std::floor((long double)total * fracao)), 0, total - distribuido);
+        partes[i] =
+            std::clamp<qint64>(qint64(std::floor((long double)total * fracao)), 0, total - distribuido);
         distribuido += partes.at(i);
     }
     partes.last() = total - distribuido;
@@ -430,7 +447,8 @@ QList<qint64> ratear(qint64 total, const QList<qint64> &pesos)
 
 } // namespace
 
-Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, const TotaisIcmsItens &icms900)
+Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d,
+                    const TotaisIcmsItens &icms900)
 {
     if (itens.isEmpty())
         recusar(QStringLiteral("A nota não tem itens: adicione ao menos um produto."));
@@ -483,15 +501,19 @@ Itens calcularItens(const QList<ProdutoItem> &itens, const TotaisDeclarados &d, 
     {
         const char *campo;
         std::optional<double> declarado;
-    } semItens[] = {{"Base de cálculo do ICMS ST (vBCST)", d.vBCST}, {"ICMS ST (vST)", d.vST},
-                    {"Imposto de importação (vII)", d.vII},         {"IPI (vIPI)", d.vIPI},
-                    {"PIS (vPIS)", d.vPIS},                         {"COFINS (vCOFINS)", d.vCOFINS}};
+    } semItens[] = {{"Base de cálculo do ICMS ST (vBCST)", d.vBCST},
+                    {"ICMS ST (vST)", d.vST},
+                    {"Imposto de importação (vII)", d.vII},
+                    {"IPI (vIPI)", d.vIPI},
+                    {"PIS (vPIS)", d.vPIS},
+                    {"COFINS (vCOFINS)", d.vCOFINS}};
     for (const auto &x : semItens) {
         const qint64 declarado = centavosNoLeiaute(x.declarado.value_or(0), QString::fromUtf8(x.campo));
         if (declarado != 0)
-            recusar(QStringLiteral("%1 informado de %2, mas nenhum item da nota leva esse valor: os itens são "
-                                   "emitidos sem ele. Deixe o total em 0,00.")
-                        .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
+            recusar(
+                QStringLiteral("%1 informado de %2, mas nenhum item da nota leva esse valor: os itens são "
+                               "emitidos sem ele. Deixe o total em 0,00.")
+                    .arg(QString::fromUtf8(x.campo), reaisNaMensagem(declarado)));
     }
 
     r.totais.vBC = centavosNoLeiaute(icms900.value(QStringLiteral("vBC")),
@@ -533,14 +555,16 @@ QString csosnDoItem(const ProdutoItem &item, qsizetype nItem)
     static const QStringList emitidos{"102", "103", "300", "400", "500", "900"};
     static const QStringList semDados{"101", "201", "202", "203"};
     if (semDados.contains(digitos))
-        recusar(QStringLiteral("CSOSN %1 no item %2: esse código exige dados que este programa não coleta (%3). "
-                               "Os CSOSN emitidos são 102, 103, 300, 400, 500 e 900.")
-                    .arg(digitos, QString::number(nItem),
-                         digitos == QLatin1String("101") ? QStringLiteral("crédito do Simples Nacional")
-                                                         : QStringLiteral("ICMS por substituição tributária")));
+        recusar(
+            QStringLiteral("CSOSN %1 no item %2: esse código exige dados que este programa não coleta (%3). "
+                           "Os CSOSN emitidos são 102, 103, 300, 400, 500 e 900.")
+                .arg(digitos, QString::number(nItem),
+                     digitos == QLatin1String("101") ? QStringLiteral("crédito do Simples Nacional")
+                                                     : QStringLiteral("ICMS por substituição tributária")));
     if (!emitidos.contains(digitos))
-        recusar(QStringLiteral("CSOSN %1 no item %2 não existe no leiaute. Os CSOSN emitidos são 102, 103, 300, 400, "
-                               "500 e 900.")
+        recusar(QStringLiteral(
+                    "CSOSN %1 no item %2 não existe no leiaute. Os CSOSN emitidos são 102, 103, 300, 400, "
+                    "500 e 900.")
                     .arg(digitos, QString::number(nItem)));
     return digitos;
 }
@@ -561,20 +585,23 @@ QString gtin(const std::optional<QString> &valor, const QString &campo)
         return QStringLiteral("SEM GTIN");
     static const QRegularExpression digitos(QStringLiteral("^(\\d{8}|\\d{12,14})$"));
     if (!digitos.match(t).hasMatch())
-        recusar(QStringLiteral("%1 inválido: \"%2\" (informe 8, 12, 13 ou 14 dígitos, ou SEM GTIN).").arg(campo, t));
+        recusar(QStringLiteral("%1 inválido: \"%2\" (informe 8, 12, 13 ou 14 dígitos, ou SEM GTIN).")
+                    .arg(campo, t));
     return t;
 }
 
 } // namespace
 
-void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const ValoresItem &v, bool comCest, Escape escapar)
+void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const ValoresItem &v, bool comCest,
+             Escape escapar)
 {
     const QString unidade = textoOu(valor(item, QStringLiteral("unidade")), QStringLiteral("UN"),
                                     {QStringLiteral("Unidade%1 (uCom)").arg(noItem(n)), 1, 6}, escapar);
     doc.abrir("prod");
     doc.campo("cProd", texto(valor(item, QStringLiteral("codigo")).value_or(QString()),
                              {QStringLiteral("Código%1 (cProd)").arg(noItem(n)), 1, 60}, escapar));
-    doc.campo("cEAN", gtin(valor(item, QStringLiteral("cEAN")), QStringLiteral("GTIN%1 (cEAN)").arg(noItem(n))));
+    doc.campo("cEAN",
+              gtin(valor(item, QStringLiteral("cEAN")), QStringLiteral("GTIN%1 (cEAN)").arg(noItem(n))));
     doc.campo("xProd", texto(valor(item, QStringLiteral("descricao")).value_or(QString()),
                              {QStringLiteral("Descrição%1 (xProd)").arg(noItem(n)), 1, 120}, escapar));
     doc.campo("NCM", _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true));
@@ -590,8 +617,8 @@ void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const Valores
     doc.campo("qCom", v.qTexto);
     doc.campo("vUnCom", v.vTexto);
     doc.campo("vProd", reais(v.vProd));
-    doc.campo("cEANTrib",
-              gtin(valor(item, QStringLiteral("cEANTrib")), QStringLiteral("GTIN tributável%1 (cEANTrib)").arg(noItem(n))));
+    doc.campo("cEANTrib", gtin(valor(item, QStringLiteral("cEANTrib")),
+                               QStringLiteral("GTIN tributável%1 (cEANTrib)").arg(noItem(n))));
     doc.campo("uTrib", unidade);
     doc.campo("qTrib", v.qTexto);
     doc.campo("vUnTrib", v.vTexto);
@@ -634,7 +661,8 @@ void icmsSimples(Documento &doc, const ProdutoItem &item, qsizetype n, const QSt
                         .arg(noItem(n), modBC));
         const double pICMS = _toNum(valor(item, QStringLiteral("pICMS")));
         if (pICMS < 0 || pICMS > 100)
-            recusar(QStringLiteral("Alíquota do ICMS%1 (pICMS) fora de 0 a 100: %2.").arg(noItem(n), _fixo(pICMS, 2)));
+            recusar(QStringLiteral("Alíquota do ICMS%1 (pICMS) fora de 0 a 100: %2.")
+                        .arg(noItem(n), _fixo(pICMS, 2)));
         for (const char *chave : {"vBCICMS", "vICMS"}) {
             if (_toNum(valor(item, QLatin1String(chave))) < 0)
                 recusar(QStringLiteral("%1%2 negativo.").arg(QLatin1String(chave), noItem(n)));
@@ -689,7 +717,8 @@ qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
 
 } // namespace
 
-void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag, bool semPagamento)
+void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag,
+                bool semPagamento)
 {
     const auto detPag = [&](const QString &tPag, qint64 vPag) {
         doc.abrir("detPag");
@@ -803,9 +832,11 @@ void responsavelTecnico(Documento &doc, const ResponsavelTecnico &t, Escape esca
 {
     doc.abrir("infRespTec");
     doc.campo("CNPJ", codigo(t.cnpj, QStringLiteral("CNPJ do responsável técnico (CNPJ)"), 14, 14));
-    doc.campo("xContato", textoOu(t.contato, QStringLiteral("Suporte"),
-                                  {QStringLiteral("Contato do responsável técnico (xContato)"), 2, 60}, escapar));
-    doc.campo("email", texto(t.email, {QStringLiteral("E-mail do responsável técnico (email)"), 6, 60}, escapar));
+    doc.campo("xContato",
+              textoOu(t.contato, QStringLiteral("Suporte"),
+                      {QStringLiteral("Contato do responsável técnico (xContato)"), 2, 60}, escapar));
+    doc.campo("email",
+              texto(t.email, {QStringLiteral("E-mail do responsável técnico (email)"), 6, 60}, escapar));
     doc.campo("fone", codigo(t.fone, QStringLiteral("Telefone do responsável técnico (fone)"), 6, 14));
     doc.fechar("infRespTec");
 }

@@ -103,7 +103,8 @@ enum class EnderecoDestinatario { Nenhum, ComPais, SemNomeDoPais };
 
 // The recipient, when its document is filled, is not fifteen nines and its name is not
 // "A CONSUMIDOR": CPF for 11 digits, CNPJ for 14 (any other length is refused).
-void destinatario(Documento &doc, const DocumentoState &estado, EnderecoDestinatario endereco, Escape escapar);
+void destinatario(Documento &doc, const DocumentoState &estado, EnderecoDestinatario endereco,
+                  Escape escapar);
 
 // The figures of one item as the document writes them: quantity and unit value as written (their
 // product is the line amount vProd, rounded to the cent), the item's share of freight, insurance,
@@ -163,8 +164,8 @@ QString csosnDoItem(const ProdutoItem &item, qsizetype nItem);
 bool csosnComCest(const QString &csosn);
 
 // prod of item `nItem`. `comCest`: whether the item's CEST may be written at all.
-void produto(Documento &doc, const ProdutoItem &item, qsizetype nItem, const ValoresItem &valores, bool comCest,
-             Escape escapar);
+void produto(Documento &doc, const ProdutoItem &item, qsizetype nItem, const ValoresItem &valores,
+             bool comCest, Escape escapar);
 
 // ICMS of a Simples Nacional item: the group of the CSOSN (its digits, from csosnDoItem) with orig
 // and CSOSN; for CSOSN 900, when `com900`, also modBC, vBC, pICMS and vICMS of the item.

@@ -14,8 +14,9 @@ namespace {
 
 Itens itensDoDocumento(const NfceState &e)
 {
-    return calcularItens(e.produtos.value_or(QList<ProdutoItem>()),
-                         {.vFrete = e.vFrete, .vSeg = e.vSeg, .vDesc = e.vDesc, .vOutro = e.vOutro, .vNF = e.vNF}, {});
+    return calcularItens(
+        e.produtos.value_or(QList<ProdutoItem>()),
+        {.vFrete = e.vFrete, .vSeg = e.vSeg, .vDesc = e.vDesc, .vOutro = e.vOutro, .vNF = e.vNF}, {});
 }
 
 } // namespace

@@ -11,19 +11,25 @@ namespace fiscal {
 // validation screen, which builds the document of a TXT or CF-e SAT import.
 struct VarianteNfce
 {
-    const char *verProc;
+    const char *verProc = "";
     // Whether the recipient's address is written (when its street is filled).
-    bool comEnderDest;
+    bool comEnderDest = false;
     // ICMS: the item's own CSOSN, with a CEST only for the substitution CSOSNs; otherwise every item
     // as CSOSN 102 with its CEST whenever it has one.
-    bool csosnDoItem;
+    bool csosnDoItem = false;
     // Technician: the installation's fixed one; otherwise the state's fields with fallbacks.
-    bool tecnicoDaInstalacao;
+    bool tecnicoDaInstalacao = false;
 
     // The entry form's document.
-    static constexpr VarianteNfce entradaDados() { return {"ERp - Sistema QUELTA", true, false, false}; }
+    static constexpr VarianteNfce entradaDados()
+    {
+        return {.verProc = "ERp - Sistema QUELTA", .comEnderDest = true};
+    }
     // The document of an import on the validation screen.
-    static constexpr VarianteNfce importacao() { return {"ERP - Sistema QUELTA", false, true, true}; }
+    static constexpr VarianteNfce importacao()
+    {
+        return {.verProc = "ERP - Sistema QUELTA", .csosnDoItem = true, .tecnicoDaInstalacao = true};
+    }
 };
 
 // The NFC-e (model 65, layout 4.00) of the state as document text, without signature and QR code,

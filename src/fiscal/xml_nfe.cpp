@@ -18,11 +18,12 @@ void transporte(Documento &doc, const NfeState &e, Escape escapar)
     doc.abrir("transp");
     const QString modFrete = _digitos(e.modFrete);
     if (modFrete.size() != 1 || !QStringLiteral("012349").contains(modFrete))
-        throw ErroAplicacao(QStringLiteral("Modalidade do frete (modFrete) inválida: \"%1\" (use 0, 1, 2, 3, 4 ou 9).")
-                                .arg(normalizado(e.modFrete)));
+        throw ErroAplicacao(
+            QStringLiteral("Modalidade do frete (modFrete) inválida: \"%1\" (use 0, 1, 2, 3, 4 ou 9).")
+                .arg(normalizado(e.modFrete)));
     doc.campo("modFrete", modFrete);
-    if (const auto nome = textoOpcional(e.transpXNome, {QStringLiteral("Nome do transportador (xNome)"), 2, 60},
-                                        escapar)) {
+    if (const auto nome =
+            textoOpcional(e.transpXNome, {QStringLiteral("Nome do transportador (xNome)"), 2, 60}, escapar)) {
         doc.abrir("transporta");
         // The carrier's document: CPF for 11 digits, CNPJ for 14, else none.
         const QString documento = _digitos(e.transpCNPJ);
@@ -41,11 +42,13 @@ void transporte(Documento &doc, const NfeState &e, Escape escapar)
         doc.abrir("vol");
         if (comQVol)
             doc.campo("qVol", qVol);
-        if (const auto esp = textoOpcional(e.esp, {QStringLiteral("Espécie dos volumes (esp)"), 1, 60}, escapar))
+        if (const auto esp =
+                textoOpcional(e.esp, {QStringLiteral("Espécie dos volumes (esp)"), 1, 60}, escapar))
             doc.campo("esp", *esp);
         for (const double peso : {pesoL, pesoB}) {
             if (peso >= 1e12)
-                throw ErroAplicacao(QStringLiteral("Peso dos volumes (pesoL/pesoB) acima do que o leiaute admite."));
+                throw ErroAplicacao(
+                    QStringLiteral("Peso dos volumes (pesoL/pesoB) acima do que o leiaute admite."));
         }
         if (pesoL > 0)
             doc.campo("pesoL", _fixo(pesoL, 3));
@@ -101,7 +104,8 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
 {
     const NfeState &e = state;
     const PadroesNumeracao padroes{.cnpj = instalacao.emitenteCnpj,
-                                   .serie = variante.seriePadrao ? QLatin1String(variante.seriePadrao) : QString(),
+                                   .serie =
+                                       variante.seriePadrao ? QLatin1String(variante.seriePadrao) : QString(),
                                    .cNF = variante.cNFPadrao ? QLatin1String(variante.cNFPadrao) : QString()};
     const Identificacao id = identificarDocumento(e, dhEmi, padroes);
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
@@ -183,17 +187,19 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
 
     if (comIntermediador) {
         doc.abrir("infIntermed");
-        doc.campo("CNPJ", codigo(*e.indInterRespTecCnpj, QStringLiteral("CNPJ do intermediador (CNPJ)"), 14, 14));
+        doc.campo("CNPJ",
+                  codigo(*e.indInterRespTecCnpj, QStringLiteral("CNPJ do intermediador (CNPJ)"), 14, 14));
         doc.campo("idCadIntTran",
-                  texto(*e.indInteridToken, {QStringLiteral("Identificador no intermediador (idCadIntTran)"), 2, 60},
-                        escapar));
+                  texto(*e.indInteridToken,
+                        {QStringLiteral("Identificador no intermediador (idCadIntTran)"), 2, 60}, escapar));
         doc.fechar("infIntermed");
     }
 
     const std::optional<QString> infCpl =
-        e.infCplMensagem ? e.infCplMensagem
-                         : (variante.infCplPadrao ? std::optional<QString>(QLatin1String(variante.infCplPadrao))
-                                                  : std::nullopt);
+        e.infCplMensagem
+            ? e.infCplMensagem
+            : (variante.infCplPadrao ? std::optional<QString>(QLatin1String(variante.infCplPadrao))
+                                     : std::nullopt);
     informacoesAdicionais(doc, infCpl, escapar);
     if (e.tpAmb == 1)
         responsavelTecnico(doc, tecnicoDoEstado(e, instalacao), escapar);

@@ -13,25 +13,30 @@ struct VarianteNfe
 {
     // cNF and serie for an unset or empty field; nullptr: the field as stored (an unset cNF is
     // 12345678, an empty one 00000000; the series must be filled).
-    const char *cNFPadrao;
-    const char *seriePadrao;
+    const char *cNFPadrao = nullptr;
+    const char *seriePadrao = nullptr;
     // The emitter's CEP for an unset or empty field; nullptr: the installation's.
-    const char *cepPadrao;
+    const char *cepPadrao = nullptr;
     // The emitter's IE for an unset or empty field: the installation's; otherwise it must be filled.
-    bool ieDaInstalacao;
+    bool ieDaInstalacao = false;
     // Whether escaping also writes the double quote as "&quot;".
-    bool escapaAspas;
+    bool escapaAspas = false;
     // The additional information when the state holds none (an empty one stays empty); nullptr: empty.
-    const char *infCplPadrao;
+    const char *infCplPadrao = nullptr;
 
     // The entry form's document.
-    static constexpr VarianteNfe entradaDados() { return {nullptr, nullptr, nullptr, false, false, nullptr}; }
+    static constexpr VarianteNfe entradaDados() { return {}; }
     // The document of an import on the validation screen.
-    static constexpr VarianteNfe importacao() { return {nullptr, nullptr, nullptr, true, false, nullptr}; }
+    static constexpr VarianteNfe importacao() { return {.ieDaInstalacao = true}; }
     // The generator screen's document.
     static constexpr VarianteNfe gerador()
     {
-        return {"00000001", "1", "01000000", true, true, "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"};
+        return {.cNFPadrao = "00000001",
+                .seriePadrao = "1",
+                .cepPadrao = "01000000",
+                .ieDaInstalacao = true,
+                .escapaAspas = true,
+                .infCplPadrao = "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL"};
     }
 };
 

@@ -8,16 +8,19 @@
 // Creates the screen of one menu entry.
 using FabricaTela = std::function<QWidget *(Contexto &)>;
 
-struct EntradaMenu {
+struct EntradaMenu
+{
     QString texto;
     FabricaTela tela; // empty: the entry's screen is not available in this build
 };
 
 // The home screen: the fifteen functions of the program, each opening its screen as a new page.
-class MenuPrincipal : public Tela {
+class MenuPrincipal : public Tela
+{
     Q_OBJECT
 public:
-    explicit MenuPrincipal(Contexto &ctx, QList<EntradaMenu> entradas = entradasPadrao(), QWidget *parent = nullptr);
+    explicit MenuPrincipal(Contexto &ctx, QList<EntradaMenu> entradas = entradasPadrao(),
+                           QWidget *parent = nullptr);
 
     // The fifteen entries with the screens of this program.
     static QList<EntradaMenu> entradasPadrao();

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 QString caminhoDocumentoDanfe(const QString &caminhoXml, const QString &pastaNotas, const QString &chave,
                               const QString &pastaSemNotas)
@@ -63,8 +64,8 @@ QUrl enderecoDanfe(const DocumentoState &estado)
 QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl endereco, QByteArray corpo,
                                           QString prefixoStatus, std::chrono::milliseconds tempoLimite)
 {
-    const http::Resposta resposta =
-        co_await http::postar(rede, endereco, corpo, QByteArrayLiteral("application/json"), tempoLimite);
+    const http::Resposta resposta = co_await http::postar(rede.proxy(), endereco, corpo,
+                                                          QByteArrayLiteral("application/json"), tempoLimite);
     if (!resposta.respondeu)
         throw ErroTexto(resposta.falha);
     const std::optional<QString> texto = http::textoPorCharset(resposta.corpo, resposta.contentType);

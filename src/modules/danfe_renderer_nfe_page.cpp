@@ -2,6 +2,7 @@
 
 #include "fiscal/danfe_formatos.h"
 #include "fiscal/erros.h"
+#include "modules/danfe_comum.h"
 #include "modules/danfe_impressao.h"
 #include "modules/danfe_tela.h"
 #include "modules/gravacao_documento.h"
@@ -9,7 +10,6 @@
 #include "plataforma/plataforma.h"
 #include "ui/campos.h"
 #include "ui/codigo_barras.h"
-#include "ui/danfe_comum.h"
 #include "ui/icones.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"

@@ -1,6 +1,6 @@
 #include "modules/danfe_tela.h"
 
-#include "ui/danfe_comum.h"
+#include "modules/danfe_comum.h"
 #include "ui/tema.h"
 
 #include <QLabel>

@@ -17,7 +17,7 @@ class QLabel;
 class QWidget;
 
 // What both DANFE screens show and do about the document beyond the look of the card
-// (ui/danfe_comum.h) and the print (modules/danfe_impressao.h): the environment badge and the
+// (modules/danfe_comum.h) and the print (modules/danfe_impressao.h): the environment badge and the
 // opening of a document file through "CARREGAR XML".
 namespace danfe_ui {
 

@@ -3,9 +3,9 @@
 #include "fiscal/regras.h"
 #include "fiscal/xml_nfe.h"
 #include "modules/entrada_dados_nfe_dialogos.h"
+#include "modules/formulario.h"
 #include "modules/nfe_state.h"
 #include "ui/campos.h"
-#include "modules/formulario.h"
 #include "ui/tema.h"
 
 #include <QEvent>
@@ -403,7 +403,8 @@ QWidget *EntradaDadosNfePage::linhaProduto(int indice)
 QString EntradaDadosNfePage::montarDocumento(const QString &dhEmi)
 {
     NfeState &s = m_ctx.nfe;
-    const QString xml = fiscal::_montarXmlNfe(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::entradaDados());
+    const QString xml =
+        fiscal::_montarXmlNfe(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfe::entradaDados());
     const auto [soma, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
     s.gerarQrCode(soma, icms, dhEmi);
     return xml;

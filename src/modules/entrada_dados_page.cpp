@@ -2,9 +2,9 @@
 
 #include "fiscal/regras.h"
 #include "fiscal/xml_nfce.h"
+#include "modules/formulario.h"
 #include "modules/nfce_state.h"
 #include "ui/campos.h"
-#include "modules/formulario.h"
 #include "ui/tema.h"
 
 #include <QFrame>
@@ -118,7 +118,8 @@ QWidget *EntradaDadosPage::linhaProduto(int indice)
 QString EntradaDadosPage::montarDocumento(const QString &dhEmi)
 {
     NfceState &s = m_ctx.nfce;
-    const QString xml = fiscal::_montarXmlNfce(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+    const QString xml =
+        fiscal::_montarXmlNfce(s, dhEmi, m_ctx.instalacao, fiscal::VarianteNfce::entradaDados());
     const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
     s.gerarQrCode(total, icms, dhEmi);
     return xml;

@@ -3,11 +3,11 @@
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "modules/documento_state.h"
+#include "modules/formulario.h"
+#include "modules/gravacao_documento.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
-#include "modules/formulario.h"
-#include "modules/gravacao_documento.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
@@ -218,7 +218,8 @@ void FormularioDocumento::secaoProdutos(QVBoxLayout *coluna)
     connect(adicionar, &QPushButton::clicked, this, [this] {
         // A document holds at most 990 items; the list stops there, as the imports do.
         if (m_produtos.size() >= maximoDeItens) {
-            mostrarSnackBar(this, QStringLiteral("❌ A nota já tem %1 itens, o máximo por nota.").arg(maximoDeItens));
+            mostrarSnackBar(
+                this, QStringLiteral("❌ A nota já tem %1 itens, o máximo por nota.").arg(maximoDeItens));
             return;
         }
         novoProduto();

@@ -4,6 +4,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 #include <QUrl>
 #include <QtDebug>
 
@@ -60,16 +61,15 @@ RetornoTransmissao respostaSefaz(const QJsonObject &o, int httpStatus)
 
 } // namespace
 
-QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido pedido,
+QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rota, PedidoTransmissao pedido,
                                            std::chrono::milliseconds tempoLimite)
 {
-    qDebug().noquote() << QStringLiteral("Iniciando transmissão %1 para ambiente: %2")
-                              .arg(pedido.documento)
-                              .arg(pedido.tpAmb);
+    qDebug().noquote()
+        << QStringLiteral("Iniciando transmissão %1 para ambiente: %2").arg(rota.documento).arg(pedido.tpAmb);
     http::CorpoJson corpo;
     corpo.texto(QStringLiteral("xmlAssinado"), pedido.xmlAssinado);
-    if (pedido.certificadoTipo) {
-        corpo.numero(QStringLiteral("certificadoTipo"), *pedido.certificadoTipo);
+    if (rota.enviaCertificadoTipo) {
+        corpo.numero(QStringLiteral("certificadoTipo"), pedido.certificadoTipo);
         corpo.texto(QStringLiteral("certificadoA3ID"), pedido.certificadoA3ID);
     }
     corpo.texto(QStringLiteral("certificadoPath"), pedido.certificadoPath)
@@ -79,14 +79,14 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido p
         .texto(QStringLiteral("csc"), pedido.csc)
         .texto(QStringLiteral("caminhoXml"), pedido.caminhoXml);
 
-    const QString endereco = pedido.ipServer + QLatin1Char(':') + pedido.portaServer + pedido.caminhoEndpoint;
+    const QString endereco = pedido.ipServer + QLatin1Char(':') + pedido.portaServer + rota.caminhoEndpoint;
     const QUrl url(endereco, QUrl::StrictMode);
     if (!url.isValid() || url.host().isEmpty() ||
         (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https")))
         co_return falha(QStringLiteral("endereço do serviço inválido: %1").arg(endereco));
 
     const http::Resposta resposta = co_await http::postar(
-        rede, url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
+        rede.proxy(), url, corpo.bytes(), QByteArrayLiteral("application/json; charset=utf-8"), tempoLimite);
     if (!resposta.respondeu)
         co_return falha(resposta.falha);
     // A UTF-8 reply goes to the parser as it came, once checked; another charset is re-encoded.
@@ -119,22 +119,11 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido p
 
 } // namespace transmissao_api
 
-QCoro::Task<RetornoTransmissao>
-SefazTransmitter::transmitir(QNetworkAccessManager &rede, QString xmlAssinado, QString certificadoPath,
-                             QString senha, int tpAmb, QString idToken, QString csc, QString caminhoXml,
-                             QString ipServer, QString portaServer, std::chrono::milliseconds tempoLimite)
+QCoro::Task<RetornoTransmissao> SefazTransmitter::transmitir(QNetworkAccessManager &rede,
+                                                             PedidoTransmissao pedido,
+                                                             std::chrono::milliseconds tempoLimite)
 {
-    // A named request: GCC 12 destroys a braced temporary handed to a coroutine too early.
-    transmissao_api::Pedido pedido{.documento = QStringLiteral("NFC-e"),
-                                   .caminhoEndpoint = QStringLiteral("/Transmissao/enviar"),
-                                   .xmlAssinado = xmlAssinado,
-                                   .certificadoPath = certificadoPath,
-                                   .senha = senha,
-                                   .tpAmb = tpAmb,
-                                   .idToken = idToken,
-                                   .csc = csc,
-                                   .caminhoXml = caminhoXml,
-                                   .ipServer = ipServer,
-                                   .portaServer = portaServer};
-    co_return co_await transmissao_api::transmitir(rede, std::move(pedido), tempoLimite);
+    transmissao_api::Rota rota{.documento = QStringLiteral("NFC-e"),
+                               .caminhoEndpoint = QStringLiteral("/Transmissao/enviar")};
+    co_return co_await transmissao_api::transmitir(rede, std::move(rota), std::move(pedido), tempoLimite);
 }

@@ -10,6 +10,24 @@
 
 class QNetworkAccessManager;
 
+// What a transmission sends to the local service: the signed document with the settings the request
+// needs, every unset value already replaced by its default.
+struct PedidoTransmissao
+{
+    QString xmlAssinado;
+    int certificadoTipo = 1; // with certificadoA3ID, sent for the NF-e only
+    QString certificadoA3ID;
+    QString certificadoPath;
+    QString senha;
+    int tpAmb = 2;
+    QString idToken;
+    QString csc;
+    QString caminhoXml; // the document file the service writes the authorised XML into
+    // Scheme and host ("http://127.0.0.1") and the port text of the local service.
+    QString ipServer = QStringLiteral("http://127.0.0.1");
+    QString portaServer = QStringLiteral("5000");
+};
+
 // Transmission of a signed NFC-e through the local service ("/Transmissao/enviar"), which
 // brings back the SEFAZ-SP answer. Every outcome becomes a RetornoTransmissao: a reply 200 or
 // 400 with a JSON object gives its sixteen members; another status with a JSON object gives
@@ -21,36 +39,25 @@ class SefazTransmitter
 public:
     static constexpr std::chrono::milliseconds tempoLimitePadrao{45000};
 
-    // `ipServer` holds scheme and host (e.g. "http://127.0.0.1"), `portaServer` the port text;
-    // callers pass "http://127.0.0.1" and "5000" when the settings leave them unset. `rede` must
-    // outlive the call.
+    // `rede` must outlive the call. Pass a named request (std::move): g++ 12 destroys a braced
+    // temporary handed to a coroutine too early.
     static QCoro::Task<RetornoTransmissao>
-    transmitir(QNetworkAccessManager &rede, QString xmlAssinado, QString certificadoPath, QString senha,
-               int tpAmb, QString idToken, QString csc, QString caminhoXml, QString ipServer,
-               QString portaServer, std::chrono::milliseconds tempoLimite = tempoLimitePadrao);
+    transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido,
+               std::chrono::milliseconds tempoLimite = tempoLimitePadrao);
 };
 
 // What the NFC-e and NF-e transmitters share: the body, the post and the reading of every outcome.
 namespace transmissao_api {
 
-struct Pedido
+// Where a model's transmission goes.
+struct Rota
 {
     QString documento; // "NFC-e" or "NFe", for the first log line
     QString caminhoEndpoint;
-    QString xmlAssinado;
-    std::optional<int> certificadoTipo; // NF-e only, with certificadoA3ID
-    QString certificadoA3ID;
-    QString certificadoPath;
-    QString senha;
-    int tpAmb = 2;
-    QString idToken;
-    QString csc;
-    QString caminhoXml;
-    QString ipServer;
-    QString portaServer;
+    bool enviaCertificadoTipo = false; // the NF-e body carries certificadoTipo and certificadoA3ID
 };
 
-QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Pedido pedido,
+QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rota, PedidoTransmissao pedido,
                                            std::chrono::milliseconds tempoLimite);
 
 } // namespace transmissao_api

@@ -8,8 +8,6 @@ class SefazTransmitterNfe
 {
 public:
     static QCoro::Task<RetornoTransmissao>
-    transmitir(QNetworkAccessManager &rede, QString xmlAssinado, int certificadoTipo, QString certificadoA3ID,
-               QString certificadoPath, QString senha, int tpAmb, QString idToken, QString csc,
-               QString caminhoXml, QString ipServer, QString portaServer,
+    transmitir(QNetworkAccessManager &rede, PedidoTransmissao pedido,
                std::chrono::milliseconds tempoLimite = SefazTransmitter::tempoLimitePadrao);
 };

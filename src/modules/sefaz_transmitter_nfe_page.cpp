@@ -6,35 +6,36 @@
 
 namespace {
 
-QCoro::Task<RetornoTransmissao> transmitirNfe(QNetworkAccessManager &rede, DadosTransmissao d)
+// The NF-e's transmission: the state keeps no authorised XML; its listeners are only told once more.
+class TransmissaoNfe final : public TransmissaoDoModelo
 {
-    co_return co_await SefazTransmitterNfe::transmitir(
-        rede, d.xmlAssinado, d.certificadoTipo, d.certificadoA3ID, d.certificadoPath, d.senha, d.tpAmb,
-        d.idToken, d.csc, d.caminhoXml, d.ipServer, d.portaServer);
-}
+public:
+    explicit TransmissaoNfe(NfeState &estado) : m_estado(estado) {}
 
-TelaTransmissao::Variante varianteNfe()
-{
-    TelaTransmissao::Variante v;
-    v.titulo = QStringLiteral("Transmissão NFe para SEFAZ-SP");
-    v.segundaLinhaSucesso = QStringLiteral("NFe Autorizada!");
-    v.prefixoErro = QStringLiteral("Erro de Conexão: Verifique se o Vazev Arevodo C# está rodando e se está "
-                                   "acessível. Detalhe: ");
-    v.criarDanfe = [](Contexto &ctx) -> QWidget * { return new DanfeRendererNfePage(ctx); };
-    v.transmitir = &transmitirNfe;
-    return v;
-}
+    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede,
+                                               PedidoTransmissao pedido) const override
+    {
+        return SefazTransmitterNfe::transmitir(rede, std::move(pedido));
+    }
+
+    void aoAutorizar(const RetornoTransmissao &) const override { emit m_estado.changed(); }
+
+    QWidget *telaDanfe(Contexto &ctx) const override { return new DanfeRendererNfePage(ctx); }
+
+private:
+    NfeState &m_estado;
+};
 
 } // namespace
 
 SefazTransmitterNfePage::SefazTransmitterNfePage(Contexto &ctx, QWidget *parent)
-    : TelaTransmissao(ctx, ctx.nfe, varianteNfe(), parent)
+    : TelaTransmissao(
+          ctx, ctx.nfe,
+          {.titulo = QStringLiteral("Transmissão NFe para SEFAZ-SP"),
+           .segundaLinhaSucesso = QStringLiteral("NFe Autorizada!"),
+           .prefixoErro = QStringLiteral("Erro de Conexão: Verifique se o Vazev Arevodo C# está rodando e "
+                                         "se está acessível. Detalhe: ")},
+          std::make_shared<TransmissaoNfe>(ctx.nfe), parent)
 {
     setObjectName(QStringLiteral("sefazTransmitterNfePage"));
-}
-
-void SefazTransmitterNfePage::aoAutorizar(const RetornoTransmissao &)
-{
-    // The NF-e state keeps no authorised XML: its listeners are only told once more.
-    emit m_ctx.nfe.changed();
 }

@@ -10,7 +10,4 @@ class SefazTransmitterNfePage : public TelaTransmissao
     Q_OBJECT
 public:
     explicit SefazTransmitterNfePage(Contexto &ctx, QWidget *parent = nullptr);
-
-protected:
-    void aoAutorizar(const RetornoTransmissao &resultado) override;
 };

@@ -2,37 +2,40 @@
 
 #include "modules/danfe_renderer_page.h"
 #include "modules/nfce_state.h"
-#include "modules/sefaz_transmitter.h"
 
 namespace {
 
-QCoro::Task<RetornoTransmissao> transmitirNfce(QNetworkAccessManager &rede, DadosTransmissao d)
+// The NFC-e's transmission: an authorisation keeps the authorised XML as the returned XML.
+class TransmissaoNfce final : public TransmissaoDoModelo
 {
-    co_return co_await SefazTransmitter::transmitir(rede, d.xmlAssinado, d.certificadoPath, d.senha, d.tpAmb,
-                                                    d.idToken, d.csc, d.caminhoXml, d.ipServer,
-                                                    d.portaServer);
-}
+public:
+    explicit TransmissaoNfce(NfceState &estado) : m_estado(estado) {}
 
-TelaTransmissao::Variante varianteNfce()
-{
-    TelaTransmissao::Variante v;
-    v.titulo = QStringLiteral("Transmissão NFC-e para SEFAZ-SP");
-    v.segundaLinhaSucesso = QStringLiteral("NFC-e Autorizada!");
-    v.prefixoErro = QStringLiteral("Falha na integração com o serviço: ");
-    v.criarDanfe = [](Contexto &ctx) -> QWidget * { return new DanfeRendererPage(ctx); };
-    v.transmitir = &transmitirNfce;
-    return v;
-}
+    QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede,
+                                               PedidoTransmissao pedido) const override
+    {
+        return SefazTransmitter::transmitir(rede, std::move(pedido));
+    }
+
+    void aoAutorizar(const RetornoTransmissao &resultado) const override
+    {
+        m_estado.setRetornoXml(resultado.value(QStringLiteral("xmlAutorizado")));
+    }
+
+    QWidget *telaDanfe(Contexto &ctx) const override { return new DanfeRendererPage(ctx); }
+
+private:
+    NfceState &m_estado;
+};
 
 } // namespace
 
 SefazTransmitterPage::SefazTransmitterPage(Contexto &ctx, QWidget *parent)
-    : TelaTransmissao(ctx, ctx.nfce, varianteNfce(), parent)
+    : TelaTransmissao(ctx, ctx.nfce,
+                      {.titulo = QStringLiteral("Transmissão NFC-e para SEFAZ-SP"),
+                       .segundaLinhaSucesso = QStringLiteral("NFC-e Autorizada!"),
+                       .prefixoErro = QStringLiteral("Falha na integração com o serviço: ")},
+                      std::make_shared<TransmissaoNfce>(ctx.nfce), parent)
 {
     setObjectName(QStringLiteral("sefazTransmitterPage"));
-}
-
-void SefazTransmitterPage::aoAutorizar(const RetornoTransmissao &resultado)
-{
-    m_ctx.nfce.setRetornoXml(resultado.value(QStringLiteral("xmlAutorizado")));
 }

@@ -9,7 +9,4 @@ class SefazTransmitterPage : public TelaTransmissao
     Q_OBJECT
 public:
     explicit SefazTransmitterPage(Contexto &ctx, QWidget *parent = nullptr);
-
-protected:
-    void aoAutorizar(const RetornoTransmissao &resultado) override;
 };

@@ -6,8 +6,10 @@ namespace {
 
 TelaCancelamento::Variante varianteNfce()
 {
-    return {QStringLiteral("Solicitação de Cancelamento NFC-e"),
-            QStringLiteral("DADOS DA NOTA (NFC-e) ORIGINAL"), fiscal::rotasEventoNfce, true};
+    return {.titulo = QStringLiteral("Solicitação de Cancelamento NFC-e"),
+            .tituloDadosNota = QStringLiteral("DADOS DA NOTA (NFC-e) ORIGINAL"),
+            .rotas = fiscal::rotasEventoNfce,
+            .perguntaForaDoPrazo = true};
 }
 
 } // namespace

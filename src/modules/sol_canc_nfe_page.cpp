@@ -6,8 +6,9 @@ namespace {
 
 TelaCancelamento::Variante varianteNfe()
 {
-    return {QStringLiteral("Solicitação de Cancelamento NF-e"),
-            QStringLiteral("DADOS DA NOTA (NFe) ORIGINAL"), fiscal::rotasEventoNfe, false};
+    return {.titulo = QStringLiteral("Solicitação de Cancelamento NF-e"),
+            .tituloDadosNota = QStringLiteral("DADOS DA NOTA (NFe) ORIGINAL"),
+            .rotas = fiscal::rotasEventoNfe};
 }
 
 } // namespace

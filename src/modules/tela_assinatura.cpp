@@ -4,15 +4,17 @@
 #include "fiscal/guarda_transmitido.h"
 #include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
+#include "modules/conferencia_envio.h"
+#include "modules/dialogo_xml_bloqueado.h"
 #include "modules/documento_state.h"
+#include "modules/gravacao_documento.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/gravacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
-#include "modules/dialogo_xml_bloqueado.h"
-#include "modules/gravacao_documento.h"
 #include "ui/icones.h"
+#include "ui/navegacao.h"
 #include "ui/progresso.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
@@ -49,11 +51,27 @@ QScrollArea *rolagem(QWidget *conteudo, const QString &objectName)
 
 } // namespace
 
-TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
-    : Tela(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
-{}
+Resultado<void> AssinaturaDoModelo::conferirAntes(const QString &, const QString &) const
+{
+    return {};
+}
 
-void TelaAssinatura::montar(QWidget *cartaoInfo)
+std::optional<QString> AssinaturaDoModelo::lerDoAssinado(const QString &) const
+{
+    return std::nullopt;
+}
+
+void AssinaturaDoModelo::aposAssinar(const std::optional<QString> &) const {}
+
+std::optional<QString> AssinaturaDoModelo::qrCode() const
+{
+    return std::nullopt;
+}
+
+TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Textos textos,
+                               std::shared_ptr<const AssinaturaDoModelo> modelo, QWidget *parent)
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     auto *externo = new QVBoxLayout(corpo());
     externo->setContentsMargins(0, 0, 0, 0);
@@ -65,7 +83,7 @@ void TelaAssinatura::montar(QWidget *cartaoInfo)
     trabalhando->setObjectName(QStringLiteral("vistaTrabalhando"));
     auto *colunaEspera = new QVBoxLayout(trabalhando);
     colunaEspera->addStretch(1);
-    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("tituloTrabalhando"), m_variante.titulo,
+    colunaEspera->addWidget(rotuloCentrado(QStringLiteral("tituloTrabalhando"), m_textos.titulo,
                                            estiloTexto(tema::esquema().sobreSuperficie, true, 18)));
     colunaEspera->addSpacing(12);
     colunaEspera->addWidget(new IndicadorCircular, 0, Qt::AlignHCenter);
@@ -83,11 +101,12 @@ void TelaAssinatura::montar(QWidget *cartaoInfo)
     coluna->setSpacing(12);
     coluna->addWidget(_buildSuccessHeader());
     coluna->addWidget(_buildErrorCard());
-    coluna->addWidget(cartaoInfo, 1);
+    coluna->addWidget(_buildInfoCard(), 1);
     coluna->addWidget(_buildActionButtons());
     m_vistas->addWidget(resultado);
 
     connect(&m_estado, &DocumentoState::changed, this, &TelaAssinatura::redesenhar);
+    redesenhar();
 }
 
 QWidget *TelaAssinatura::_buildSuccessHeader()
@@ -138,7 +157,7 @@ QWidget *TelaAssinatura::_buildErrorCard()
     return area;
 }
 
-QWidget *TelaAssinatura::_buildInfoCard(QVBoxLayout **extra)
+QWidget *TelaAssinatura::_buildInfoCard()
 {
     auto *cartao = new QFrame;
     cartao->setObjectName(QStringLiteral("conteudoInfo"));
@@ -161,12 +180,12 @@ QWidget *TelaAssinatura::_buildInfoCard(QVBoxLayout **extra)
                                   QStringLiteral("font-weight: bold;")));
     m_chave = rotuloSelecionavel(QStringLiteral("chaveAcesso"));
     coluna->addWidget(m_chave);
-    auto *proprias = new QVBoxLayout;
-    proprias->setContentsMargins(0, 0, 0, 0);
-    proprias->setSpacing(8);
-    coluna->addLayout(proprias);
+    m_rotuloQrCode = rotuloTexto(QStringLiteral("rotuloQrCode"), QStringLiteral("URL QRCode (NFC-e):"),
+                                 QStringLiteral("font-weight: bold;"));
+    m_qrCode = rotuloSelecionavel(QStringLiteral("qrCode"));
+    coluna->addWidget(m_rotuloQrCode);
+    coluna->addWidget(m_qrCode);
     coluna->addStretch(1);
-    *extra = proprias;
     return rolagem(cartao, QStringLiteral("cartaoInfo"));
 }
 
@@ -203,10 +222,14 @@ void TelaAssinatura::redesenhar()
     const DocumentoState &e = m_estado;
     m_emitente->setText(QStringLiteral("Emitente: ") + e.emitXNome.value_or(QStringLiteral("N/A")));
     m_cnpj->setText(QStringLiteral("CNPJ: ") + e.emitCNPJ.value_or(QStringLiteral("N/A")));
-    m_numero->setText(m_variante.rotuloNumero + e.nNF.value_or(QString()) + QStringLiteral(" | Série: ") +
+    m_numero->setText(m_textos.rotuloNumero + e.nNF.value_or(QString()) + QStringLiteral(" | Série: ") +
                       e.serie.value_or(QString()));
     m_valorTotal->setText(QStringLiteral("Valor Total: R$ ") + fiscal::_fixo(m_total, 2));
     m_chave->setText(e.chaveAcesso.value_or(QString()));
+    const std::optional<QString> qrCode = m_modelo->qrCode();
+    m_rotuloQrCode->setVisible(qrCode.has_value());
+    m_qrCode->setVisible(qrCode.has_value());
+    m_qrCode->setText(qrCode.value_or(QString()));
 
     m_salvar->setEnabled(m_xmlAssinado.has_value());
     m_transmitir->setEnabled(m_xmlAssinado.has_value());
@@ -228,24 +251,6 @@ QString TelaAssinatura::_sanitizeXml(const QString &texto)
     return t.mid(inicio);
 }
 
-double TelaAssinatura::_normalizeDecimal(const std::optional<QString> &texto)
-{
-    return fiscal::_toNum(texto.value_or(QStringLiteral("0")));
-}
-
-double TelaAssinatura::_calcularTotais(const QList<ProdutoItem> &itens)
-{
-    double total = 0;
-    for (const ProdutoItem &item : itens) {
-        const auto campo = [&item](const char *chave) -> std::optional<QString> {
-            const auto i = item.constFind(QLatin1String(chave));
-            return i == item.cend() ? std::nullopt : std::optional<QString>(*i);
-        };
-        total += _normalizeDecimal(campo("valor")) * _normalizeDecimal(campo("quantidade"));
-    }
-    return total;
-}
-
 QString TelaAssinatura::pastaDocumento() const
 {
     const std::optional<QString> &pasta = m_estado.notasFiscaisPath;
@@ -258,14 +263,14 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
     // Everything the flow needs after the call is taken now: the screen may be gone by then.
     DocumentoState &estado = m_estado;
     Contexto &ctx = m_ctx;
-    const Variante variante = m_variante;
+    const std::shared_ptr<const AssinaturaDoModelo> modelo = m_modelo;
     try {
         const bool producao = estado.tpAmb == 1;
         const QString csc = (producao ? estado.csc : estado.cscHomo).value_or(QString());
         const QString idToken =
             (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
 
-        m_total = _calcularTotais(estado.produtos.value_or(QList<ProdutoItem>()));
+        m_total = conferencia_envio::totalDosItens(estado.produtos.value_or(QList<ProdutoItem>()));
         redesenhar();
 
         if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
@@ -279,8 +284,9 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         if (!self)
             co_return;
         if (!chaveDoDocumento)
-            throw ErroAplicacao(QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
-                                               "\"NFe\" e os 44 dígitos)."));
+            throw ErroAplicacao(
+                QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
+                               "\"NFe\" e os 44 dígitos)."));
         const QString chave = *chaveDoDocumento;
         estado.setChaveAcesso(chave);
         m_chaveDocumento = chave;
@@ -298,50 +304,43 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
             }
         }
 
-        const auto vazio = [](const std::optional<QString> &t) { return !t || t->isEmpty(); };
-        if (estado.certificadoTipo == 1) {
-            if (vazio(estado.certificadoPath))
-                throw ErroAplicacao(QStringLiteral("Caminho do certificado não informado."));
-            if (vazio(estado.certificadoSenha))
-                throw ErroAplicacao(QStringLiteral("Senha do certificado não informada."));
-        } else if (estado.certificadoTipo == 2) {
-            if (vazio(estado.certificadoA3ID))
-                throw ErroAplicacao(QStringLiteral("Nome ou Number Serial, do certificado não informado."));
-        } else {
-            throw ErroAplicacao(QStringLiteral("Tipo de certificado inválido ou não selecionado."));
-        }
-        if (variante.exigeTokenECsc) {
-            if (idToken.isEmpty())
-                throw ErroAplicacao(QStringLiteral("idToken (cIdToken) não informado."));
-            if (csc.isEmpty())
-                throw ErroAplicacao(QStringLiteral("CSC não informado."));
-        }
+        if (const Resultado<void> r = conferencia_envio::certificado(estado); !r)
+            throw ErroAplicacao(r.erro());
+        if (const Resultado<void> r = modelo->conferirAntes(idToken, csc); !r)
+            throw ErroAplicacao(r.erro());
 
-        const QString xml = _sanitizeXml(gerado);
-        const QString caminho =
-            caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave));
-        const QString a3 = estado.certificadoA3ID.value_or(QString());
-        const QString certificado = estado.certificadoPath.value_or(QString());
-        const QString senha = estado.certificadoSenha.value_or(QString());
-        const int tipo = estado.certificadoTipo;
-        const int ambiente = estado.tpAmb;
-        const ResultadoAssinatura r = co_await variante.assinar(
-            ctx.rede, ctx.instalacao, caminho, a3, certificado, tipo, csc, idToken, senha, ambiente, xml);
+        PedidoAssinatura pedido{
+            .xml = _sanitizeXml(gerado),
+            .caminhoArquivoXml =
+                caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pastaDocumento(), chave)),
+            .certificadoTipo = estado.certificadoTipo,
+            .certificadoA3ID = estado.certificadoA3ID.value_or(QString()),
+            .caminhoCertificado = estado.certificadoPath.value_or(QString()),
+            .senhaCertificado = estado.certificadoSenha.value_or(QString()),
+            .csc = csc,
+            .idToken = idToken,
+            .ambiente = estado.tpAmb,
+        };
+        const ResultadoAssinatura r = co_await modelo->assinar(ctx.rede, ctx.instalacao, std::move(pedido));
         if (!r.sucesso)
             throw ErroAplicacao(r.mensagem.isEmpty()
                                     ? QStringLiteral("Erro desconhecido na API de assinatura.")
                                     : r.mensagem);
         if (!r.xmlAssinado)
             throw ErroAplicacao(QStringLiteral("A API de assinatura não devolveu o XML assinado."));
+        // The state holds another document by now (an import, another screen stored it while this one
+        // was being signed): the signature of the old one is not kept, nor written over its file.
+        if (estado.xmlGerado != gerado)
+            throw ErroAplicacao(
+                QStringLiteral("O XML gerado mudou durante a assinatura; o XML assinado foi "
+                               "descartado. Abra a assinatura de novo para assinar o documento "
+                               "atual."));
 
-        std::optional<QString> lido;
-        if (variante.lerDoAssinado) {
-            auto leitura = QtConcurrent::run(variante.lerDoAssinado, *r.xmlAssinado);
-            lido = co_await leitura;
-        }
+        auto leitura =
+            QtConcurrent::run([modelo, xml = *r.xmlAssinado] { return modelo->lerDoAssinado(xml); });
+        const std::optional<QString> lido = co_await leitura;
         estado.setXmlAssinado(*r.xmlAssinado);
-        if (variante.aposAssinar)
-            variante.aposAssinar(estado, lido);
+        modelo->aposAssinar(lido);
         if (!self)
             co_return;
 
@@ -352,7 +351,6 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         m_xmlAssinado = *r.xmlAssinado;
         m_erro.reset();
         m_pagamentos = estado.pagamentos;
-        aoGuardarPagamentos();
         redesenhar();
     } catch (const std::exception &e) {
         const QString texto = textoDoErro(e);
@@ -393,4 +391,13 @@ QCoro::Task<> TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::op
     if (!automatic)
         mostrarSnackBar(this, QStringLiteral("✅ XML Assinado e Sanitizado: ") + QFileInfo(caminho).fileName(),
                         {.fundo = tema::cor::azulEscuro, .duracaoMs = 3000});
+}
+
+void TelaAssinatura::_transmitirParaSefaz()
+{
+    if (const Resultado<void> r = m_modelo->conferirPagamentos(m_pagamentos, m_total); !r) {
+        mostrarSnackBar(this, r.erro(), {.fundo = tema::cor::vermelho});
+        return;
+    }
+    m_ctx.navegacao.abrir(m_modelo->telaTransmissao(m_ctx));
 }

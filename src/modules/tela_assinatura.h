@@ -2,8 +2,11 @@
 
 #include "fiscal/tipos.h"
 #include "modules/tela.h"
+#include "modules/xml_signer.h"
+#include "plataforma/resultado.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 
 class DocumentoState;
@@ -11,32 +14,48 @@ class QLabel;
 class QNetworkAccessManager;
 class QPushButton;
 class QStackedWidget;
-class QVBoxLayout;
+
+// What a model's signing does beyond what both signing screens share: one per model, made by the
+// twin screen for its own state. The flow keeps it until it ends, so that it may still act on the
+// state after the screen has closed.
+class AssinaturaDoModelo
+{
+public:
+    virtual ~AssinaturaDoModelo() = default;
+    // The call to the local service.
+    virtual QCoro::Task<ResultadoAssinatura>
+    assinar(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido) const = 0;
+    // The model's own settings, checked after the certificate and before the call (the NFC-e's
+    // token id and CSC of the environment). Nothing to check by default.
+    virtual Resultado<void> conferirAntes(const QString &idToken, const QString &csc) const;
+    // In a worker: what the model keeps of the signed XML (the NFC-e's QR-code text). None by default.
+    virtual std::optional<QString> lerDoAssinado(const QString &xmlAssinado) const;
+    // Right after the signed XML is stored, also when the screen has closed: keeps what
+    // `lerDoAssinado` took. Nothing by default.
+    virtual void aposAssinar(const std::optional<QString> &lido) const;
+    // The QR-code text that the information card shows; none by default.
+    virtual std::optional<QString> qrCode() const;
+    // Before transmission: the payments kept when signing ended against the document total, the
+    // items' total computed then being `totalAssinado`.
+    virtual Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos,
+                                               double totalAssinado) const = 0;
+    // The model's transmission screen, opened over the signing screen.
+    virtual QWidget *telaTransmissao(Contexto &ctx) const = 0;
+};
 
 // What the NFC-e and NF-e signing screens share: the signing flow started after the first frame
 // (guard, the environment's CSC and token, the document total, the certificate checks, the call to
 // the local service, the signed XML into the state and into the document file), the working view,
 // the success header or the error card, the information card and the two buttons. The twins
-// differ in what `Variante` says and in the checks made before transmission.
+// differ only in their texts and in their model (AssinaturaDoModelo).
 class TelaAssinatura : public Tela
 {
     Q_OBJECT
 public:
-    using Assinar = QCoro::Task<ResultadoAssinatura> (*)(QNetworkAccessManager &, const Instalacao &, QString,
-                                                         QString, QString, int, QString, QString, QString,
-                                                         int, QString);
-    struct Variante
+    struct Textos
     {
         QString titulo;
         QString rotuloNumero; // "NFC-e: " or "NFe: " in the information card
-        // NFC-e: the token id and the CSC of the environment must be filled.
-        bool exigeTokenECsc = false;
-        Assinar assinar = nullptr;
-        // In a worker: what the model takes from the signed XML (the NFC-e's QR-code text).
-        std::optional<QString> (*lerDoAssinado)(const QString &xmlAssinado) = nullptr;
-        // Runs on the state right after the signed XML is stored, also when the screen has closed,
-        // with what `lerDoAssinado` took.
-        void (*aposAssinar)(DocumentoState &estado, const std::optional<QString> &lido) = nullptr;
     };
 
     // The flow; runs once, after the first frame. The guard, the reading of the signed XML and the
@@ -47,37 +66,32 @@ public:
     // is kept.
     QCoro::Task<> _saveXmlAssinado(const QString &xml, const std::optional<QString> &chave,
                                    bool automatic = false);
-    // The payment checks of the model, then the transmission screen.
-    virtual void _transmitirParaSefaz() = 0;
+    // The payment check of the model, then the transmission screen.
+    void _transmitirParaSefaz();
 
     // One byte-order mark at the very start removed, then the white space at the start.
     static QString _sanitizeXml(const QString &texto);
-    // The lenient number rule for a present text; absent counts as "0".
-    static double _normalizeDecimal(const std::optional<QString> &texto);
-    // Sum over the items of "valor" times "quantidade".
-    static double _calcularTotais(const QList<ProdutoItem> &itens);
 
     // What the screen holds (for its twins and tests).
     bool bloqueado() const { return m_bloqueado; }
 
 protected:
-    TelaAssinatura(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent);
+    TelaAssinatura(Contexto &ctx, DocumentoState &estado, Textos textos,
+                   std::shared_ptr<const AssinaturaDoModelo> modelo, QWidget *parent);
     void primeiroQuadro() override;
-    // Lays the screen out around the model's information card; the twin's constructor calls it.
-    void montar(QWidget *cartaoInfo);
-    // The information card's common part; `coluna` receives the model's own rows.
-    QWidget *_buildInfoCard(QVBoxLayout **coluna);
+
+private:
+    QWidget *_buildInfoCard();
     QWidget *_buildSuccessHeader();
     QWidget *_buildErrorCard();
     QWidget *_buildActionButtons();
-    virtual void redesenhar();
-    // The state's payment list has just been kept (step that ends a successful signing).
-    virtual void aoGuardarPagamentos() {}
+    void redesenhar();
     // The folder of the document file: the notes folder, else the documents folder.
     QString pastaDocumento() const;
 
     DocumentoState &m_estado;
-    Variante m_variante;
+    const Textos m_textos;
+    const std::shared_ptr<const AssinaturaDoModelo> m_modelo;
 
     bool m_bloqueado = false;
     std::optional<QString> m_xmlAssinado;
@@ -87,7 +101,6 @@ protected:
     QList<PagamentoItem> m_pagamentos;
     std::optional<QString> m_erro;
 
-private:
     QStackedWidget *m_vistas = nullptr;
     QWidget *m_cabecalhoSucesso = nullptr;
     QWidget *m_cartaoErro = nullptr;
@@ -97,6 +110,8 @@ private:
     QLabel *m_numero = nullptr;
     QLabel *m_valorTotal = nullptr;
     QLabel *m_chave = nullptr;
+    QLabel *m_rotuloQrCode = nullptr;
+    QLabel *m_qrCode = nullptr;
     QPushButton *m_salvar = nullptr;
     QPushButton *m_transmitir = nullptr;
 };

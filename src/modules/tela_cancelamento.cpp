@@ -1,12 +1,12 @@
 #include "modules/tela_cancelamento.h"
 
 #include "modules/documento_state.h"
+#include "modules/formulario.h"
 #include "plataforma/instalacao.h"
 #include "plataforma/plataforma.h"
 #include "ui/blocos_tela.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
-#include "modules/formulario.h"
 #include "ui/icones.h"
 #include "ui/progresso.h"
 #include "ui/tema.h"
@@ -263,9 +263,10 @@ QCoro::Task<> TelaCancelamento::_executarFluxoCancelamento(QPointer<TelaCancelam
         if (fiscal::chaveNomeiaArquivo(estado.excChave)) {
             const std::optional<QString> chave = fiscal::chaveDoCancelamento(estado.excChave);
             if (!chave) {
-                tela->_mostrarErro(QStringLiteral("Chave de Acesso inválida: \"%1\". Informe os 44 dígitos da "
-                                                  "chave de acesso do documento a cancelar.")
-                                       .arg(estado.excChave));
+                tela->_mostrarErro(
+                    QStringLiteral("Chave de Acesso inválida: \"%1\". Informe os 44 dígitos da "
+                                   "chave de acesso do documento a cancelar.")
+                        .arg(estado.excChave));
                 co_return;
             }
             if (*chave != estado.excChave)

@@ -107,8 +107,10 @@ void registrarTokenUtilizado(DocumentoState &estado, int tpAmb, const RetornoTra
 
 } // namespace
 
-TelaTransmissao::TelaTransmissao(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent)
-    : Tela(ctx, variante.titulo, parent), m_estado(estado), m_variante(std::move(variante))
+TelaTransmissao::TelaTransmissao(Contexto &ctx, DocumentoState &estado, Textos textos,
+                                 std::shared_ptr<const TransmissaoDoModelo> modelo, QWidget *parent)
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     if (auto *titulo = appBar()->findChild<QLabel *>(QStringLiteral("tituloPagina")))
         titulo->setAlignment(Qt::AlignCenter);
@@ -306,10 +308,8 @@ QWidget *TelaTransmissao::_buildActionButtons()
     m_imprimir = criarBotao(QStringLiteral("IMPRIMIR / VER PDF"), QStringLiteral("imprimirPdf"),
                             EstiloBotao::Preenchido, Icone::Impressora, tema::cor::azul);
     m_imprimir->setMinimumHeight(52);
-    connect(m_imprimir, &QPushButton::clicked, this, [this] {
-        if (m_variante.criarDanfe)
-            m_ctx.navegacao.abrir(m_variante.criarDanfe(m_ctx));
-    });
+    connect(m_imprimir, &QPushButton::clicked, this,
+            [this] { m_ctx.navegacao.abrir(m_modelo->telaDanfe(m_ctx)); });
     coluna->addWidget(m_imprimir);
     auto *linha = new QHBoxLayout;
     linha->setSpacing(12);
@@ -358,7 +358,7 @@ void TelaTransmissao::redesenhar()
     m_linha1->setText(ok       ? QStringLiteral("SUCESSO")
                       : schema ? QStringLiteral("ERRO DE SCHEMA")
                                : QStringLiteral("REJEIÇÃO"));
-    m_linha2->setText(ok ? m_variante.segundaLinhaSucesso : QStringLiteral("Nota não transmitida"));
+    m_linha2->setText(ok ? m_textos.segundaLinhaSucesso : QStringLiteral("Nota não transmitida"));
     m_linha1->setStyleSheet(estiloTexto(cor, true, 20));
     m_linha2->setStyleSheet(estiloTexto(cor, true, 15));
 
@@ -393,7 +393,7 @@ void TelaTransmissao::redesenhar()
     if (m_xmlAutorizado->texto() != xmlAutorizado)
         m_xmlAutorizado->definirTexto(xmlAutorizado);
 
-    m_imprimir->setVisible(ok && m_variante.criarDanfe);
+    m_imprimir->setVisible(ok);
 }
 
 void TelaTransmissao::primeiroQuadro()
@@ -420,7 +420,8 @@ QCoro::Task<> TelaTransmissao::_transmitir()
     QPointer<TelaTransmissao> self(this);
     DocumentoState &estado = m_estado;
     Contexto &ctx = m_ctx;
-    const Variante variante = m_variante;
+    const std::shared_ptr<const TransmissaoDoModelo> modelo = m_modelo;
+    const QString prefixoErro = m_textos.prefixoErro;
 
     m_naGuarda = true;
     // The document goes to the file of its own key, the one the signed XML carries in its Id.
@@ -462,24 +463,25 @@ QCoro::Task<> TelaTransmissao::_transmitir()
         if (!estado.xmlAssinado || estado.xmlAssinado->isEmpty())
             throw ErroTexto(QStringLiteral("O XML ainda não foi assinado."));
         if (caminho.isEmpty())
-            throw ErroTexto(QStringLiteral("O XML assinado não traz a chave de acesso (atributo Id de infNFe com "
-                                           "\"NFe\" e os 44 dígitos)."));
+            throw ErroTexto(
+                QStringLiteral("O XML assinado não traz a chave de acesso (atributo Id de infNFe com "
+                               "\"NFe\" e os 44 dígitos)."));
         const bool producao = estado.tpAmb == 1;
-        DadosTransmissao dados;
-        dados.xmlAssinado = *estado.xmlAssinado;
-        dados.certificadoTipo = estado.certificadoTipo;
-        dados.certificadoA3ID = estado.certificadoA3ID.value_or(QString());
-        dados.certificadoPath = estado.certificadoPath.value_or(QString());
-        dados.senha = estado.certificadoSenha.value_or(QString());
-        dados.tpAmb = estado.tpAmb;
-        dados.csc = (producao ? estado.csc : estado.cscHomo).value_or(QString());
-        dados.idToken = (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
-        dados.caminhoXml = caminho;
-        dados.ipServer = estado.ipServer.value_or(QStringLiteral("http://127.0.0.1"));
-        dados.portaServer = estado.portaServer.value_or(QStringLiteral("5000"));
-        const int tpAmb = dados.tpAmb;
-
-        const RetornoTransmissao r = co_await variante.transmitir(ctx.rede, dados);
+        const int tpAmb = estado.tpAmb;
+        PedidoTransmissao pedido{
+            .xmlAssinado = *estado.xmlAssinado,
+            .certificadoTipo = estado.certificadoTipo,
+            .certificadoA3ID = estado.certificadoA3ID.value_or(QString()),
+            .certificadoPath = estado.certificadoPath.value_or(QString()),
+            .senha = estado.certificadoSenha.value_or(QString()),
+            .tpAmb = tpAmb,
+            .idToken = (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001")),
+            .csc = (producao ? estado.csc : estado.cscHomo).value_or(QString()),
+            .caminhoXml = caminho,
+            .ipServer = estado.ipServer.value_or(QStringLiteral("http://127.0.0.1")),
+            .portaServer = estado.portaServer.value_or(QStringLiteral("5000")),
+        };
+        const RetornoTransmissao r = co_await modelo->transmitir(ctx.rede, std::move(pedido));
         if (!self)
             co_return;
         m_resultado = r;
@@ -488,16 +490,15 @@ QCoro::Task<> TelaTransmissao::_transmitir()
         if (autorizado(r.value(QStringLiteral("status")))) {
             registrarTokenUtilizado(estado, tpAmb, r);
             emit estado.changed(); // for the protocol, which the state does not keep
-            aoAutorizar(r);
+            modelo->aoAutorizar(r);
             ctx.plataforma.vibrar();
         }
         redesenhar();
     } catch (const std::exception &e) {
         if (self) {
-            m_resultado =
-                RetornoTransmissao{{QStringLiteral("status"), QStringLiteral("999")},
-                                   {QStringLiteral("motivo"), variante.prefixoErro + textoDoErro(e)},
-                                   {QStringLiteral("sucesso"), QStringLiteral("false")}};
+            m_resultado = RetornoTransmissao{{QStringLiteral("status"), QStringLiteral("999")},
+                                             {QStringLiteral("motivo"), prefixoErro + textoDoErro(e)},
+                                             {QStringLiteral("sucesso"), QStringLiteral("false")}};
             m_transmitindo = false;
             redesenhar();
         }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "fiscal/tipos.h"
+#include "modules/sefaz_transmitter.h"
 #include "modules/tela.h"
 
 #include <QCoroTask>
+#include <memory>
 #include <optional>
 
 class DocumentoState;
@@ -13,40 +15,35 @@ class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
-// What the transmission screens send: the signed document with the settings the request needs,
-// every unset value already replaced by its default.
-struct DadosTransmissao
+// What a model's transmission does beyond what both transmission screens share: one per model,
+// made by the twin screen for its own state.
+class TransmissaoDoModelo
 {
-    QString xmlAssinado;
-    int certificadoTipo = 1;
-    QString certificadoA3ID;
-    QString certificadoPath;
-    QString senha;
-    int tpAmb = 1;
-    QString idToken;
-    QString csc;
-    QString caminhoXml;
-    QString ipServer;
-    QString portaServer;
+public:
+    virtual ~TransmissaoDoModelo() = default;
+    // The call to the local service.
+    virtual QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede,
+                                                       PedidoTransmissao pedido) const = 0;
+    // An authorisation has been stored while the screen is open: what the state keeps of it; the
+    // state notifies.
+    virtual void aoAutorizar(const RetornoTransmissao &resultado) const = 0;
+    // The DANFE screen of the model, opened by "IMPRIMIR / VER PDF" after an authorisation.
+    virtual QWidget *telaDanfe(Contexto &ctx) const = 0;
 };
 
 // What the NFC-e and NF-e transmission screens share: the transmission after the first frame and
 // from "Reenviar" (one at a time, the already-transmitted guard first), the waiting view, the status
-// header, the result card, the technical section and the buttons. The twins differ in what
-// `Variante` says and in what an authorisation keeps in the state.
+// header, the result card, the technical section and the buttons. The twins differ only in their
+// texts and in their model (TransmissaoDoModelo).
 class TelaTransmissao : public Tela
 {
     Q_OBJECT
 public:
-    using Transmitir = QCoro::Task<RetornoTransmissao> (*)(QNetworkAccessManager &, DadosTransmissao);
-    struct Variante
+    struct Textos
     {
         QString titulo;
         QString segundaLinhaSucesso; // "NFC-e Autorizada!" / "NFe Autorizada!"
         QString prefixoErro;         // before the screen's own error texts
-        Transmitir transmitir = nullptr;
-        // The DANFE screen of the model, opened by "IMPRIMIR / VER PDF" after an authorisation.
-        QWidget *(*criarDanfe)(Contexto &) = nullptr;
     };
 
     // The transmission; does nothing while one runs.
@@ -59,10 +56,9 @@ public:
     QString pastaDasNotas() const;
 
 protected:
-    TelaTransmissao(Contexto &ctx, DocumentoState &estado, Variante variante, QWidget *parent);
+    TelaTransmissao(Contexto &ctx, DocumentoState &estado, Textos textos,
+                    std::shared_ptr<const TransmissaoDoModelo> modelo, QWidget *parent);
     void primeiroQuadro() override;
-    // An authorisation has been stored; the twin keeps what its state keeps of it (and notifies).
-    virtual void aoAutorizar(const RetornoTransmissao &resultado) = 0;
 
 private:
     QWidget *_buildLoading();
@@ -78,7 +74,8 @@ private:
     QString valor(const QString &chave, const QString &padrao) const;
 
     DocumentoState &m_estado;
-    Variante m_variante;
+    const Textos m_textos;
+    const std::shared_ptr<const TransmissaoDoModelo> m_modelo;
     bool m_transmitindo = false;
     bool m_naGuarda = false; // the guard is reading the document file: a start now is ignored
     std::optional<RetornoTransmissao> m_resultado;

@@ -6,8 +6,8 @@
 #include "fiscal/xml_leitura.h"
 #include "modules/dialogo_ncm.h"
 #include "modules/dialogo_xml_bloqueado.h"
-#include "modules/gravacao_documento.h"
 #include "modules/documento_state.h"
+#include "modules/gravacao_documento.h"
 #include "modules/xml_validator.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
@@ -54,9 +54,15 @@ QLabel *rotulo(const QString &nome, const QString &estilo = QString())
 
 } // namespace
 
-ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado,
-                                   Modelo modelo, QWidget *parent)
-    : Tela(ctx, titulo, parent), m_estado(estado), m_modelo(modelo)
+LeituraDoXml ValidacaoDoModelo::lerDoXml(const QString &) const
+{
+    return {};
+}
+
+ValidacaoXmlPage::ValidacaoXmlPage(Contexto &ctx, DocumentoState &estado, Textos textos,
+                                   std::shared_ptr<const ValidacaoDoModelo> modelo, QWidget *parent)
+    : Tela(ctx, textos.titulo, parent), m_estado(estado), m_textos(std::move(textos)),
+      m_modelo(std::move(modelo))
 {
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);
@@ -171,10 +177,8 @@ QWidget *ValidacaoXmlPage::criarResultado()
                        "QPushButton:disabled { background: %2; color: %3; }")
             .arg(tema::css(tema::cor::azul), tema::css(QColor(0xBD, 0xBD, 0xBD)),
                  tema::css(QColor(0x75, 0x75, 0x75))));
-    connect(m_prosseguir, &QPushButton::clicked, this, [this] {
-        if (m_telaAssinatura)
-            m_ctx.navegacao.abrir(m_telaAssinatura(m_ctx));
-    });
+    connect(m_prosseguir, &QPushButton::clicked, this,
+            [this] { m_ctx.navegacao.abrir(m_modelo->telaAssinatura(m_ctx)); });
     c->addWidget(m_prosseguir);
     c->addStretch(1);
     return rolagem;
@@ -217,7 +221,7 @@ void ValidacaoXmlPage::redesenhar()
     m_textoErros->setText(_erros.join(QStringLiteral("\n\n")));
     if (m_xml->texto() != _xmlNormalizado.value_or(QString()))
         m_xml->definirTexto(_xmlNormalizado.value_or(QString()));
-    m_prosseguir->setEnabled(_xmlValido && m_telaAssinatura);
+    m_prosseguir->setEnabled(_xmlValido);
     redesenharEstado();
 }
 
@@ -262,22 +266,22 @@ bool contemDocumento(const QString &xml)
 
 } // namespace
 
-ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const Modelo &modelo, const QString &texto)
+ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const ValidacaoDoModelo &modelo,
+                                                               const QString &texto)
 {
     Validado v;
     v.normalizado = XmlValidator::normalizeEncoding(texto);
     v.erros = modelo.validar(v.normalizado);
     v.temDocumento = v.erros.isEmpty() || contemDocumento(v.normalizado);
-    if (modelo.lerDoXml)
-        v.lido = modelo.lerDoXml(v.normalizado);
+    v.lido = modelo.lerDoXml(v.normalizado);
     return v;
 }
 
-void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
-                                         const Modelo &modelo, const Validado &validado)
+void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, const ValidacaoDoModelo &modelo,
+                                         const Validado &validado)
 {
     // The state first: the result then shown is that of its generated XML.
-    modelo.guardarXmlGerado(estado, validado.normalizado, validado.lido);
+    modelo.guardarXmlGerado(validado.normalizado, validado.lido);
     if (tela) {
         tela->_xmlNormalizado = validado.normalizado;
         tela->_erros = validado.erros;
@@ -315,12 +319,10 @@ struct Selecao
 QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
 {
     QPointer<ValidacaoXmlPage> self(this);
-    const QString prefixo = prefixoErroSelecao();
-    DocumentoState &estado = m_estado;
-    const Modelo modelo = m_modelo;
+    const QString prefixo = m_textos.prefixoErroSelecao;
+    const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
     try {
-        const std::optional<QString> arquivo =
-            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
+        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
         // The guard, the reading and the validation in one trip to the worker, on one read.
@@ -329,7 +331,7 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
             Selecao s;
             s.leitura = lerXmlNaoTransmitido(caminho);
             if (!s.leitura.bloqueio && !s.leitura.erro)
-                s.validado = validarNoTrabalho(modelo, s.leitura.texto);
+                s.validado = validarNoTrabalho(*modelo, s.leitura.texto);
             return s;
         });
         const Selecao selecao = co_await trabalho;
@@ -344,7 +346,7 @@ QCoro::Task<> ValidacaoXmlPage::_selecionarXml()
             mostrarSnackBar(this, prefixo + *selecao.leitura.erro);
             co_return;
         }
-        concluirValidacao(self, estado, modelo, selecao.validado);
+        concluirValidacao(self, *modelo, selecao.validado);
     } catch (const std::exception &erro) {
         if (self)
             mostrarSnackBar(this, prefixo + textoDoErro(erro));
@@ -358,20 +360,21 @@ QCoro::Task<> ValidacaoXmlPage::_validarXmlDoEstado()
         co_return;
     QPointer<ValidacaoXmlPage> self(this);
     DocumentoState &estado = m_estado;
-    const Modelo modelo = m_modelo;
+    const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
     // A named future: GCC 12 destroys a temporary of a co_await expression twice.
     auto trabalho =
-        QtConcurrent::run([modelo, texto = *entrada] { return validarNoTrabalho(modelo, texto); });
+        QtConcurrent::run([modelo, texto = *entrada] { return validarNoTrabalho(*modelo, texto); });
     const Validado validado = co_await trabalho;
     // Dropped when the state holds another XML by now (an import or another screen stored it while
     // this one was being validated): the newer one stays, and so does what is shown of it.
     if (!self || estado.xmlGerado != entrada)
         co_return;
-    concluirValidacao(self, estado, modelo, validado);
+    concluirValidacao(self, *modelo, validado);
 }
 
 QCoro::Task<ValidacaoXmlPage::ResultadoImportacao>
-ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado, Modelo modelo,
+ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
+                                   std::shared_ptr<const ValidacaoDoModelo> modelo,
                                    TrabalhoImportacao trabalho)
 {
     for (;;) {
@@ -386,7 +389,7 @@ ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoSta
             auto gravacao = QtConcurrent::run([modelo, r]() mutable {
                 try {
                     fiscal::gravarDocumento(r.gravacao->caminho, r.gravacao->xml, r.gravacao->criarPasta);
-                    r.validado = validarNoTrabalho(modelo, r.gravacao->xml);
+                    r.validado = validarNoTrabalho(*modelo, r.gravacao->xml);
                 } catch (const std::exception &erro) {
                     r.erro = textoDoErro(erro);
                 }
@@ -399,7 +402,7 @@ ValidacaoXmlPage::importarNoEstado(QPointer<ValidacaoXmlPage> tela, DocumentoSta
         if (r.devolver)
             noEstado.devolver();
         if (r.validado)
-            concluirValidacao(tela, estado, modelo, *r.validado);
+            concluirValidacao(tela, *modelo, *r.validado);
         co_return r;
     }
 }
@@ -429,8 +432,8 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
 {
     QPointer<ValidacaoXmlPage> self(this);
     DocumentoState &estado = m_estado;
-    const Modelo modelo = m_modelo;
-    const TextosTxt textos = textosTxt();
+    const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
+    const Textos textos = m_textos;
     const Instalacao instalacao = m_ctx.instalacao;
     try {
         const std::optional<QString> arquivo =
@@ -459,16 +462,17 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
             ResultadoImportacao r;
             try {
                 r.devolver = true;
-                const fiscal::ResultadoTxt leitura = modelo.lerTxt(copia, texto, arquivo, fim);
+                const fiscal::ResultadoTxt leitura = modelo->lerTxt(copia, texto, arquivo, fim);
                 r.devolver = leitura.ncmInvalidos.isEmpty();
                 r.ncmInvalidos = leitura.ncmInvalidos;
                 r.bloqueio = leitura.bloqueio;
                 if (!leitura.concluido() || fim == fiscal::FimImportacao::Editar)
                     return r;
-                const QString xml =
-                    modelo.montarXml(copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
+                const QString xml = modelo->montarXml(
+                    copia, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
                 // Named after the key the document carries, which the builder has just kept.
-                r.nome = QStringLiteral("NFe") + copia.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
+                r.nome =
+                    QStringLiteral("NFe") + copia.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
                 const QString caminho = caminhos::resolverSemCaixa(
                     caminhos::juntar(fiscal::pastaDaImportacao(copia, arquivo), r.nome));
                 r.bloqueio = fiscal::_verificarSeXmlJaTransmitido(caminho);
@@ -505,11 +509,11 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
             co_return;
         }
         if (fim == fiscal::FimImportacao::Editar) {
-            mostrarSnackBar(this, textos.importado, {.duracaoMs = 4000});
+            mostrarSnackBar(this, textos.txtImportado, {.duracaoMs = 4000});
             abrirEntradaDados();
             co_return;
         }
-        mostrarSnackBar(this, textos.sincronizado + r.nome);
+        mostrarSnackBar(this, textos.txtSincronizado + r.nome);
     } catch (const std::exception &erro) {
         if (self)
             mostrarSnackBar(this, QStringLiteral("Erro: ") + textoDoErro(erro));
@@ -518,6 +522,5 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
 
 void ValidacaoXmlPage::abrirEntradaDados()
 {
-    if (m_telaEntradaDados)
-        m_ctx.navegacao.abrir(m_telaEntradaDados(m_ctx));
+    m_ctx.navegacao.abrir(m_modelo->telaEntradaDados(m_ctx));
 }

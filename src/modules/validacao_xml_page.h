@@ -3,13 +3,13 @@
 #include "fiscal/importacao_comum.h"
 #include "fiscal/importacao_txt.h"
 #include "fiscal/tipos.h"
+#include "modules/nfe_state.h"
 #include "modules/tela.h"
 #include "ui/icones.h"
 
 #include <QPointer>
 
 #include <QStringList>
-#include <any>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,11 +24,44 @@ class QToolButton;
 class VisorTexto;
 struct Instalacao;
 
+// What a model's validation screen reads from a validated text besides the text: the NF-e's totals
+// of its ICMSTot (the NFC-e reads nothing).
+struct LeituraDoXml
+{
+    std::optional<TotaisFiscaisNfe> totais;
+};
+
+// What a model's validation screen does beyond what both share: one per model, made by the twin
+// screen for its own state. Its steps marked "worker" touch only their arguments, so that a worker
+// may run them while the screen is closed; the flows keep the model (shared) until they end.
+class ValidacaoDoModelo
+{
+public:
+    virtual ~ValidacaoDoModelo() = default;
+    // Worker: the structural check.
+    virtual QStringList validar(const QString &xml) const = 0;
+    // Worker: what storing a validated text takes from it besides the text. Nothing by default.
+    virtual LeituraDoXml lerDoXml(const QString &xml) const;
+    // Window's thread: stores a validated text (and what `lerDoXml` took from it) as the generated
+    // XML of the model's state and refreshes what the state derives from it.
+    virtual void guardarXmlGerado(const QString &xml, const LeituraDoXml &lido) const = 0;
+    // Worker, on a copy of the model's state: the TXT export read into it, and its import-side
+    // document.
+    virtual fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
+                                        fiscal::FimImportacao fim) const = 0;
+    virtual QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                              const Instalacao &instalacao) const = 0;
+    // The entry form opened by the imports that end in editing, and the signing screen opened by
+    // "PROSSEGUIR PARA ASSINATURA".
+    virtual QWidget *telaEntradaDados(Contexto &ctx) const = 0;
+    virtual QWidget *telaAssinatura(Contexto &ctx) const = 0;
+};
+
 // What the NFC-e and NF-e validation screens share: a row of import and selection buttons over the
 // result of the last validation (banner, errors with their copy, summary of the state, the
 // normalised XML, the way on to signing), the selection of an XML file, the validation of the
-// state's generated XML and the two TXT imports. Each screen says which state, validator, builder
-// and texts it uses. Reading, normalising, building, validating and writing run away from the
+// state's generated XML and the two TXT imports. Each twin gives its state, its texts and its model
+// (ValidacaoDoModelo). Reading, normalising, building, validating and writing run away from the
 // window's thread, on texts and on a copy of the state (TrabalhoNoEstado); the window's thread
 // only shows the outcome and hands it to the state, and only while the state still holds what the
 // work started from. A result shown is that of the state's current generated XML.
@@ -52,23 +85,14 @@ public:
     QCoro::Task<> _importarTxtValidarXml();
 
 public:
-    // What the screen's model does with its texts and states. Plain functions, so that a worker can
-    // run them while the screen may be closed: the ones marked "worker" touch only their arguments
-    // (texts, a copy of the state, the installation's values).
-    struct Modelo
+    struct Textos
     {
-        // Worker: the structural check.
-        QStringList (*validar)(const QString &xml) = nullptr;
-        // Worker: what storing a validated text takes from it besides the text (may be none).
-        std::any (*lerDoXml)(const QString &xml) = nullptr;
-        // Window's thread: stores a validated text (and what `lerDoXml` took from it) as the
-        // generated XML and refreshes what the state derives from it.
-        void (*guardarXmlGerado)(DocumentoState &estado, const QString &xml, const std::any &lido) = nullptr;
-        // Worker, on a copy of the state: the TXT export read into it, and its import-side document.
-        fiscal::ResultadoTxt (*lerTxt)(DocumentoState &copia, const QString &texto, const QString &arquivo,
-                                       fiscal::FimImportacao fim) = nullptr;
-        QString (*montarXml)(DocumentoState &copia, const QString &dhEmi,
-                             const Instalacao &instalacao) = nullptr;
+        QString titulo;
+        // Snack bars of the TXT imports.
+        QString txtImportado;
+        QString txtSincronizado;
+        // What precedes the error text when a selection fails.
+        QString prefixoErroSelecao = QStringLiteral("Erro: ");
     };
 
     // A text normalised and validated by the worker.
@@ -76,15 +100,15 @@ public:
     {
         QString normalizado;
         QStringList erros;
-        std::any lido;
+        LeituraDoXml lido;
         // The text holds a document: it is XML with an infNFe (an image, say, is not).
         bool temDocumento = true;
     };
-    static Validado validarNoTrabalho(const Modelo &modelo, const QString &texto);
+    static Validado validarNoTrabalho(const ValidacaoDoModelo &modelo, const QString &texto);
     // Stores a validation in the state and, while the screen is still open, shows it (the three
     // fields replaced together).
-    static void concluirValidacao(QPointer<ValidacaoXmlPage> tela, DocumentoState &estado,
-                                  const Modelo &modelo, const Validado &validado);
+    static void concluirValidacao(QPointer<ValidacaoXmlPage> tela, const ValidacaoDoModelo &modelo,
+                                  const Validado &validado);
 
     // The document file an import writes, once its work is known to rest on the current state.
     struct Gravacao
@@ -112,7 +136,8 @@ public:
     // is then, so the settings in force when it ends are the ones it used. Its document file is
     // written only from a result made from the current state, into the folder in force.
     static QCoro::Task<ResultadoImportacao> importarNoEstado(QPointer<ValidacaoXmlPage> tela,
-                                                             DocumentoState &estado, Modelo modelo,
+                                                             DocumentoState &estado,
+                                                             std::shared_ptr<const ValidacaoDoModelo> modelo,
                                                              TrabalhoImportacao trabalho);
 
     // An XML file read once for both the already-transmitted guard and its text
@@ -126,18 +151,8 @@ public:
     static LeituraXml lerXmlNaoTransmitido(const QString &arquivo);
 
 protected:
-    ValidacaoXmlPage(Contexto &ctx, const QString &titulo, DocumentoState &estado, Modelo modelo,
-                     QWidget *parent);
-
-    // Snack-bar texts of the TXT imports.
-    struct TextosTxt
-    {
-        QString importado;
-        QString sincronizado;
-    };
-    virtual TextosTxt textosTxt() const = 0;
-    // What precedes the error text when a selection fails.
-    virtual QString prefixoErroSelecao() const { return QStringLiteral("Erro: "); }
+    ValidacaoXmlPage(Contexto &ctx, DocumentoState &estado, Textos textos,
+                     std::shared_ptr<const ValidacaoDoModelo> modelo, QWidget *parent);
 
     // Adds a button to the row on top.
     QPushButton *adicionarBotao(const QString &texto, const QString &nome, Icone qual, const QColor &cor,
@@ -145,18 +160,15 @@ protected:
     // "Validar XML do Estado", present while the state holds a generated XML.
     void adicionarBotaoValidarEstado();
 
-    // The entry form opened by the imports that end in editing, and the signing screen opened by
-    // "PROSSEGUIR PARA ASSINATURA"; while a screen is not set, nothing opens (and the way on to
-    // signing stays disabled).
-    std::function<QWidget *(Contexto &)> m_telaEntradaDados;
-    std::function<QWidget *(Contexto &)> m_telaAssinatura;
+    // The model's entry form, over this screen.
     void abrirEntradaDados();
 
     // Brings the result area and the state-dependent parts in line.
     void redesenhar();
 
     DocumentoState &m_estado;
-    const Modelo m_modelo;
+    const Textos m_textos;
+    const std::shared_ptr<const ValidacaoDoModelo> m_modelo;
 
 private:
     QCoro::Task<> importarTxt(fiscal::FimImportacao fim);

@@ -15,7 +15,8 @@ XmlGeradorNfePage::XmlGeradorNfePage(Contexto &ctx, QWidget *parent)
     construir([&] {
         const QString xml = fiscal::_montarXmlNfe(s, dhEmi, ctx.instalacao, fiscal::VarianteNfe::gerador());
         const TotaisCalculados totais = s.calcularTotais();
-        s.gerarQrCode(totais.value(QStringLiteral("vNF"), 0), totais.value(QStringLiteral("vICMS"), 0), dhEmi);
+        s.gerarQrCode(totais.value(QStringLiteral("vNF"), 0), totais.value(QStringLiteral("vICMS"), 0),
+                      dhEmi);
         s.setXmlGerado(xml);
         return xml;
     });

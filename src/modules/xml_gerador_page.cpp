@@ -13,7 +13,8 @@ XmlGeradorPage::XmlGeradorPage(Contexto &ctx, QWidget *parent)
     NfceState &s = ctx.nfce;
     const QString dhEmi = fiscal::_formatDhEmiSp(QDateTime::currentDateTime());
     construir([&] {
-        const QString xml = fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados());
+        const QString xml =
+            fiscal::_montarXmlNfce(s, dhEmi, ctx.instalacao, fiscal::VarianteNfce::entradaDados());
         // The QR-code text of the state follows the document, as after a save of the entry form.
         const auto [total, icms] = fiscal::_calcularTotais(s.produtos.value_or(QList<ProdutoItem>()));
         s.gerarQrCode(total, icms, dhEmi);

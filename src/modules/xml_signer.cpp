@@ -5,6 +5,7 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
 
 namespace assinatura_api {
 
@@ -22,40 +23,34 @@ ResultadoAssinatura falhaDeConexao(const QString &texto)
     return falha(QStringLiteral("Falha na conexão com o assinador: ") + texto);
 }
 
-QByteArray corpoRequisicao(const Destino &destino, const QString &caminhoArquivoXml,
-                           const QString &certificadoA3ID, const QString &caminhoCertificado,
-                           int certificadoTipo, const QString &csc, const QString &idToken,
-                           const QString &senhaCertificado, int ambiente, const QString &xml)
+QByteArray corpoRequisicao(const Destino &destino, const PedidoAssinatura &pedido)
 {
-    QString original = xml;
+    QString original = pedido.xml;
     original.remove(QChar(0xFEFF));
     return http::CorpoJson()
         .texto(QStringLiteral("xmlOriginal"), original.trimmed())
-        .numero(QStringLiteral("certificadoTipo"), certificadoTipo)
-        .texto(QStringLiteral("certificadoA3ID"), certificadoA3ID)
-        .texto(QStringLiteral("caminhoCertificado"), caminhoCertificado)
-        .texto(QStringLiteral("senhaCertificado"), senhaCertificado)
-        .texto(QStringLiteral("csc"), csc)
-        .texto(QStringLiteral("idToken"), idToken)
-        .texto(QStringLiteral("ambiente"), QString::number(ambiente))
+        .numero(QStringLiteral("certificadoTipo"), pedido.certificadoTipo)
+        .texto(QStringLiteral("certificadoA3ID"), pedido.certificadoA3ID)
+        .texto(QStringLiteral("caminhoCertificado"), pedido.caminhoCertificado)
+        .texto(QStringLiteral("senhaCertificado"), pedido.senhaCertificado)
+        .texto(QStringLiteral("csc"), pedido.csc)
+        .texto(QStringLiteral("idToken"), pedido.idToken)
+        .texto(QStringLiteral("ambiente"), QString::number(pedido.ambiente))
         .texto(QStringLiteral("urlBaseQRCode"), destino.urlBaseQRCode)
         .texto(QStringLiteral("urlConsulta"), destino.urlConsulta)
-        .texto(QStringLiteral("caminhoArquivoXml"), caminhoArquivoXml)
+        .texto(QStringLiteral("caminhoArquivoXml"), pedido.caminhoArquivoXml)
         .bytes();
 }
 
 } // namespace
 
 QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino destino,
-                                         QString caminhoArquivoXml, QString certificadoA3ID,
-                                         QString caminhoCertificado, int certificadoTipo, QString csc,
-                                         QString idToken, QString senhaCertificado, int ambiente, QString xml)
+                                         PedidoAssinatura pedido)
 {
-    const QByteArray corpo = corpoRequisicao(destino, caminhoArquivoXml, certificadoA3ID, caminhoCertificado,
-                                             certificadoTipo, csc, idToken, senhaCertificado, ambiente, xml);
+    const QByteArray corpo = corpoRequisicao(destino, pedido);
     const QUrl url(destino.urlServico + destino.caminho, QUrl::StrictMode);
     const http::Resposta resposta =
-        co_await http::postar(rede, url, corpo, QByteArrayLiteral("application/json; charset=utf-8"));
+        co_await http::postar(rede.proxy(), url, corpo, QByteArrayLiteral("application/json; charset=utf-8"));
     if (!resposta.respondeu)
         co_return falhaDeConexao(resposta.falha);
 
@@ -83,23 +78,19 @@ QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino de
     const QJsonValue assinado = json.object().value(QLatin1String("xmlAssinado"));
     if (assinado.isString())
         r.xmlAssinado = assinado.toString();
-    r.caminhoGravado = caminhoArquivoXml;
+    r.caminhoGravado = pedido.caminhoArquivoXml;
     co_return r;
 }
 
 } // namespace assinatura_api
 
 QCoro::Task<ResultadoAssinatura>
-XmlSigner::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, QString caminhoArquivoXml,
-                         QString certificadoA3ID, QString caminhoCertificado, int certificadoTipo,
-                         QString csc, QString idToken, QString senhaCertificado, int ambiente, QString xml)
+XmlSigner::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao, PedidoAssinatura pedido)
 {
-    const bool producao = ambiente == 1;
-    const assinatura_api::Destino destino{
+    const bool producao = pedido.ambiente == 1;
+    assinatura_api::Destino destino{
         instalacao.urlServicoLocal(), QStringLiteral("/api/Assinatura/assinar"),
         producao ? instalacao.urlConsultaQrCodeNfceProducao : instalacao.urlConsultaQrCodeNfceHomologacao,
         producao ? instalacao.urlConsultaNfceProducao : instalacao.urlConsultaNfceHomologacao};
-    co_return co_await assinatura_api::assinar(rede, destino, caminhoArquivoXml, certificadoA3ID,
-                                               caminhoCertificado, certificadoTipo, csc, idToken,
-                                               senhaCertificado, ambiente, xml);
+    co_return co_await assinatura_api::assinar(rede, std::move(destino), std::move(pedido));
 }

@@ -1,20 +1,15 @@
 #include "modules/xml_signer_nfe.h"
 
-#include "modules/xml_signer.h"
 #include "plataforma/instalacao.h"
 
-QCoro::Task<ResultadoAssinatura>
-XmlSignerNfe::assinarViaApi(QNetworkAccessManager &rede, const Instalacao &instalacao,
-                            QString caminhoArquivoXml, QString certificadoA3ID, QString caminhoCertificado,
-                            int certificadoTipo, QString csc, QString idToken, QString senhaCertificado,
-                            int ambiente, QString xml)
+QCoro::Task<ResultadoAssinatura> XmlSignerNfe::assinarViaApi(QNetworkAccessManager &rede,
+                                                             const Instalacao &instalacao,
+                                                             PedidoAssinatura pedido)
 {
-    const bool producao = ambiente == 1;
-    const assinatura_api::Destino destino{
+    const bool producao = pedido.ambiente == 1;
+    assinatura_api::Destino destino{
         instalacao.urlServicoLocal(), QStringLiteral("/api/AssinaturaNfe/assinar"),
         producao ? instalacao.urlConsultaNfeProducao : instalacao.urlConsultaNfeHomologacao,
         producao ? instalacao.urlPortalNfeProducao : instalacao.urlPortalNfeHomologacao};
-    co_return co_await assinatura_api::assinar(rede, destino, caminhoArquivoXml, certificadoA3ID,
-                                               caminhoCertificado, certificadoTipo, csc, idToken,
-                                               senhaCertificado, ambiente, xml);
+    co_return co_await assinatura_api::assinar(rede, std::move(destino), std::move(pedido));
 }

@@ -1,64 +1,42 @@
 #include "modules/xml_signer_nfe_page.h"
 
-#include "fiscal/regras.h"
+#include "modules/conferencia_envio.h"
 #include "modules/nfe_state.h"
 #include "modules/sefaz_transmitter_nfe_page.h"
 #include "modules/xml_signer_nfe.h"
-#include "ui/navegacao.h"
-#include "ui/snack_bar.h"
-#include "ui/tema.h"
-
-#include <QtMath>
 
 namespace {
 
-TelaAssinatura::Variante varianteNfe()
+// The NF-e's signing: no settings of its own to check, nothing kept of the signed XML, and the
+// payments checked against the note total of the state's items.
+class AssinaturaNfe final : public AssinaturaDoModelo
 {
-    TelaAssinatura::Variante v;
-    v.titulo = QStringLiteral("Assinatura NFe");
-    v.rotuloNumero = QStringLiteral("NFe: ");
-    v.assinar = &XmlSignerNfe::assinarViaApi;
-    return v;
-}
+public:
+    explicit AssinaturaNfe(const NfeState &estado) : m_estado(estado) {}
+
+    QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, const Instalacao &instalacao,
+                                             PedidoAssinatura pedido) const override
+    {
+        return XmlSignerNfe::assinarViaApi(rede, instalacao, std::move(pedido));
+    }
+
+    Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos, double) const override
+    {
+        return conferencia_envio::pagamentosNfe(m_estado, pagamentos);
+    }
+
+    QWidget *telaTransmissao(Contexto &ctx) const override { return new SefazTransmitterNfePage(ctx); }
+
+private:
+    const NfeState &m_estado;
+};
 
 } // namespace
 
 XmlSignerNfePage::XmlSignerNfePage(Contexto &ctx, QWidget *parent)
-    : TelaAssinatura(ctx, ctx.nfe, varianteNfe(), parent)
+    : TelaAssinatura(ctx, ctx.nfe,
+                     {.titulo = QStringLiteral("Assinatura NFe"), .rotuloNumero = QStringLiteral("NFe: ")},
+                     std::make_shared<AssinaturaNfe>(ctx.nfe), parent)
 {
     setObjectName(QStringLiteral("xmlSignerNfePage"));
-    montar(_buildNfeInfoCard());
-    redesenhar();
-}
-
-QWidget *XmlSignerNfePage::_buildNfeInfoCard()
-{
-    QVBoxLayout *proprias = nullptr;
-    return _buildInfoCard(&proprias);
-}
-
-void XmlSignerNfePage::_transmitirParaSefaz()
-{
-    const NfeState &e = m_ctx.nfe;
-    bool conferir = e.finNFe != 3 && e.finNFe != 4;
-    for (const PagamentoItem &p : std::as_const(m_pagamentos))
-        conferir = conferir && p.value(QStringLiteral("tPag")) != QLatin1String("90");
-    if (conferir) {
-        const double totalNota = _calcularTotais(e.produtos.value_or(QList<ProdutoItem>())) +
-                                 e.vFrete.value_or(0) + e.vSeg.value_or(0) + e.vOutro.value_or(0) -
-                                 e.vDesc.value_or(0);
-        double pagos = 0;
-        for (const PagamentoItem &p : std::as_const(m_pagamentos))
-            pagos += p.contains(QStringLiteral("vPag")) ? fiscal::_toNum(p.value(QStringLiteral("vPag"))) : 0;
-        // One cent either way passes; the small margin absorbs the binary error of the sums.
-        if (qAbs(totalNota - pagos) > 0.01 + 1e-6) {
-            mostrarSnackBar(this,
-                            QStringLiteral("A soma dos pagamentos (R$ ") + fiscal::_fixo(pagos, 2) +
-                                QStringLiteral(") diverge do total da nota (R$ ") +
-                                fiscal::_fixo(totalNota, 2) + QStringLiteral(")."),
-                            {.fundo = tema::cor::vermelho});
-            return;
-        }
-    }
-    m_ctx.navegacao.abrir(new SefazTransmitterNfePage(m_ctx));
 }

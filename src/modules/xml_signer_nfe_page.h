@@ -10,9 +10,4 @@ class XmlSignerNfePage : public TelaAssinatura
     Q_OBJECT
 public:
     explicit XmlSignerNfePage(Contexto &ctx, QWidget *parent = nullptr);
-
-    void _transmitirParaSefaz() override;
-
-private:
-    QWidget *_buildNfeInfoCard();
 };

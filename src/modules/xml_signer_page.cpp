@@ -1,119 +1,84 @@
 #include "modules/xml_signer_page.h"
 
-#include "fiscal/regras.h"
 #include "fiscal/xml_leitura.h"
+#include "modules/conferencia_envio.h"
 #include "modules/nfce_state.h"
 #include "modules/sefaz_transmitter_page.h"
-#include "modules/xml_signer.h"
-#include "ui/blocos_tela.h"
-#include "ui/navegacao.h"
-#include "ui/snack_bar.h"
-#include "ui/tema.h"
 
-#include <QLabel>
-#include <QVBoxLayout>
 #include <QtDebug>
+#include <pugixml.hpp>
 
 namespace {
 
-// The QR-code text of the signed XML (read in a worker).
-std::optional<QString> lerQrCode(const QString &xmlAssinado)
+// The NFC-e's signing: the token id and CSC must be filled, the QR-code text of the signed XML is
+// kept, and the payments kept at signing must make the document total.
+class AssinaturaNfce final : public AssinaturaDoModelo
 {
-    QString erro;
-    const std::optional<QString> qrCode = XmlSignerPage::_extrairQrCodeDoXml(xmlAssinado, &erro);
-    if (!erro.isEmpty())
-        qDebug().noquote() << QStringLiteral("Erro ao extrair QRCode do XML: ") + erro;
-    return qrCode;
-}
+public:
+    explicit AssinaturaNfce(NfceState &estado) : m_estado(estado) {}
 
-// The NFC-e keeps the QR-code text of its signed XML, without notifying; an XML without one keeps
-// the text computed before.
-void guardarQrCode(DocumentoState &estado, const std::optional<QString> &qrCode)
-{
-    if (qrCode)
-        static_cast<NfceState &>(estado).qrCode = *qrCode;
-}
+    QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, const Instalacao &instalacao,
+                                             PedidoAssinatura pedido) const override
+    {
+        return XmlSigner::assinarViaApi(rede, instalacao, std::move(pedido));
+    }
 
-TelaAssinatura::Variante varianteNfce()
-{
-    TelaAssinatura::Variante v;
-    v.titulo = QStringLiteral("Assinatura NFC-e");
-    v.rotuloNumero = QStringLiteral("NFC-e: ");
-    v.exigeTokenECsc = true;
-    v.assinar = &XmlSigner::assinarViaApi;
-    v.lerDoAssinado = &lerQrCode;
-    v.aposAssinar = &guardarQrCode;
-    return v;
-}
+    Resultado<void> conferirAntes(const QString &idToken, const QString &csc) const override
+    {
+        return conferencia_envio::tokenECsc(idToken, csc);
+    }
+
+    std::optional<QString> lerDoAssinado(const QString &xmlAssinado) const override
+    {
+        const Resultado<std::optional<QString>> qrCode = XmlSignerPage::_extrairQrCodeDoXml(xmlAssinado);
+        if (!qrCode) {
+            qDebug().noquote() << QStringLiteral("Erro ao extrair QRCode do XML: ") + qrCode.erro();
+            return std::nullopt;
+        }
+        return qrCode.valor();
+    }
+
+    // Kept without notifying; an XML without one keeps the text computed before.
+    void aposAssinar(const std::optional<QString> &qrCode) const override
+    {
+        if (qrCode)
+            m_estado.qrCode = *qrCode;
+    }
+
+    std::optional<QString> qrCode() const override { return m_estado.qrCode; }
+
+    Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos,
+                                       double totalAssinado) const override
+    {
+        return conferencia_envio::pagamentosNfce(pagamentos, totalAssinado);
+    }
+
+    QWidget *telaTransmissao(Contexto &ctx) const override { return new SefazTransmitterPage(ctx); }
+
+private:
+    NfceState &m_estado;
+};
 
 } // namespace
 
 XmlSignerPage::XmlSignerPage(Contexto &ctx, QWidget *parent)
-    : TelaAssinatura(ctx, ctx.nfce, varianteNfce(), parent)
+    : TelaAssinatura(
+          ctx, ctx.nfce,
+          {.titulo = QStringLiteral("Assinatura NFC-e"), .rotuloNumero = QStringLiteral("NFC-e: ")},
+          std::make_shared<AssinaturaNfce>(ctx.nfce), parent)
 {
     setObjectName(QStringLiteral("xmlSignerPage"));
-    montar(_buildNfceInfoCard());
-    redesenhar();
 }
 
-QWidget *XmlSignerPage::_buildNfceInfoCard()
-{
-    QVBoxLayout *proprias = nullptr;
-    QWidget *cartao = _buildInfoCard(&proprias);
-    m_rotuloQrCode = rotuloTexto(QStringLiteral("rotuloQrCode"), QStringLiteral("URL QRCode (NFC-e):"),
-                                 QStringLiteral("font-weight: bold;"));
-    m_qrCode = rotuloSelecionavel(QStringLiteral("qrCode"));
-    proprias->addWidget(m_rotuloQrCode);
-    proprias->addWidget(m_qrCode);
-    return cartao;
-}
-
-void XmlSignerPage::redesenhar()
-{
-    TelaAssinatura::redesenhar();
-    if (!m_qrCode)
-        return;
-    const std::optional<QString> &qrCode = m_ctx.nfce.qrCode;
-    m_rotuloQrCode->setVisible(qrCode.has_value());
-    m_qrCode->setVisible(qrCode.has_value());
-    m_qrCode->setText(qrCode.value_or(QString()));
-}
-
-std::optional<QString> XmlSignerPage::_extrairQrCodeDoXml(const QString &xml, QString *erro)
+Resultado<std::optional<QString>> XmlSignerPage::_extrairQrCodeDoXml(const QString &xml)
 {
     QByteArray utf8 = xml.toUtf8();
     pugi::xml_document documento;
-    if (const Resultado<void> analisado = fiscal::leitura::analisar(documento, utf8); !analisado) {
-        if (erro)
-            *erro = analisado.erro();
-        return std::nullopt;
-    }
+    if (const Resultado<void> analisado = fiscal::leitura::analisar(documento, utf8); !analisado)
+        return Falha{analisado.erro()};
     const pugi::xml_node no =
         fiscal::leitura::primeiroDescendente(documento, "qrCode", fiscal::leitura::Nome::Local);
     if (!no)
-        return std::nullopt;
-    return fiscal::leitura::textoDe(no);
-}
-
-void XmlSignerPage::aoGuardarPagamentos()
-{
-    // Payments and total agree when both read the same with two decimals.
-    double soma = 0;
-    for (const PagamentoItem &p : std::as_const(m_pagamentos))
-        soma += fiscal::numeroComPonto(p.contains(QStringLiteral("vPag"))
-                                           ? std::optional<QString>(p.value(QStringLiteral("vPag")))
-                                           : std::nullopt);
-    m_pagamentosConferem = fiscal::_fixo(soma, 2) == fiscal::_fixo(m_total, 2);
-}
-
-void XmlSignerPage::_transmitirParaSefaz()
-{
-    if (!m_pagamentos.isEmpty() && !m_pagamentosConferem) {
-        mostrarSnackBar(
-            this,
-            QStringLiteral("A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir."),
-            {.fundo = tema::cor::vermelho});
-        return;
-    }
-    m_ctx.navegacao.abrir(new SefazTransmitterPage(m_ctx));
+        return std::optional<QString>();
+    return std::optional<QString>(fiscal::leitura::textoDe(no));
 }

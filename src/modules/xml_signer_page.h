@@ -14,19 +14,6 @@ public:
     explicit XmlSignerPage(Contexto &ctx, QWidget *parent = nullptr);
 
     // The text of the first element named "qrCode" (any prefix) of the XML; nothing when there is
-    // none. When the XML cannot be parsed, nothing, and the reason in `erro`.
-    static std::optional<QString> _extrairQrCodeDoXml(const QString &xml, QString *erro = nullptr);
-
-    void _transmitirParaSefaz() override;
-
-protected:
-    void redesenhar() override;
-    void aoGuardarPagamentos() override;
-
-private:
-    QWidget *_buildNfceInfoCard();
-
-    bool m_pagamentosConferem = true;
-    QLabel *m_rotuloQrCode = nullptr;
-    QLabel *m_qrCode = nullptr;
+    // none. A failure when the XML cannot be parsed, with the parser's reason.
+    static Resultado<std::optional<QString>> _extrairQrCodeDoXml(const QString &xml);
 };

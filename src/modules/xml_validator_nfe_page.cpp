@@ -14,40 +14,59 @@
 
 namespace {
 
-NfeState &nfe(DocumentoState &estado)
+// The NF-e's validation: the NF-e rules, the ICMSTot totals kept with the XML, the NF-e import.
+class ValidacaoNfe final : public ValidacaoDoModelo
 {
-    return static_cast<NfeState &>(estado);
-}
+public:
+    explicit ValidacaoNfe(NfeState &estado) : m_estado(estado) {}
 
-ValidacaoXmlPage::Modelo modeloNfe()
-{
-    ValidacaoXmlPage::Modelo m;
-    m.validar = [](const QString &xml) { return XmlValidatorNfe::validarComErros(xml); };
-    m.lerDoXml = [](const QString &xml) -> std::any { return XmlValidatorNfePage::_totaisDoXml(xml); };
-    m.guardarXmlGerado = [](DocumentoState &estado, const QString &xml, const std::any &lido) {
-        NfeState &e = nfe(estado);
-        e.setXmlGerado(xml);
-        if (const auto *totais = std::any_cast<std::optional<TotaisFiscaisNfe>>(&lido); totais && *totais)
-            e.setTotaisFiscais(**totais);
-        e.gerarChaveAcesso();
-        e.gerarQrCode(0, 0);
-    };
-    m.lerTxt = [](DocumentoState &copia, const QString &texto, const QString &arquivo,
-                  fiscal::FimImportacao fim) { return fiscal::importarTxt(nfe(copia), texto, arquivo, fim); };
-    m.montarXml = [](DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) {
-        return fiscal::_montarXmlNfe(nfe(copia), dhEmi, instalacao, fiscal::VarianteNfe::importacao());
-    };
-    return m;
-}
+    QStringList validar(const QString &xml) const override { return XmlValidatorNfe::validarComErros(xml); }
+
+    LeituraDoXml lerDoXml(const QString &xml) const override
+    {
+        return {XmlValidatorNfePage::_totaisDoXml(xml)};
+    }
+
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &lido) const override
+    {
+        m_estado.setXmlGerado(xml);
+        if (lido.totais)
+            m_estado.setTotaisFiscais(*lido.totais);
+        m_estado.gerarChaveAcesso();
+        m_estado.gerarQrCode(0, 0);
+    }
+
+    fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
+                                fiscal::FimImportacao fim) const override
+    {
+        return fiscal::importarTxt(dynamic_cast<NfeState &>(copia), texto, arquivo, fim);
+    }
+
+    QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                      const Instalacao &instalacao) const override
+    {
+        return fiscal::_montarXmlNfe(dynamic_cast<NfeState &>(copia), dhEmi, instalacao,
+                                     fiscal::VarianteNfe::importacao());
+    }
+
+    QWidget *telaEntradaDados(Contexto &ctx) const override { return new EntradaDadosNfePage(ctx); }
+    QWidget *telaAssinatura(Contexto &ctx) const override { return new XmlSignerNfePage(ctx); }
+
+private:
+    NfeState &m_estado;
+};
 
 } // namespace
 
 XmlValidatorNfePage::XmlValidatorNfePage(Contexto &ctx, QWidget *parent)
-    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFe"), ctx.nfe, modeloNfe(), parent), m_nfe(ctx.nfe)
+    : ValidacaoXmlPage(ctx, ctx.nfe,
+                       {.titulo = QStringLiteral("Validação XML NFe"),
+                        .txtImportado = QStringLiteral("✅ NFe TXT Importado com sucesso."),
+                        .txtSincronizado = QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: "),
+                        .prefixoErroSelecao = QStringLiteral("Erro ao processar XML: ")},
+                       std::make_shared<ValidacaoNfe>(ctx.nfe), parent)
 {
     setObjectName(QStringLiteral("xmlValidatorNfePage"));
-    m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosNfePage(c); };
-    m_telaAssinatura = [](Contexto &c) -> QWidget * { return new XmlSignerNfePage(c); };
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
     adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),
@@ -61,12 +80,6 @@ double XmlValidatorNfePage::_xmlTotal(const pugi::xml_node &elemento, const char
 {
     const pugi::xml_node filho = fiscal::leitura::primeiroFilho(elemento, nome, fiscal::leitura::Nome::Exato);
     return filho ? fiscal::_toNum(fiscal::leitura::textoDe(filho)) : 0;
-}
-
-void XmlValidatorNfePage::_atualizarTotaisFiscaisDoXml(NfeState &state, const QString &xml)
-{
-    if (const std::optional<TotaisFiscaisNfe> t = _totaisDoXml(xml))
-        state.setTotaisFiscais(*t);
 }
 
 std::optional<TotaisFiscaisNfe> XmlValidatorNfePage::_totaisDoXml(const QString &xml)
@@ -95,10 +108,4 @@ std::optional<TotaisFiscaisNfe> XmlValidatorNfePage::_totaisDoXml(const QString 
     t.vOutro = _xmlTotal(tot, "vOutro");
     t.vNF = _xmlTotal(tot, "vNF");
     return t;
-}
-
-ValidacaoXmlPage::TextosTxt XmlValidatorNfePage::textosTxt() const
-{
-    return {QStringLiteral("✅ NFe TXT Importado com sucesso."),
-            QStringLiteral("✅ NFe TXT Importado e XML Sincronizado: ")};
 }

@@ -27,39 +27,49 @@ using namespace dialogos_documento;
 
 namespace {
 
-NfceState &nfce(DocumentoState &estado)
+// The NFC-e's validation: the NFC-e rules and import; nothing read from the XML but the XML.
+class ValidacaoNfce final : public ValidacaoDoModelo
 {
-    return static_cast<NfceState &>(estado);
-}
+public:
+    explicit ValidacaoNfce(NfceState &estado) : m_estado(estado) {}
 
-ValidacaoXmlPage::Modelo modeloNfce()
-{
-    ValidacaoXmlPage::Modelo m;
-    m.validar = [](const QString &xml) { return XmlValidator::validarComErros(xml); };
-    m.guardarXmlGerado = [](DocumentoState &estado, const QString &xml, const std::any &) {
-        NfceState &e = nfce(estado);
-        e.setXmlGerado(xml);
-        e.gerarChaveAcesso();
-        e.gerarQrCode(0, 0);
-    };
-    m.lerTxt = [](DocumentoState &copia, const QString &texto, const QString &arquivo,
-                  fiscal::FimImportacao fim) {
-        return fiscal::importarTxt(nfce(copia), texto, arquivo, fim);
-    };
-    m.montarXml = [](DocumentoState &copia, const QString &dhEmi, const Instalacao &instalacao) {
-        return fiscal::_montarXmlNfce(nfce(copia), dhEmi, instalacao, fiscal::VarianteNfce::importacao());
-    };
-    return m;
-}
+    QStringList validar(const QString &xml) const override { return XmlValidator::validarComErros(xml); }
+
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override
+    {
+        m_estado.setXmlGerado(xml);
+        m_estado.gerarChaveAcesso();
+        m_estado.gerarQrCode(0, 0);
+    }
+
+    fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
+                                fiscal::FimImportacao fim) const override
+    {
+        return fiscal::importarTxt(dynamic_cast<NfceState &>(copia), texto, arquivo, fim);
+    }
+
+    QString montarXml(DocumentoState &copia, const QString &dhEmi,
+                      const Instalacao &instalacao) const override
+    {
+        return fiscal::_montarXmlNfce(dynamic_cast<NfceState &>(copia), dhEmi, instalacao,
+                                      fiscal::VarianteNfce::importacao());
+    }
+
+    QWidget *telaEntradaDados(Contexto &ctx) const override { return new EntradaDadosPage(ctx); }
+    QWidget *telaAssinatura(Contexto &ctx) const override { return new XmlSignerPage(ctx); }
+
+private:
+    NfceState &m_estado;
+};
 
 // The work of a CF-e SAT import on a copy of the state, the file's text already read.
-ValidacaoXmlPage::ResultadoImportacao
-importarCfeNoTrabalho(DocumentoState &copia, const ValidacaoXmlPage::Modelo &modelo, const QString &texto,
-                      const QString &arquivo, fiscal::FimImportacao fim, const Instalacao &instalacao)
+ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const ValidacaoDoModelo &modelo,
+                                                            const QString &texto, const QString &arquivo,
+                                                            fiscal::FimImportacao fim,
+                                                            const Instalacao &instalacao)
 {
     const bool validarXml = fim == fiscal::FimImportacao::ValidarXml;
     ValidacaoXmlPage::ResultadoImportacao r;
-    NfceState &c = nfce(copia);
     try {
         const fiscal::LeituraCfe cfe(texto);
         const auto anotada = fiscal::ConfiguracaoAnotada::de(c);
@@ -116,12 +126,13 @@ importarCfeNoTrabalho(DocumentoState &copia, const ValidacaoXmlPage::Modelo &mod
 } // namespace
 
 XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
-    : ValidacaoXmlPage(ctx, QStringLiteral("Validação XML NFC-e"), ctx.nfce, modeloNfce(), parent),
-      m_nfce(ctx.nfce)
+    : ValidacaoXmlPage(ctx, ctx.nfce,
+                       {.titulo = QStringLiteral("Validação XML NFC-e"),
+                        .txtImportado = QStringLiteral("✅ NFC-e TXT Importado com sucesso."),
+                        .txtSincronizado = QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ")},
+                       std::make_shared<ValidacaoNfce>(ctx.nfce), parent)
 {
     setObjectName(QStringLiteral("xmlValidatorPage"));
-    m_telaEntradaDados = [](Contexto &c) -> QWidget * { return new EntradaDadosPage(c); };
-    m_telaAssinatura = [](Contexto &c) -> QWidget * { return new XmlSignerPage(c); };
     const QColor verdeAzulado(0x00, 0x96, 0x88);
     adicionarBotao(QStringLiteral("Importar TXT / Validar XML"), QStringLiteral("importarTxtValidarXml"),
                    Icone::Upload, tema::cor::azul, [this] { _importarTxtValidarXml(); });
@@ -135,12 +146,6 @@ XmlValidatorPage::XmlValidatorPage(Contexto &ctx, QWidget *parent)
     adicionarBotao(QStringLiteral("Selecionar Arquivo XML"), QStringLiteral("selecionarXml"),
                    Icone::AbrirArquivo, QColor(), [this] { _selecionarXml(); });
     adicionarBotaoValidarEstado();
-}
-
-ValidacaoXmlPage::TextosTxt XmlValidatorPage::textosTxt() const
-{
-    return {QStringLiteral("✅ NFC-e TXT Importado com sucesso."),
-            QStringLiteral("✅ NFC-e TXT Importado e XML Sincronizado: ")};
 }
 
 QCoro::Task<> XmlValidatorPage::_importarCFeSatEditar()
@@ -160,11 +165,10 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
         validarXml ? QStringLiteral("Erro Conversão CFeSAT para NFC-e: ") : QStringLiteral("Erro: ");
     QPointer<XmlValidatorPage> self(this);
     DocumentoState &estado = m_estado;
-    const Modelo modelo = m_modelo;
+    const std::shared_ptr<const ValidacaoDoModelo> modelo = m_modelo;
     const Instalacao instalacao = m_ctx.instalacao;
     try {
-        const std::optional<QString> arquivo =
-            co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
+        const std::optional<QString> arquivo = co_await escolherXmlNasNotas(m_ctx.plataforma, this, m_estado);
         if (!self || !arquivo)
             co_return;
         // The guard on the chosen file and its text, on one read; the import notes the settings of
@@ -184,7 +188,8 @@ QCoro::Task<> XmlValidatorPage::importarCfe(fiscal::FimImportacao fim)
         }
         const TrabalhoImportacao trabalho = [modelo, fim, instalacao, arquivo = *arquivo,
                                              texto = lida.texto](DocumentoState &copia) {
-            return importarCfeNoTrabalho(copia, modelo, texto, arquivo, fim, instalacao);
+            return importarCfeNoTrabalho(dynamic_cast<NfceState &>(copia), *modelo, texto, arquivo, fim,
+                                         instalacao);
         };
         // As in the TXT import: the state takes what the import did, also when the screen has closed.
         // A named task: GCC 12 destroys a temporary of a co_await expression twice.

@@ -2,8 +2,6 @@
 
 #include "modules/validacao_xml_page.h"
 
-class NfceState;
-
 // "Validação XML NFC-e": selects an NFC-e XML file, or imports a sale from the TXT export or from a
 // CF-e SAT XML, validates the XML with the NFC-e rules, shows the result and keeps the XML in the
 // NFC-e state as the generated XML.
@@ -17,10 +15,6 @@ public:
     QCoro::Task<> _importarCFeSatEditar();
     QCoro::Task<> _importarCFeSatValidarxmlNFCe();
 
-protected:
-    TextosTxt textosTxt() const override;
-
 private:
     QCoro::Task<> importarCfe(fiscal::FimImportacao fim);
-    NfceState &m_nfce;
 };

@@ -8,15 +8,16 @@
 // the waiting coroutine right inside that emission. Unlike a queued resumption it cannot be lost
 // when the object is deleted later in the same turn of the event loop. When the object is
 // destroyed first, the wait ends with `seDestruido`.
-template <class Obj, class Sinal>
-class EsperaSinalInt {
+template <class Obj, class Sinal> class EsperaSinalInt
+{
 public:
-    EsperaSinalInt(Obj *obj, Sinal sinal, int seDestruido) : m_obj(obj), m_sinal(sinal), m_resultado(seDestruido) {}
+    EsperaSinalInt(Obj *obj, Sinal sinal, int seDestruido)
+        : m_obj(obj), m_sinal(sinal), m_resultado(seDestruido)
+    {}
     // Moved only before it is awaited (the connections are made on suspension).
     EsperaSinalInt(EsperaSinalInt &&outro) noexcept
         : m_obj(outro.m_obj), m_sinal(outro.m_sinal), m_resultado(outro.m_resultado)
-    {
-    }
+    {}
     EsperaSinalInt &operator=(EsperaSinalInt &&) = delete;
     ~EsperaSinalInt() { desligar(); }
 

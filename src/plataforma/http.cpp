@@ -5,7 +5,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
-#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QStringDecoder>
 #include <QTcpSocket>
@@ -530,13 +529,12 @@ struct LiberaObjeto
 
 } // namespace detalhe
 
-QCoro::Task<Resposta> postar(QNetworkAccessManager &rede, QUrl url, QByteArray corpo, QByteArray contentType,
+QCoro::Task<Resposta> postar(QNetworkProxy proxy, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite)
 {
     using namespace detalhe;
     std::unique_ptr<TrocaHttp, LiberaObjeto> troca(new TrocaHttp(url, tempoLimite));
-    // The socket goes through the manager's proxy, as the manager's own requests did.
-    troca->iniciar(rede.proxy(), requisicaoPost(url, corpo, contentType));
+    troca->iniciar(proxy, requisicaoPost(url, corpo, contentType));
     if (!troca->terminada())
         co_await qCoro(troca.get(), &TrocaHttp::terminou);
     co_return troca->resultado();

@@ -3,12 +3,11 @@
 #include <QByteArray>
 #include <QCoroTask>
 #include <QJsonValue>
+#include <QNetworkProxy>
 #include <QString>
 #include <QUrl>
 #include <chrono>
 #include <optional>
-
-class QNetworkAccessManager;
 
 // What every call to the local service shares: a request body whose JSON keys keep the order in
 // which they are written, one POST with one Content-Type header, and the character-set rule for
@@ -44,11 +43,11 @@ struct Resposta
 };
 
 // POSTs `corpo` to `url` (http or https) with the one header "Content-Type: `contentType`" and
-// what HTTP/1.1 itself asks for (Host, Content-Length), nothing added; the manager gives only its
-// proxy. With `tempoLimite` the call fails when the whole reply has not arrived within it, counted
-// from the start; without it the call waits as long as the connection lasts. Redirects are not
-// followed.
-QCoro::Task<Resposta> postar(QNetworkAccessManager &rede, QUrl url, QByteArray corpo, QByteArray contentType,
+// what HTTP/1.1 itself asks for (Host, Content-Length), nothing added, through `proxy` (the
+// application's network manager's, so that the calls go the way its own requests would). With `tempoLimite`
+// the call fails when the whole reply has not arrived within it, counted from the start; without it the call
+// waits as long as the connection lasts. Redirects are not followed.
+QCoro::Task<Resposta> postar(QNetworkProxy proxy, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite = std::nullopt);
 
 // A reply body read as text by the charset of its Content-Type: a known charset as named;

@@ -7,7 +7,8 @@
 // the folder of the settings file, how the local service is reached and started, the public
 // SEFAZ-SP addresses and the texts of the settings-file cipher. Nothing here is compiled in
 // beyond harmless defaults; secrets are absent unless the file gives them.
-struct Instalacao {
+struct Instalacao
+{
     // Fallbacks of the builders and prefills of the entry forms
     QString emitenteCnpj;
     QString emitenteIe;

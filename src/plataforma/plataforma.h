@@ -10,7 +10,8 @@ class QWidget;
 
 // The desktop facilities that screens use and tests replace: file and folder pickers, the
 // user's documents folder, the clipboard, the system print dialog for a PDF and haptic feedback.
-class Plataforma {
+class Plataforma
+{
 public:
     virtual ~Plataforma() = default;
 
@@ -26,13 +27,15 @@ public:
     virtual void copiarTexto(const QString &texto) = 0;
 
     enum class Impressao { Impresso, Cancelado, Falhou };
-    struct ResultadoImpressao {
+    struct ResultadoImpressao
+    {
         Impressao resultado = Impressao::Cancelado;
         QString erro;
     };
     // What the caller shows while a confirmed job prints: `abrir` once the operator confirms,
     // `fechar` when the job has been handed to the system or has failed. Either may be empty.
-    struct AvisoEspera {
+    struct AvisoEspera
+    {
         std::function<void()> abrir;
         std::function<void()> fechar;
     };
@@ -46,7 +49,8 @@ public:
 };
 
 // The real dialogs, clipboard and printer of Qt.
-class PlataformaQt final : public Plataforma {
+class PlataformaQt final : public Plataforma
+{
 public:
     QCoro::Task<std::optional<QString>> escolherArquivo(QWidget *pai, const QString &extensao,
                                                         const QString &pasta) override;

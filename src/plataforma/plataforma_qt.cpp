@@ -63,7 +63,8 @@ QCoro::Task<Plataforma::ResultadoImpressao> PlataformaQt::imprimirPdf(QWidget *p
     const std::shared_ptr<QPrinter> impressora = impressao::novaImpressora(nomeTrabalho);
     QPointer<QPrintDialog> dialogo = new QPrintDialog(impressora.get(), pai);
     dialogo->open();
-    const int resultado = co_await esperarSinalInt(dialogo.data(), &QPrintDialog::finished, QDialog::Rejected);
+    const int resultado =
+        co_await esperarSinalInt(dialogo.data(), &QPrintDialog::finished, QDialog::Rejected);
     if (dialogo)
         dialogo->deleteLater();
     if (resultado != QDialog::Accepted)

@@ -49,12 +49,13 @@ QPushButton *criarBotao(const QString &texto, const QString &objectName, EstiloB
     if (corFundo.isValid() && estilo == EstiloBotao::Preenchido) {
         const QColor texto = corFundo.lightness() > 170 ? QColor(Qt::black) : QColor(Qt::white);
         // A disabled button keeps the greyed look of the theme instead of its own colour.
-        botao->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; }"
-                                            "QPushButton:hover { background: %3; }"
-                                            "QPushButton:disabled { background: %4; color: %5; }")
-                                 .arg(tema::css(corFundo), tema::css(texto), tema::css(corFundo.darker(112)),
-                                      tema::css(e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xE6, 0xE1, 0xE5)),
-                                      tema::css(e.escuro ? QColor(0x78, 0x75, 0x7C) : QColor(0x9E, 0x9A, 0xA0))));
+        botao->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; }"
+                           "QPushButton:hover { background: %3; }"
+                           "QPushButton:disabled { background: %4; color: %5; }")
+                .arg(tema::css(corFundo), tema::css(texto), tema::css(corFundo.darker(112)),
+                     tema::css(e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xE6, 0xE1, 0xE5)),
+                     tema::css(e.escuro ? QColor(0x78, 0x75, 0x7C) : QColor(0x9E, 0x9A, 0xA0))));
         corIcone = texto;
     }
     if (iconeBotao) {
@@ -146,7 +147,8 @@ QString CampoTexto::mensagemErro() const
     return m_erro->isHidden() ? QString() : m_erro->text();
 }
 
-CampoSelecao::CampoSelecao(const QString &rotulo, const QString &objectName, QWidget *parent) : QWidget(parent)
+CampoSelecao::CampoSelecao(const QString &rotulo, const QString &objectName, QWidget *parent)
+    : QWidget(parent)
 {
     auto *coluna = new QVBoxLayout(this);
     coluna->setContentsMargins(0, 0, 0, 0);
@@ -158,7 +160,8 @@ CampoSelecao::CampoSelecao(const QString &rotulo, const QString &objectName, QWi
     m_combo->setObjectName(objectName);
     m_combo->setAccessibleName(rotulo);
     coluna->addWidget(m_combo);
-    connect(m_combo, &QComboBox::activated, this, [this](int indice) { emit valorEscolhido(m_combo->itemData(indice)); });
+    connect(m_combo, &QComboBox::activated, this,
+            [this](int indice) { emit valorEscolhido(m_combo->itemData(indice)); });
 }
 
 void CampoSelecao::adicionar(const QString &texto, const QVariant &valor)

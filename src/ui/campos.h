@@ -24,14 +24,16 @@ QFrame *divisor();
 enum class EstiloBotao { Preenchido, Contorno, Texto };
 
 // A button with an optional icon; `objectName` lets tests find it.
-QPushButton *criarBotao(const QString &texto, const QString &objectName, EstiloBotao estilo = EstiloBotao::Preenchido,
+QPushButton *criarBotao(const QString &texto, const QString &objectName,
+                        EstiloBotao estilo = EstiloBotao::Preenchido,
                         std::optional<Icone> iconeBotao = std::nullopt, const QColor &corFundo = QColor());
 
 // Shows each character of the field as "•".
 void mascararTexto(QLineEdit *linha);
 
 // A labelled single-line text field. The line edit carries the given objectName.
-class CampoTexto : public QWidget {
+class CampoTexto : public QWidget
+{
     Q_OBJECT
 public:
     CampoTexto(const QString &rotulo, const QString &objectName, QWidget *parent = nullptr);
@@ -61,7 +63,8 @@ private:
 };
 
 // A labelled drop-down whose entries carry values.
-class CampoSelecao : public QWidget {
+class CampoSelecao : public QWidget
+{
     Q_OBJECT
 public:
     CampoSelecao(const QString &rotulo, const QString &objectName, QWidget *parent = nullptr);

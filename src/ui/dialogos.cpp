@@ -2,6 +2,7 @@
 
 #include "ui/tema.h"
 
+#include "plataforma/espera.h"
 #include <QApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -12,7 +13,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
-#include "plataforma/espera.h"
 
 DialogoMaterial::DialogoMaterial(QWidget *sobre, bool fecharAoTocarFora)
     : QWidget(sobre->window()), m_janela(sobre->window()), m_fecharAoTocarFora(fecharAoTocarFora)
@@ -25,8 +25,9 @@ DialogoMaterial::DialogoMaterial(QWidget *sobre, bool fecharAoTocarFora)
     m_cartao->setObjectName(QStringLiteral("cartaoDialogo"));
     m_cartao->setAttribute(Qt::WA_StyledBackground);
     const tema::Esquema &e = tema::esquema();
-    m_cartao->setStyleSheet(QStringLiteral("QWidget#cartaoDialogo { background: %1; border-radius: 24px; }")
-                                .arg(tema::css(e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xEC, 0xE6, 0xF0))));
+    m_cartao->setStyleSheet(
+        QStringLiteral("QWidget#cartaoDialogo { background: %1; border-radius: 24px; }")
+            .arg(tema::css(e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xEC, 0xE6, 0xF0))));
     auto *sombra = new QGraphicsDropShadowEffect(m_cartao);
     sombra->setBlurRadius(24);
     sombra->setOffset(0, 6);
@@ -105,7 +106,8 @@ void DialogoMaterial::abrir()
     // The first input of the card takes the focus, when there is one.
     const auto filhos = m_cartao->findChildren<QWidget *>();
     for (QWidget *w : filhos) {
-        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(this) && qobject_cast<QPushButton *>(w) == nullptr) {
+        if (w->focusPolicy() & Qt::TabFocus && w->isVisibleTo(this) &&
+            qobject_cast<QPushButton *>(w) == nullptr) {
             w->setFocus(Qt::OtherFocusReason);
             break;
         }
@@ -177,7 +179,8 @@ bool DialogoMaterial::eventFilter(QObject *obj, QEvent *event)
     case QEvent::Wheel:
         return true;
     case QEvent::FocusIn:
-        QMetaObject::invokeMethod(this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { setFocus(Qt::OtherFocusReason); }, Qt::QueuedConnection);
         return false;
     default:
         return QWidget::eventFilter(obj, event);
@@ -222,4 +225,3 @@ QLabel *linhaDialogo(const QString &texto, bool negrito)
         rotulo->setStyleSheet(QStringLiteral("font-weight: bold;"));
     return rotulo;
 }
-

@@ -15,7 +15,8 @@ class QHBoxLayout;
 // it is open nothing below it takes mouse or keyboard input. It closes with a result (the
 // button's code, or `Dispensado` when the veil is tapped and the dialog allows it) and is then
 // deleted.
-class DialogoMaterial : public QWidget {
+class DialogoMaterial : public QWidget
+{
     Q_OBJECT
 public:
     enum Resultado { Dispensado = -1 };

@@ -59,7 +59,8 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         p.setBrush(cor);
         p.setPen(Qt::NoPen);
         const qreal d = horario ? 1 : -1;
-        p.drawPolygon(QPolygonF({ponta + QPointF(-3.5 * d, -3), ponta + QPointF(3 * d, 0.5), ponta + QPointF(-2 * d, 4)}));
+        p.drawPolygon(QPolygonF(
+            {ponta + QPointF(-3.5 * d, -3), ponta + QPointF(3 * d, 0.5), ponta + QPointF(-2 * d, 4)}));
         break;
     }
     case Icone::Salvar: {
@@ -130,7 +131,8 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
     case Icone::Remover:
         p.drawLine(QPointF(4.5, 6.5), QPointF(19.5, 6.5));
         p.drawPolyline(QPolygonF({QPointF(9.5, 6.5), QPointF(9.5, 4), QPointF(14.5, 4), QPointF(14.5, 6.5)}));
-        p.drawPolyline(QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(6.5, 6.5), QPointF(7.5, 20), QPointF(16.5, 20), QPointF(17.5, 6.5)}));
         break;
     case Icone::Editar: {
         QPainterPath lapis;
@@ -206,8 +208,8 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
         break;
     }
     case Icone::AdicionarCartao:
-        p.drawPolyline(QPolygonF({QPointF(14, 19), QPointF(3.5, 19), QPointF(3.5, 5), QPointF(20.5, 5),
-                                  QPointF(20.5, 12)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(14, 19), QPointF(3.5, 19), QPointF(3.5, 5), QPointF(20.5, 5), QPointF(20.5, 12)}));
         p.drawLine(QPointF(3.5, 9), QPointF(20.5, 9));
         p.drawLine(QPointF(19, 14.5), QPointF(19, 21.5));
         p.drawLine(QPointF(15.5, 18), QPointF(22.5, 18));
@@ -226,8 +228,8 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
     }
     case Icone::Caminhao:
         p.drawRect(QRectF(2.5, 6, 12, 10));
-        p.drawPolyline(QPolygonF({QPointF(14.5, 9), QPointF(18.5, 9), QPointF(21.5, 12.5), QPointF(21.5, 16),
-                                  QPointF(14.5, 16)}));
+        p.drawPolyline(QPolygonF(
+            {QPointF(14.5, 9), QPointF(18.5, 9), QPointF(21.5, 12.5), QPointF(21.5, 16), QPointF(14.5, 16)}));
         p.drawEllipse(QPointF(7, 17.5), 2, 2);
         p.drawEllipse(QPointF(17.5, 17.5), 2, 2);
         break;
@@ -257,7 +259,8 @@ void desenhar(QPainter &p, Icone qual, const QColor &cor)
     case Icone::Upload:
         p.drawLine(QPointF(12, 16), QPointF(12, 4.5));
         p.drawPolyline(QPolygonF({QPointF(7, 9.5), QPointF(12, 4.5), QPointF(17, 9.5)}));
-        p.drawPolyline(QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
+        p.drawPolyline(
+            QPolygonF({QPointF(4.5, 15), QPointF(4.5, 19.5), QPointF(19.5, 19.5), QPointF(19.5, 15)}));
         break;
     case Icone::Scanner:
         p.drawPolyline(QPolygonF({QPointF(3.5, 8), QPointF(3.5, 3.5), QPointF(8, 3.5)}));

@@ -4,7 +4,8 @@
 
 // The stack of pages of the main window. The home page stays at the bottom; `abrir` puts a page
 // over the current one and `fechar` deletes it and shows the one below.
-class Navegacao : public QStackedWidget {
+class Navegacao : public QStackedWidget
+{
     Q_OBJECT
 public:
     explicit Navegacao(QWidget *parent = nullptr);

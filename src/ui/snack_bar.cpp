@@ -95,12 +95,12 @@ void SnackBarHost::exibirProximo()
     const QColor texto = pedido.opcoes.fundo.isValid()
                              ? (fundo.lightness() > 170 ? QColor(Qt::black) : QColor(Qt::white))
                              : e.sobreSnackBar;
-    m_cartao->setStyleSheet(QStringLiteral("QWidget#snackBar { background: %1; border-radius: 4px; }"
-                                           "QLabel { color: %2; font-size: 14px; }"
-                                           "QPushButton { color: %3; background: transparent; }")
-                                .arg(tema::css(fundo), tema::css(texto),
-                                     tema::css(e.escuro ? e.containerPrimario.darker(150)
-                                                        : e.containerPrimario)));
+    m_cartao->setStyleSheet(
+        QStringLiteral("QWidget#snackBar { background: %1; border-radius: 4px; }"
+                       "QLabel { color: %2; font-size: 14px; }"
+                       "QPushButton { color: %3; background: transparent; }")
+            .arg(tema::css(fundo), tema::css(texto),
+                 tema::css(e.escuro ? e.containerPrimario.darker(150) : e.containerPrimario)));
     m_texto->setText(pedido.texto);
     m_icone->setVisible(!pedido.opcoes.icone.isNull());
     if (!pedido.opcoes.icone.isNull())

@@ -12,18 +12,20 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-struct OpcoesSnackBar {
-    QColor fundo;          // the default dark snack-bar colour when not set
-    int duracaoMs = 4000;  // how long it stays
-    QString acaoTexto;     // an action button at the end ("OK"); none when empty
+struct OpcoesSnackBar
+{
+    QColor fundo;               // the default dark snack-bar colour when not set
+    int duracaoMs = 4000;       // how long it stays
+    QString acaoTexto;          // an action button at the end ("OK"); none when empty
     std::function<void()> acao; // what the action does before the snack bar closes
-    QIcon icone;           // a leading icon
+    QIcon icone;                // a leading icon
 };
 
 // Floating snack bars at the bottom of a window, one at a time in the order they were asked
 // for, each for its duration (an action closes it at once). They belong to the window, not to a
 // screen, so a message shown just before a screen closes stays visible over the screen below.
-class SnackBarHost : public QWidget {
+class SnackBarHost : public QWidget
+{
     Q_OBJECT
 public:
     // The host of the window `qualquer` belongs to, created on first use.
@@ -45,7 +47,8 @@ private:
     void exibirProximo();
     void reposicionar();
 
-    struct Pedido {
+    struct Pedido
+    {
         QString texto;
         OpcoesSnackBar opcoes;
     };

@@ -109,8 +109,9 @@ QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }
     const QColor desabilitado = e.escuro ? QColor(0x2B, 0x29, 0x30) : QColor(0xE6, 0xE1, 0xE5);
     const QColor textoDesabilitado = e.escuro ? QColor(0x78, 0x75, 0x7C) : QColor(0x9E, 0x9A, 0xA0);
     const QColor primariaHover = e.escuro ? e.primaria.lighter(110) : e.primaria.darker(115);
-    return s.arg(css(e.fundo), css(e.sobreSuperficie), css(realce), css(e.primaria), css(e.sobrePrimaria),
-                 css(primariaHover), css(desabilitado), css(textoDesabilitado), css(e.contorno))
+    return s
+        .arg(css(e.fundo), css(e.sobreSuperficie), css(realce), css(e.primaria), css(e.sobrePrimaria),
+             css(primariaHover), css(desabilitado), css(textoDesabilitado), css(e.contorno))
         .arg(css(e.sobreSuperficieVariante), css(e.erro));
 }
 
@@ -127,7 +128,8 @@ bool escuroDoSistema()
 {
 #ifdef Q_OS_WIN
     QSettings registro(
-        QStringLiteral("HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
+        QStringLiteral(
+            "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize"),
         QSettings::NativeFormat);
     return registro.value(QStringLiteral("AppsUseLightTheme"), 1).toInt() == 0;
 #else

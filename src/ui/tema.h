@@ -10,7 +10,8 @@ class QApplication;
 // The Material-style look: a light and a dark scheme, chosen by the operating system's setting.
 namespace tema {
 
-struct Esquema {
+struct Esquema
+{
     bool escuro = false;
     QColor primaria, sobrePrimaria, containerPrimario, sobreContainerPrimario;
     QColor superficie, sobreSuperficie, superficieVariante, sobreSuperficieVariante, contorno;

@@ -6,8 +6,8 @@
 #include <QtTest>
 
 Ambiente::Ambiente()
-    : instalacao(instalacaoDeTeste()),
-      m_ctx{nfce, nfe, plataforma, instalacao, janela.navegacao(), rede, processos}
+    : instalacao(instalacaoDeTeste()), m_ctx{nfce, nfe,      plataforma, instalacao, janela.navegacao(),
+                                             rede, processos}
 {
     nfce.urlBaseQrCode = instalacao.urlQrCodeNfce;
     instalacao.pastaBaseConfiguracao = pastaTemporaria.filePath(QStringLiteral("base"));

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "modules/contexto.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/instalacao.h"
 #include "suporte/instalacao_teste.h"
 #include "suporte/plataforma_falsa.h"
 #include "suporte/processos_falsos.h"
-#include "modules/contexto.h"
 #include "ui/janela_principal.h"
 #include "ui/navegacao.h"
 
@@ -25,7 +25,8 @@ DialogoMaterial *dialogoAbertoEm(const JanelaPrincipal &janela);
 
 // Everything a screen needs in a test: both states, the fake platform, an installation of test
 // values, the main window with its navigation stack and a fake process starter.
-class Ambiente {
+class Ambiente
+{
 public:
     Ambiente();
     ~Ambiente();
@@ -41,8 +42,7 @@ public:
     Contexto &contexto() { return m_ctx; }
 
     // Creates the page with the context, opens it over the current one and shows the window.
-    template <class T, class... Args>
-    T *abrir(Args &&...args)
+    template <class T, class... Args> T *abrir(Args &&...args)
     {
         auto *pagina = new T(m_ctx, std::forward<Args>(args)...);
         janela.navegacao().abrir(pagina);

@@ -1,6 +1,7 @@
 #include "suporte/aplicacao_servico.h"
 
 #include "menu/menu_principal.h"
+#include "modules/tela.h"
 #include "modules/zelvoconfig.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
@@ -10,7 +11,6 @@
 #include "suporte/xml_consulta.h"
 #include "ui/dialogos.h"
 #include "ui/navegacao.h"
-#include "modules/tela.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,9 +7,9 @@
 #include <QUuid>
 #include <memory>
 #include <openssl/evp.h>
+#include <openssl/pem.h>
 #include <openssl/pkcs12.h>
 #include <openssl/rsa.h>
-#include <openssl/pem.h>
 #include <openssl/x509.h>
 
 namespace teste {

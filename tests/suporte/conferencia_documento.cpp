@@ -33,7 +33,8 @@ QString comGruposDoServico(QString xml, bool nfce)
             "<SignatureValue>c2lnbmF0dXJl</SignatureValue>"
             "<KeyInfo><X509Data><X509Certificate>Y2VydA==</X509Certificate></X509Data></KeyInfo></Signature>")
             .arg(chave);
-    xml.replace(QLatin1String("</infNFe></NFe>"), QLatin1String("</infNFe>") + grupos + QLatin1String("</NFe>"));
+    xml.replace(QLatin1String("</infNFe></NFe>"),
+                QLatin1String("</infNFe>") + grupos + QLatin1String("</NFe>"));
     return xml;
 }
 
@@ -63,7 +64,8 @@ QStringList EsquemaNfe::validar(const QString &xml) const
     };
     const QByteArray bytes = xml.toUtf8();
     xmlSetStructuredErrorFunc(&erros, anotar);
-    xmlDocPtr doc = xmlReadMemory(bytes.constData(), int(bytes.size()), "documento.xml", "UTF-8", XML_PARSE_NONET);
+    xmlDocPtr doc =
+        xmlReadMemory(bytes.constData(), int(bytes.size()), "documento.xml", "UTF-8", XML_PARSE_NONET);
     xmlSetStructuredErrorFunc(nullptr, nullptr);
     if (!doc)
         return {QStringLiteral("not well formed")};
@@ -83,7 +85,8 @@ namespace {
 bool carregar(pugi::xml_document &doc, const QString &xml)
 {
     const QByteArray utf8 = xml.toUtf8();
-    return bool(doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8));
+    return bool(
+        doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_default, pugi::encoding_utf8));
 }
 
 QString texto(const pugi::xml_node &no, const char *caminho)
@@ -192,7 +195,8 @@ QStringList divergenciasDosTotais(const QString &xml)
     const auto conferir = [&](const char *nome, qint64 esperado) {
         const qint64 v = total(nome);
         if (v != esperado)
-            r << QStringLiteral("ICMSTot/%1 %2, soma dos itens %3").arg(QLatin1String(nome), reais(v), reais(esperado));
+            r << QStringLiteral("ICMSTot/%1 %2, soma dos itens %3")
+                     .arg(QLatin1String(nome), reais(v), reais(esperado));
     };
     conferir("vProd", soma("prod[indTot='1']/vProd"));
     conferir("vFrete", soma("prod/vFrete"));
@@ -207,9 +211,9 @@ QStringList divergenciasDosTotais(const QString &xml)
     conferir("vII", soma("imposto/II/vII"));
     conferir("vPIS", soma("imposto/PIS/*/vPIS"));
     conferir("vCOFINS", soma("imposto/COFINS/*/vCOFINS"));
-    const qint64 vNF = total("vProd") - total("vDesc") - total("vICMSDeson") + total("vST") + total("vFCPST") +
-                       total("vFrete") + total("vSeg") + total("vOutro") + total("vII") + total("vIPI") +
-                       total("vIPIDevol");
+    const qint64 vNF = total("vProd") - total("vDesc") - total("vICMSDeson") + total("vST") +
+                       total("vFCPST") + total("vFrete") + total("vSeg") + total("vOutro") + total("vII") +
+                       total("vIPI") + total("vIPIDevol");
     conferir("vNF", vNF);
 
     for (const pugi::xpath_node &n : infNFe.select_nodes("det")) {
@@ -238,7 +242,8 @@ QStringList divergenciasDosTotais(const QString &xml)
     if (troco) {
         const qint64 vTroco = centavos(QString::fromUtf8(troco.text().get())).value_or(-1);
         if (vTroco != pagos - nota)
-            r << QStringLiteral("vTroco %1, pagamentos %2 menos o total %3").arg(reais(vTroco), reais(pagos), reais(nota));
+            r << QStringLiteral("vTroco %1, pagamentos %2 menos o total %3")
+                     .arg(reais(vTroco), reais(pagos), reais(nota));
     }
     return r;
 }

@@ -9,7 +9,8 @@
 #include <memory>
 
 // Answers the dialogs with what the test set beforehand and records what the screens asked for.
-class PlataformaFalsa final : public Plataforma {
+class PlataformaFalsa final : public Plataforma
+{
 public:
     // What the next file or folder dialog answers (nothing: cancelled).
     std::optional<QString> proximoArquivo;
@@ -26,7 +27,8 @@ public:
     QStringList pastasDosArquivos;
     int pastasPedidas = 0;
     QString areaDeTransferencia;
-    struct Trabalho {
+    struct Trabalho
+    {
         QByteArray pdf;
         QString nome;
     };

@@ -1,4 +1,4 @@
-#include "ui/danfe_comum.h"
+#include "modules/danfe_comum.h"
 
 #include "ui/campos.h"
 #include "ui/icones.h"
