@@ -5,16 +5,15 @@
 // wherever realloc copies, as under AddressSanitizer, where 10 MB took over a minute.
 #include "servico.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
 #include "xml.h"
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QHostAddress>
 #include <QJsonObject>
 #include <QLoggingCategory>
 #include <QRegularExpression>
-#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -110,33 +109,11 @@ void BM_CorposEmCurso(benchmark::State &estado)
             estado.SkipWithError("o serviço não iniciou");
             return;
         }
-        const qint64 tamanho = 31 * 1024 * 1024;
-        const QByteArray cabeca =
-            "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
-            QByteArray::number(servico.porta()) +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(tamanho) +
-            "\r\n\r\n";
-        const QByteArray pedaco(1024 * 1024, 'x');
-        std::vector<std::unique_ptr<QTcpSocket>> conexoes;
+        const std::vector<teste::CorpoRetido> retidos =
+            teste::reterCorpos(servico.porta(), 8, 31 * 1024 * 1024);
         int recusadas = 0;
-        for (int i = 0; i < 8; ++i) {
-            auto s = std::make_unique<QTcpSocket>();
-            s->connectToHost(QHostAddress::LocalHost, servico.porta());
-            if (!s->waitForConnected(5000)) {
-                estado.SkipWithError("sem conexão");
-                return;
-            }
-            s->write(cabeca);
-            s->waitForBytesWritten(5000);
-            const bool respondeu = s->waitForReadyRead(300);
-            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho;
-                 enviado += pedaco.size()) {
-                s->write(pedaco);
-                s->waitForBytesWritten(5000);
-            }
-            recusadas += respondeu ? 1 : 0;
-            conexoes.push_back(std::move(s));
-        }
+        for (const teste::CorpoRetido &c : retidos)
+            recusadas += c.respondeuNaCabeca ? 1 : 0;
         estado.counters["recusadas"] = recusadas;
         estado.counters["pico_MB"] = double(picoDeMemoria(servico.pid())) / (1024 * 1024);
     }

@@ -6,6 +6,7 @@
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/evento_teste.h"
+#include "suporte/pedidos_servico.h"
 #include "suporte/processo_limitado.h"
 #include "suporte/servico_processo.h"
 
@@ -773,36 +774,17 @@ private slots:
     {
         ServicoLocalProcesso servico(m_pasta.filePath(QStringLiteral("corpos")));
         QVERIFY(servico.iniciar());
-        const qint64 tamanho = 31 * 1024 * 1024;
-        const QByteArray cabeca =
-            "POST /api/TransmissaoNfe/enviarNFe HTTP/1.1\r\nHost: 127.0.0.1:" +
-            QByteArray::number(servico.porta()) +
-            "\r\nContent-Type: application/json\r\nContent-Length: " + QByteArray::number(tamanho) +
-            "\r\n\r\n";
-        const QByteArray pedaco(1024 * 1024, 'x');
-        std::vector<std::unique_ptr<QTcpSocket>> conexoes;
+        std::vector<teste::CorpoRetido> retidos = teste::reterCorpos(servico.porta(), 8, 31 * 1024 * 1024);
+        QCOMPARE(retidos.size(), std::size_t(8));
         int recusadas = 0;
-        for (int i = 0; i < 8; ++i) {
-            auto s = std::make_unique<QTcpSocket>();
-            s->connectToHost(QHostAddress::LocalHost, servico.porta());
-            QVERIFY(s->waitForConnected(5000));
-            s->write(cabeca);
-            s->waitForBytesWritten(5000);
-            // All of the body but its last byte, unless the service answers at the head.
-            const bool respondeu = s->waitForReadyRead(300);
-            for (qint64 enviado = 0; !respondeu && enviado + pedaco.size() < tamanho;
-                 enviado += pedaco.size()) {
-                s->write(pedaco);
-                s->waitForBytesWritten(5000);
-            }
-            if (respondeu) {
-                const RespostaBruta r = lerResposta(*s);
-                QCOMPARE(r.status, 503);
-                QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("MB")),
-                         qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
-                ++recusadas;
-            }
-            conexoes.push_back(std::move(s));
+        for (teste::CorpoRetido &c : retidos) {
+            if (!c.respondeuNaCabeca)
+                continue;
+            const RespostaBruta r = lerResposta(*c.conexao);
+            QCOMPARE(r.status, 503);
+            QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("MB")),
+                     qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+            ++recusadas;
         }
         QCOMPARE(recusadas, 6);
         // Small requests still pass beside the two that are arriving.

@@ -4,6 +4,9 @@
 
 #include <QJsonObject>
 #include <QString>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
 
 // The bodies of the stand-in's signing and transmission requests as the application's clients
 // send them, for tests that call the service in-process with a certificate made at test time.
@@ -24,5 +27,16 @@ QJsonObject pedidoAssinatura(const QString &xml, const CertificadoTeste &certifi
 QJsonObject pedidoTransmissao(const QString &xmlAssinado, const QString &caminho,
                               const CertificadoTeste &certificado, int tpAmb = 2,
                               const QString &csc = cscHomologacao);
+
+// Connections that each sent the head of a transmission with a body of `tamanho` bytes and then all
+// of the body but its last byte, unless the service answered at the head (`respondeuNaCabeca`).
+struct CorpoRetido
+{
+    std::unique_ptr<QTcpSocket> conexao;
+    bool respondeuNaCabeca = false;
+};
+// `quantos` such connections to the service on `porta`, opened one after the other; a connection
+// that could not be made is left out.
+std::vector<CorpoRetido> reterCorpos(quint16 porta, int quantos, qint64 tamanho);
 
 } // namespace teste
