@@ -122,7 +122,7 @@ private slots:
 
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
         QDir().mkpath(notas);
-        amb.nfce.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("111111111111"),
+        amb.nfce.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("110042490114"),
                              QStringLiteral("EMPRESA TESTE LTDA"));
         amb.nfce.setNumeracao(QStringLiteral("123"), QStringLiteral("1"));
         amb.nfce.tpAmb = 2;
