@@ -82,7 +82,7 @@ private slots:
 #endif
         QVERIFY(a.portaResponde());
         // The settings file reached the state, the key with the tab included.
-        QCOMPARE(a.nfce().emitIE, std::optional<QString>(QStringLiteral("111.111.111.111")));
+        QCOMPARE(a.nfce().emitIE, std::optional<QString>(QStringLiteral("110.042.490.114")));
         QCOMPARE(a.nfce().tpAmb, 2);
 
         // Entry form: the settings fill the emitter and the homologation pair; the sale is typed.
