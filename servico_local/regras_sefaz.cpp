@@ -205,7 +205,7 @@ struct Contexto
 // add).
 using Violacao = std::optional<QString>;
 
-// A CNPJ or CPF at `caminho`/CNPJ or `caminho`/CPF whose check digits fail.
+// The child `campo` (CNPJ or CPF) of `no` when its check digits fail.
 Violacao identificacaoInvalida(const xmlNode *no, const char *campo, bool (*valido)(const QString &))
 {
     const xmlNode *c = xml::filho(no, campo);
