@@ -23,7 +23,7 @@ if [ ! -f "$config" ]; then
     {
         printf 'Empresa|%s\n' "EMPRESA DE DESENVOLVIMENTO LTDA"
         printf 'Empresa CNPJ|%s\n' "11222333000181"
-        printf 'Empresa\tIns.Estadual|%s\n' "111111111111"
+        printf 'Empresa\tIns.Estadual|%s\n' "110042490114"
         printf 'Certificado Tipo|1\n'
         printf 'Certificado A3 ID|\n'
         printf 'Certificado Path|%s\n' "$certificado"

@@ -244,6 +244,7 @@ ResultadoVerificacao verificar(xmlDoc *doc, xmlNode *alvo, xmlNode *pai)
     }
     r.situacao = Verificacao::Valida;
     r.detalhe.clear();
+    r.cnpjCertificado = cnpjDoTitular(cert.get());
     return r;
 }
 

@@ -25,7 +25,8 @@ struct ResultadoVerificacao
 {
     Verificacao situacao = Verificacao::Ausente;
     QString detalhe;
-    QString digestValue; // DigestValue of the reference, when the form is the standard one
+    QString digestValue;     // DigestValue of the reference, when the form is the standard one
+    QString cnpjCertificado; // the CNPJ the signer's certificate carries (cnpjDoTitular), when valid
 };
 
 // Verifies the Signature child of `pai` over `alvo` with the public key of the certificate that

@@ -6,6 +6,10 @@
 #include <openssl/err.h>
 #include <openssl/pkcs12.h>
 #include <openssl/provider.h>
+#include <openssl/x509v3.h>
+
+#include <algorithm>
+#include <memory>
 
 namespace servico {
 
@@ -45,6 +49,48 @@ QByteArray CertificadoA1::derBase64() const
     const QByteArray b64 = QByteArray(reinterpret_cast<const char *>(der), tamanho).toBase64();
     OPENSSL_free(der);
     return b64;
+}
+
+QString cnpjDoTitular(const X509 *certificado)
+{
+    if (!certificado)
+        return QString();
+    const auto soDigitos = [](const QString &t, qsizetype tamanho) {
+        return t.size() == tamanho && std::all_of(t.cbegin(), t.cend(), [](QChar c) { return c.isDigit(); });
+    };
+    using Nomes = STACK_OF(GENERAL_NAME);
+    std::unique_ptr<Nomes, void (*)(Nomes *)> nomes(
+        static_cast<Nomes *>(X509_get_ext_d2i(certificado, NID_subject_alt_name, nullptr, nullptr)),
+        [](Nomes *n) { GENERAL_NAMES_free(n); });
+    const std::unique_ptr<ASN1_OBJECT, void (*)(ASN1_OBJECT *)> oidCnpj(OBJ_txt2obj("2.16.76.1.3.3", 1),
+                                                                        ASN1_OBJECT_free);
+    for (int i = 0; nomes && oidCnpj && i < sk_GENERAL_NAME_num(nomes.get()); ++i) {
+        const GENERAL_NAME *nome = sk_GENERAL_NAME_value(nomes.get(), i);
+        if (nome->type != GEN_OTHERNAME || OBJ_cmp(nome->d.otherName->type_id, oidCnpj.get()) != 0)
+            continue;
+        const ASN1_TYPE *valor = nome->d.otherName->value;
+        if (valor && (valor->type == V_ASN1_OCTET_STRING || valor->type == V_ASN1_PRINTABLESTRING ||
+                      valor->type == V_ASN1_UTF8STRING || valor->type == V_ASN1_IA5STRING)) {
+            const ASN1_STRING *t = valor->value.asn1_string;
+            const QString cnpj = QString::fromLatin1(reinterpret_cast<const char *>(ASN1_STRING_get0_data(t)),
+                                                     ASN1_STRING_length(t));
+            if (soDigitos(cnpj, 14))
+                return cnpj;
+        }
+    }
+    const X509_NAME *sujeito = X509_get_subject_name(certificado);
+    const int indice = X509_NAME_get_index_by_NID(sujeito, NID_commonName, -1);
+    if (indice < 0)
+        return QString();
+    unsigned char *utf8 = nullptr;
+    const int tamanho =
+        ASN1_STRING_to_UTF8(&utf8, X509_NAME_ENTRY_get_data(X509_NAME_get_entry(sujeito, indice)));
+    if (tamanho < 0)
+        return QString();
+    const QString cn = QString::fromUtf8(reinterpret_cast<const char *>(utf8), tamanho);
+    OPENSSL_free(utf8);
+    const QString cnpj = cn.section(QLatin1Char(':'), -1).trimmed();
+    return cn.contains(QLatin1Char(':')) && soDigitos(cnpj, 14) ? cnpj : QString();
 }
 
 Resultado<CertificadoA1> abrirCertificadoA1(const QString &caminho, const QString &senha)

@@ -30,6 +30,11 @@ struct CertificadoA1
     QByteArray derBase64() const;
 };
 
+// The CNPJ of the holder of an ICP-Brasil certificate of a company: the otherName 2.16.76.1.3.3 of
+// its subject alternative names, else the 14 digits after the last ":" of its common name
+// ("EMPRESA LTDA:11222333000181"); empty when it carries none.
+QString cnpjDoTitular(const X509 *certificado);
+
 // Opens the file with the password. A failure's message is for the operator (missing file, not a
 // PKCS#12, wrong password, no RSA key). The password is never written anywhere.
 Resultado<CertificadoA1> abrirCertificadoA1(const QString &caminho, const QString &senha);

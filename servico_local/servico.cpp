@@ -89,10 +89,10 @@ std::optional<int> inteiro(const QJsonObject &o, QLatin1StringView nome)
     return std::nullopt;
 }
 
-QString agoraSp()
+// A moment in São Paulo time, as SEFAZ-SP writes it: 2026-01-05T10:20:30-03:00.
+QString horaSp(const QDateTime &momento)
 {
-    return QDateTime::currentDateTimeUtc().addSecs(-3 * 3600).toString(
-               QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
+    return momento.toUTC().addSecs(-3 * 3600).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) +
            QStringLiteral("-03:00");
 }
 
@@ -368,7 +368,7 @@ struct Transmissao
 {
     Modelo modelo;
     QString chave;
-    QString dhRecbto = agoraSp();
+    QString dhRecbto;
     QString csc;
     QString idToken;
     QString debugHash;
@@ -516,7 +516,9 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
                                         : inteiro(req, "certificadoTipo"_L1);
     abrirCertificado(tipo, texto(req, "certificadoPath"_L1), texto(req, "senha"_L1));
 
+    const QDateTime recebimento = m_relogio();
     Transmissao t;
+    t.dhRecbto = horaSp(recebimento);
     t.csc = texto(req, "csc"_L1);
     t.idToken = texto(req, "idToken"_L1);
     const std::optional<int> tpAmb = inteiro(req, "tpAmb"_L1);
@@ -571,8 +573,12 @@ Resposta Servico::transmitirOuFalhar(const QJsonObject &req, Modelo modelo)
     } else {
         t.debugHash = QStringLiteral("digVal = Base64(SHA-1(C14N(infNFe))) = %1").arg(assinatura.digestValue);
     }
-    if (const Conferencia valores = conferirValores(infNFe); valores.cStat)
-        return t.rejeicao(valores.cStat, valores.motivo);
+    if (const Conferencia regra = conferirDocumento({.nfe = raiz,
+                                                     .infNFe = infNFe,
+                                                     .recebimento = recebimento,
+                                                     .cnpjCertificado = assinatura.cnpjCertificado});
+        regra.cStat)
+        return t.rejeicao(regra.cStat, regra.motivo);
 
     assentarChave(t.chave);
     if (const auto anterior = m_estado.autorizacao(t.chave))
@@ -716,9 +722,17 @@ Resposta Servico::enviarEventoOuFalhar(const QJsonObject &req)
                                        "cadastrado (autorizada com o protocolo %1)")
                             .arg(autorizada->nProt));
 
+    const QDateTime recebimento = m_relogio();
+    if (const Conferencia regra =
+            conferirEvento({.infEvento = infEvento,
+                            .recebimento = recebimento,
+                            .autorizacao = QDateTime::fromString(autorizada->dhRecbto, Qt::ISODate)});
+        regra.cStat)
+        return rejeitar(QString::number(regra.cStat), regra.motivo);
+
     recusarSeJaAutorizado(caminho);
 
-    const Cancelamento c{m_estado.proximoProtocolo(QDate::currentDate().year()), agoraSp()};
+    const Cancelamento c{m_estado.proximoProtocolo(QDate::currentDate().year()), horaSp(recebimento)};
     const QString motivo = QStringLiteral("Evento registrado e vinculado a NF-e");
     const QString retEvento =
         QStringLiteral(

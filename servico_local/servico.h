@@ -4,7 +4,9 @@
 #include "estado.h"
 #include "schemas.h"
 
+#include <QDateTime>
 #include <QJsonObject>
+#include <functional>
 
 // The local service's operations, one per route, on JSON bodies. They sign with the A1
 // certificate of the request, act as the SEFAZ homologation environment (it cannot reach SEFAZ)
@@ -41,6 +43,9 @@ public:
     Resposta danfe(const QJsonObject &requisicao);
 
     const EstadoSimulador &estado() const { return m_estado; }
+    // The clock of the receptions (UTC): the times of authorisations and events, and what the
+    // rules on dhEmi and the cancellation window compare with.
+    void definirRelogio(std::function<QDateTime()> relogio) { m_relogio = std::move(relogio); }
     // Whether this service can run; when another instance uses its state, why not.
     const Resultado<void> &inicio() const { return m_estado.bloqueio(); }
 
@@ -55,6 +60,7 @@ private:
 
     ValidadorSchema m_schemas;
     EstadoSimulador m_estado;
+    std::function<QDateTime()> m_relogio = [] { return QDateTime::currentDateTimeUtc(); };
 };
 
 } // namespace servico

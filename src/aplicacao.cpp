@@ -24,8 +24,11 @@ void prepararToolkit(QApplication &qapp)
 
 QCoro::Task<> iniciarAplicacao(Aplicacao &app)
 {
-    co_await zelvoconfig::loadSettings(app.nfe, app.nfce, app.instalacao);
-    co_await ServicoManager::garantirServicoAtivo(app.instalacao, app.ctx.processos);
+    // At start-up a failure of either only reaches the debug console, where both report it.
+    [[maybe_unused]] const Resultado<void> carregado =
+        co_await zelvoconfig::loadSettings(app.nfe, app.nfce, app.instalacao);
+    [[maybe_unused]] const Resultado<void> ativo =
+        co_await ServicoManager::garantirServicoAtivo(app.instalacao, app.ctx.processos);
     app.janela.navegacao().abrir(new MenuPrincipal(app.ctx));
     app.janela.show();
 }

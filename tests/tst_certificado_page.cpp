@@ -291,6 +291,39 @@ private slots:
             QCOMPARE(s->portaServer, std::optional<QString>(QStringLiteral("5050")));
     }
 
+    // A file that cannot be read as settings is told, with why; the screen and the states keep
+    // what they had.
+    void recarregarArquivoQueNaoCarrega_data()
+    {
+        QTest::addColumn<QByteArray>("conteudo");
+        QTest::addColumn<QString>("aviso");
+        QTest::newRow("não é UTF-8")
+            << QByteArray("Empresa|Padaria S\xE3o Jo\xE3o\nPorta Vazev Arevodo|5050\n")
+            << QStringLiteral("❌ Erro ao carregar: zelvoConfig.txt: o conteúdo não é UTF-8 válido");
+        QTest::newRow("não decifra")
+            << QByteArray("KTQ:bm90IGEgY2lwaGVy")
+            << QStringLiteral("❌ Erro ao carregar: zelvoConfig.txt: o arquivo criptografado não pôde ser "
+                              "descriptografado");
+    }
+    void recarregarArquivoQueNaoCarrega()
+    {
+        QFETCH(QByteArray, conteudo);
+        QFETCH(QString, aviso);
+        Ambiente amb;
+        teste::escrever(zelvoconfig::caminhoArquivo(amb.instalacao), conteudo);
+        auto *p = abrirTela(amb);
+        digitar(p, "portaServer", QStringLiteral("9999"));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("^Erro ao ler zelvoConfig.txt: ")));
+        clicar(p, "recarregarConfiguracoes");
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY2(amb.snackBars().at(0).startsWith(aviso), qPrintable(amb.snackBars().at(0)));
+        QCOMPARE(texto(p, "razaoSocial"), falta);
+        QCOMPARE(texto(p, "portaServer"), QStringLiteral("9999"));
+        for (const DocumentoState *s : estados(amb))
+            QVERIFY(!s->portaServer && !s->emitXNome);
+    }
+
     void recarregarSemArquivoTambemAvisa()
     {
         Ambiente amb;
@@ -617,15 +650,21 @@ private slots:
         QTest::addColumn<bool>("ouvindo");
         QTest::addColumn<bool>("launcherExiste");
         QTest::addColumn<int>("inicios");
-        QTest::newRow("serviço no ar") << true << true << 0;
-        QTest::newRow("serviço fora do ar") << false << true << 1;
-        QTest::newRow("sem o launcher") << false << false << 0;
+        QTest::addColumn<QString>("aviso");
+        const QString ativado = QStringLiteral("✅ Vazev Arevodo Ativado!");
+        QTest::newRow("serviço no ar") << true << true << 0 << ativado;
+        QTest::newRow("serviço fora do ar") << false << true << 1 << ativado;
+        QTest::newRow("sem o launcher com a porta fechada")
+            << false << false << 0
+            << QStringLiteral("❌ Erro ao Iniciar o Vazev Arevodo: script de inicialização não encontrado: ");
+        QTest::newRow("sem o launcher com o serviço no ar") << true << false << 0 << ativado;
     }
     void inicializarServico()
     {
         QFETCH(bool, ouvindo);
         QFETCH(bool, launcherExiste);
         QFETCH(int, inicios);
+        QFETCH(QString, aviso);
         Ambiente amb;
         QTcpServer servico;
         QVERIFY(servico.listen(QHostAddress::LocalHost, 0));
@@ -644,11 +683,12 @@ private slots:
             s->portaServer = QString::number(outro.serverPort());
         }
         auto *p = abrirTela(amb);
-        if (!launcherExiste)
+        if (!launcherExiste && !ouvindo)
             QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral(
                                                    "^QUELTA: Erro ao Iniciar o Vazev Arevodo: ")));
         clicar(p, "inicializarServico");
-        QTRY_COMPARE(amb.snackBars(), QStringList{QStringLiteral("✅ Vazev Arevodo Ativado!")});
+        QTRY_COMPARE(amb.snackBars().size(), 1);
+        QVERIFY2(amb.snackBars().at(0).startsWith(aviso), qPrintable(amb.snackBars().at(0)));
         QCOMPARE(amb.processos.chamadas.size(), inicios);
         if (inicios) {
             QCOMPARE(amb.processos.chamadas.at(0).argumentos, QStringList{amb.instalacao.servicoLauncher});

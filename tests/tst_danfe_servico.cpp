@@ -11,6 +11,7 @@
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
 #include "suporte/texto_pdf.h"
 #include "ui/codigo_qr.h"
@@ -88,8 +89,11 @@ class TstDanfeServico : public QObject
         amb.instalacao.servicoPorta = servico.porta();
         estado.ipServer = QStringLiteral("http://127.0.0.1");
         estado.portaServer = QString::number(servico.porta());
-        const QString gerado = QString::fromUtf8(teste::ler(teste::dados(
-            nfe ? QStringLiteral("nfe_homologacao.xml") : QStringLiteral("nfce_homologacao.xml"))));
+        // The NFC-e as if issued now: the stand-in receives an NFC-e within 5 minutes of its dhEmi.
+        const QString gerado =
+            nfe ? QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfe_homologacao.xml"))))
+                : teste::emitidoAgora(
+                      QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfce_homologacao.xml")))));
         PedidoAssinatura pedido{.xml = gerado,
                                 .caminhoCertificado = m_cert.pfx,
                                 .senhaCertificado = m_cert.senha,
@@ -122,7 +126,7 @@ private slots:
 
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
         QDir().mkpath(notas);
-        amb.nfce.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("111111111111"),
+        amb.nfce.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("110042490114"),
                              QStringLiteral("EMPRESA TESTE LTDA"));
         amb.nfce.setNumeracao(QStringLiteral("123"), QStringLiteral("1"));
         amb.nfce.tpAmb = 2;

@@ -337,7 +337,7 @@ private slots:
         digitar(p, "emitXLgr", "Rua Industrial");
         digitar(p, "emitCMun", "3550308");
         digitar(p, "destXNome", "Construtora Alfa Ltda");
-        digitar(p, "destCpfCnpj", "22.333.444/0001-05");
+        digitar(p, "destCpfCnpj", "22.333.444/0001-81");
         escolher(p, "destIndIEDest", "1 - Contribuinte ICMS");
         digitar(p, "destIE", "110.042.490.114");
         digitar(p, "destXLgr", "Av. Brasil");
@@ -385,7 +385,7 @@ private slots:
         XmlConsulta doc(xml);
         QCOMPARE(doc.texto("//ide/finNFe"), QStringLiteral("4"));
         QCOMPARE(doc.texto("//ide/cNF"), QStringLiteral("55667788"));
-        QCOMPARE(doc.texto("//dest/CNPJ"), QStringLiteral("22333444000105"));
+        QCOMPARE(doc.texto("//dest/CNPJ"), QStringLiteral("22333444000181"));
         QCOMPARE(doc.texto("//dest/xNome"), QStringLiteral("CONSTRUTORA ALFA LTDA"));
         QCOMPARE(doc.texto("//dest/IE"), QStringLiteral("110042490114"));
         QCOMPARE(doc.texto("//det/prod/xProd"), QStringLiteral("Parafuso \"sextavado\""));

@@ -126,8 +126,8 @@ QList<Caso> casos()
         {"nfce entrada cnpj e ie",
          [=] {
              return nfce(entrada, [](NfceState &e) {
-                 e.setConsumidor(QStringLiteral("Empresa X"), QStringLiteral("22.333.444/0001-05"),
-                                 QStringLiteral("987654321000"), QStringLiteral("1"));
+                 e.setConsumidor(QStringLiteral("Empresa X"), QStringLiteral("22.333.444/0001-81"),
+                                 QStringLiteral("987654326001"), QStringLiteral("1"));
              });
          }},
         {"nfce entrada sem consumidor",

@@ -6,6 +6,7 @@
 #include "fiscal/regras.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
+#include "plataforma/http.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/ferramentas_xml.h"
@@ -15,6 +16,9 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -87,6 +91,65 @@ private slots:
             "<xJust>PRECO &amp; QUANTIDADE "
             "&lt;ERRADOS&gt;</xJust></detEvento></infEvento></evento></envEvento>");
         QCOMPARE(fiscal::_montarXmlEvento(e, instalacaoDeTeste()), esperado);
+    }
+
+    // The author of the event is the emitter of the document: the CNPJ of its key (a branch's
+    // document under a head office's settings), the state's only when the key is not 44 digits.
+    // The justification goes trimmed, each line break or tab a space.
+    void cnpjDaChaveEJustificativa_data()
+    {
+        QTest::addColumn<QString>("chaveDigitada");
+        QTest::addColumn<QString>("cnpj");
+        QTest::newRow("filial") << "35260111222333000262650010000012341000043214"
+                                << "11222333000262";
+        QTest::newRow("filial em grupos") << "3526 0111 2223 3300 0262 6500 1000 0012 3410 0004 3214"
+                                          << "11222333000262";
+        QTest::newRow("matriz") << "35260111222333000181650010000012341000043214"
+                                << "11222333000181";
+        QTest::newRow("chave incompleta") << "3526011122233300026265"
+                                          << "11222333000181";
+    }
+    void cnpjDaChaveEJustificativa()
+    {
+        QFETCH(QString, chaveDigitada);
+        QFETCH(QString, cnpj);
+        NfceState e;
+        preencher(e);
+        e.setExcChave(chaveDigitada);
+        e.setExcJustificativa(QStringLiteral(" \tPRECO ERRADO\r\nNO ITEM\n2\tDA NOTA  \n"));
+        const QString xml = fiscal::_montarXmlEvento(e, instalacaoDeTeste());
+        QVERIFY2(xml.contains(QStringLiteral("<tpAmb>2</tpAmb><CNPJ>%1</CNPJ>").arg(cnpj)), qPrintable(xml));
+        QVERIFY2(xml.contains(QStringLiteral("<xJust>PRECO ERRADO NO ITEM 2 DA NOTA</xJust>")),
+                 qPrintable(xml));
+    }
+
+    void limitesDaJustificativa_data()
+    {
+        QTest::addColumn<QString>("digitada");
+        QTest::addColumn<QString>("esperada"); // empty: refused
+        QTest::addColumn<QString>("erro");
+        QTest::newRow("15") << QString(15, QLatin1Char('a')) << QString(15, QLatin1Char('a')) << QString();
+        QTest::newRow("14 entre brancos") << "  " + QString(14, QLatin1Char('a')) + "\n"
+                                          << QString() << "Justificativa muito curta";
+        QTest::newRow("255") << QString(255, QLatin1Char('a')) << QString(255, QLatin1Char('a')) << QString();
+        QTest::newRow("256") << QString(256, QLatin1Char('a')) << QString()
+                             << "Justificativa muito longa: 256 caracteres, o máximo é 255";
+        QTest::newRow("300") << QString(300, QLatin1Char('a')) << QString()
+                             << "Justificativa muito longa: 300 caracteres, o máximo é 255";
+        QTest::newRow("quebra CR LF é um espaço") << QStringLiteral("PRECO ERRADO\r\nNO ITEM")
+                                                  << QStringLiteral("PRECO ERRADO NO ITEM") << QString();
+    }
+    void limitesDaJustificativa()
+    {
+        QFETCH(QString, digitada);
+        QFETCH(QString, esperada);
+        QFETCH(QString, erro);
+        const Resultado<QString> r = fiscal::justificativaDoEvento(digitada);
+        QCOMPARE(r.ok(), erro.isEmpty());
+        if (r)
+            QCOMPARE(r.valor(), esperada);
+        else
+            QCOMPARE(r.erro(), erro);
     }
 
     // The event time is São Paulo's, whatever zone the machine is set to: the UTC moment minus three
@@ -216,7 +279,7 @@ private slots:
         QTest::addColumn<bool>("foraDoPrazoProprio");
         QTest::addColumn<DesfechoCancelamento::Tipo>("tipo");
         QTest::addColumn<QString>("mensagem");
-        QTest::addColumn<QByteArray>("arquivo"); // what the event file holds at the end
+        QTest::addColumn<QByteArray>("arquivo"); // what the event file holds at the end; empty: none
         QTest::addColumn<int>("requisicoes");
 
         const auto assinado = json(200, "{\"xmlAssinado\":\"<assinado/>\"}");
@@ -236,35 +299,33 @@ private slots:
             << "Cancelamento Processado com Sucesso!\nProtocolo: 7" << QByteArray("<assinado/>") << 2;
         QTest::newRow("135 com HTTP 400 não é sucesso")
             << assinado << json(400, "{\"status\":\"135\",\"motivo\":\"estranho\"}") << false << T::Falha
-            << "Rejeição SEFAZ: estranho (Status: 135)" << QByteArray("<assinado/>") << 2;
+            << "Rejeição SEFAZ: estranho (Status: 135)" << QByteArray() << 2;
         QTest::newRow("573 com HTTP 400")
             << assinado << json(400, "{\"status\":\"573\",\"motivo\":\"Duplicidade\"}") << false
-            << T::JaCancelada << "Esta nota já foi cancelada na SEFAZ (Rejeição 573)."
-            << QByteArray("<assinado/>") << 2;
+            << T::JaCancelada << "Esta nota já foi cancelada na SEFAZ (Rejeição 573)." << QByteArray() << 2;
         QTest::newRow("573 com HTTP 200")
             << assinado << json(200, "{\"status\":573}") << true << T::JaCancelada
-            << "Esta nota já foi cancelada na SEFAZ (Rejeição 573)." << QByteArray("<assinado/>") << 2;
+            << "Esta nota já foi cancelada na SEFAZ (Rejeição 573)." << QByteArray() << 2;
         QTest::newRow("501 com a pergunta")
             << assinado << json(400, "{\"status\":\"501\",\"motivo\":\"Prazo\"}") << true << T::ForaDoPrazo
-            << "" << QByteArray("<assinado/>") << 2;
+            << "" << QByteArray() << 2;
         QTest::newRow("501 sem a pergunta")
             << assinado << json(400, "{\"status\":\"501\",\"motivo\":\"Prazo\"}") << false << T::Falha
-            << "Rejeição SEFAZ: Prazo (Status: 501)" << QByteArray("<assinado/>") << 2;
+            << "Rejeição SEFAZ: Prazo (Status: 501)" << QByteArray() << 2;
         ServidorHttpTeste::Roteiro texto = json(500, "certificado ilegível");
         texto.contentType = "text/plain; charset=utf-8";
         QTest::newRow("assinatura 500 para antes do envio")
             << texto << assinado << false << T::Falha << "Erro na Assinatura: certificado ilegível"
-            << QByteArray("<envEvento/>") << 1;
+            << QByteArray() << 1;
         QTest::newRow("assinatura sem xmlAssinado")
             << json(200, "{\"xml\":\"<x/>\"}") << assinado << false << T::Falha
-            << "Resposta da assinatura do evento sem o XML assinado (\"xmlAssinado\")."
-            << QByteArray("<envEvento/>") << 1;
+            << "Resposta da assinatura do evento sem o XML assinado (\"xmlAssinado\")." << QByteArray() << 1;
         ServidorHttpTeste::Roteiro html = json(502, "<html>gateway</html>");
         html.contentType = "text/html";
         QTest::newRow("envio que não é JSON") << assinado << html << false << T::Falha
                                               << "Resposta do envio do evento não é um objeto JSON válido: "
                                                  "<html>gateway</html>"
-                                              << QByteArray("<assinado/>") << 2;
+                                              << QByteArray() << 2;
     }
 
     void respostas()
@@ -285,7 +346,11 @@ private slots:
         QCOMPARE(d.tipo, tipo);
         QCOMPARE(d.mensagem, mensagem);
         QCOMPARE(servidor.requisicoes.size(), requisicoes);
-        QCOMPARE(teste::ler(fiscal::arquivoEventoCancelamento(pasta.path(), chave)), arquivo);
+        const QString evento = fiscal::arquivoEventoCancelamento(pasta.path(), chave);
+        if (arquivo.isEmpty())
+            QVERIFY(!QFileInfo::exists(evento));
+        else
+            QCOMPARE(teste::ler(evento), arquivo);
     }
 
     void servicoForaDoAr()
@@ -301,9 +366,8 @@ private slots:
         const DesfechoCancelamento d = executar(m_rede, p);
         QCOMPARE(d.tipo, DesfechoCancelamento::Tipo::Falha);
         QVERIFY(!d.mensagem.isEmpty());
-        // The unsigned event was written before the call.
-        QCOMPARE(teste::ler(fiscal::arquivoEventoCancelamento(pasta.path(), chave)),
-                 QByteArray("<envEvento/>"));
+        // Nothing was registered: no event file.
+        QVERIFY(!QFileInfo::exists(fiscal::arquivoEventoCancelamento(pasta.path(), chave)));
     }
 
     void chaveInseguraNaoGravaNada()
@@ -361,14 +425,26 @@ private slots:
         p.xmlEvento = fiscal::_montarXmlEvento(e, instalacaoDeTeste());
         p.certificadoPath = cert.pfx;
         p.certificadoSenha = cert.senha;
-        // The simulator never authorised this key, so it refuses to register the event; the signed
-        // event stays in the file.
+        // The simulator never authorised this key, so it refuses to register the event, and the
+        // refused request is not saved under the event file's name.
         const DesfechoCancelamento d = executar(m_rede, p);
         QCOMPARE(d.tipo, DesfechoCancelamento::Tipo::Falha);
         QVERIFY2(d.mensagem.contains(QLatin1String("(Status: 217)")), qPrintable(d.mensagem));
+        QVERIFY(!QFileInfo::exists(fiscal::arquivoEventoCancelamento(pasta.path(), p.chave)));
 
+        // The event as the service signs it.
+        const http::Resposta resposta = QCoro::waitFor(http::postar(
+            m_rede.proxy(), QUrl(servico.url() + QLatin1String(fiscal::rotasEventoNfce.assinatura)),
+            http::CorpoJson()
+                .texto(QStringLiteral("XmlOriginal"), p.xmlEvento)
+                .numero(QStringLiteral("certificadoTipo"), 1)
+                .texto(QStringLiteral("CaminhoCertificado"), cert.pfx)
+                .texto(QStringLiteral("SenhaCertificado"), cert.senha)
+                .bytes(),
+            QByteArrayLiteral("application/json")));
+        QCOMPARE(resposta.status, 200);
         const QString assinado =
-            QString::fromUtf8(teste::ler(fiscal::arquivoEventoCancelamento(pasta.path(), p.chave)));
+            QJsonDocument::fromJson(resposta.corpo).object().value(QStringLiteral("xmlAssinado")).toString();
         QVERIFY(assinado.contains(QLatin1String("<Signature")));
         QVERIFY(assinado.contains(QLatin1String("<xJust>PRECO &amp; QUANTIDADE ERRADOS</xJust>")));
         const teste::ResultadoFerramenta esquema =

@@ -69,7 +69,7 @@ private slots:
         QCOMPARE(s.tpAmb, 1);
         QCOMPARE(*s.emitXNome, QStringLiteral("PADARIA SÃO JOÃO LTDA"));
         QCOMPARE(*s.emitCNPJ, QStringLiteral("11222333000181"));
-        QCOMPARE(*s.emitIE, QStringLiteral("123456789110"));
+        QCOMPARE(*s.emitIE, QStringLiteral("123456785119"));
         QCOMPARE(*s.emitXLgr, QStringLiteral("RUA DAS FLORES"));
         QCOMPARE(*s.emitNro, QStringLiteral("100"));
         QCOMPARE(*s.emitXBairro, QStringLiteral("CENTRO"));
@@ -321,12 +321,12 @@ private slots:
         QTest::addColumn<QString>("dest");
         QTest::addColumn<QString>("nome");
         QTest::addColumn<QString>("documento");
-        QTest::newRow("so CNPJ") << "<dest><CNPJ>22.333.444/0001-05</CNPJ><xNome>Loja</xNome></dest>"
+        QTest::newRow("so CNPJ") << "<dest><CNPJ>22.333.444/0001-81</CNPJ><xNome>Loja</xNome></dest>"
                                  << "LOJA"
-                                 << "22333444000105";
-        QTest::newRow("CPF vazio") << "<dest><CPF></CPF><CNPJ>22333444000105</CNPJ></dest>"
+                                 << "22333444000181";
+        QTest::newRow("CPF vazio") << "<dest><CPF></CPF><CNPJ>22333444000181</CNPJ></dest>"
                                    << "A CONSUMIDOR"
-                                   << "22333444000105";
+                                   << "22333444000181";
         QTest::newRow("nome vazio") << "<dest><xNome></xNome></dest>"
                                     << "A CONSUMIDOR"
                                     << "";

@@ -80,7 +80,7 @@ private slots:
             fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, FimImportacao::ValidarXml);
         QVERIFY(r.concluido());
         QCOMPARE(*s.emitXNome, QStringLiteral("LOJA EXEMPLO LTDA"));
-        QCOMPARE(*s.emitIE, QStringLiteral("123456789110"));
+        QCOMPARE(*s.emitIE, QStringLiteral("123456785119"));
         QCOMPARE(*s.emitCNPJ, QStringLiteral("11222333000181"));
         QCOMPARE(*s.emitXLgr, QStringLiteral("RUA DAS FLORES"));
         QCOMPARE(*s.emitCEP, QStringLiteral("01001000"));
@@ -144,8 +144,8 @@ private slots:
         QCOMPARE(*s.cscHomo, QStringLiteral("CSC-HOMOLOGACAO"));
         QCOMPARE(*s.destXNome, QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"));
         QCOMPARE(*s.destIndIEDest, QStringLiteral("1"));
-        QCOMPARE(*s.destIE, QStringLiteral("987654321000"));
-        QCOMPARE(*s.destCpfCnpj, QStringLiteral("22.333.444/0001-05")); // raw
+        QCOMPARE(*s.destIE, QStringLiteral("987654326001"));
+        QCOMPARE(*s.destCpfCnpj, QStringLiteral("22.333.444/0001-81")); // raw
         QCOMPARE(*s.destXBairro, QStringLiteral("JARDINS"));
 
         const ProdutoItem &parafuso = s.produtos->at(0);

@@ -103,7 +103,7 @@ private slots:
             QTest::newRow(chave) << QString::fromUtf8(chave) << QString::fromUtf8(esperado) << caminho;
         };
         linha("emitente/cnpj", "11222333000181");
-        linha("emitente/ie", "111111111111");
+        linha("emitente/ie", "110042490114");
         linha("emitente/cep", "01001000");
         linha("responsavelTecnico/cnpj", "11222333000181");
         linha("responsavelTecnico/email", "suporte@example.com");

@@ -82,7 +82,7 @@ private slots:
 #endif
         QVERIFY(a.portaResponde());
         // The settings file reached the state, the key with the tab included.
-        QCOMPARE(a.nfce().emitIE, std::optional<QString>(QStringLiteral("111.111.111.111")));
+        QCOMPARE(a.nfce().emitIE, std::optional<QString>(QStringLiteral("110.042.490.114")));
         QCOMPARE(a.nfce().tpAmb, 2);
 
         // Entry form: the settings fill the emitter and the homologation pair; the sale is typed.
@@ -116,7 +116,7 @@ private slots:
             QCOMPARE(x.texto("/NFe/infNFe/@Id"), QStringLiteral("NFe") + chave);
             QCOMPARE(x.texto("/NFe/infNFe/ide/mod"), QStringLiteral("65"));
             QCOMPARE(x.texto("/NFe/infNFe/ide/tpAmb"), QStringLiteral("2"));
-            QCOMPARE(x.texto("/NFe/infNFe/emit/IE"), QStringLiteral("111111111111"));
+            QCOMPARE(x.texto("/NFe/infNFe/emit/IE"), QStringLiteral("110042490114"));
             QCOMPARE(x.texto("/NFe/infNFe/dest/CPF"), QStringLiteral("12345678909"));
             QCOMPARE(x.textos("/NFe/infNFe/det/prod/vProd"), QStringList({"36.90", "14.10"}));
             QCOMPARE(x.texto("/NFe/infNFe/total/ICMSTot/vNF"), QStringLiteral("51.00"));

@@ -67,7 +67,7 @@ private slots:
             QCOMPARE(x.texto("/NFe/infNFe/det[1]/DFeReferenciado/chaveAcesso"),
                      QStringLiteral("35251211222333000181550010000004561102030405"));
             QCOMPARE(x.texto("/NFe/infNFe/det[1]/DFeReferenciado/nItem"), QStringLiteral("1"));
-            QCOMPARE(x.texto("/NFe/infNFe/dest/CNPJ"), QStringLiteral("22333444000105"));
+            QCOMPARE(x.texto("/NFe/infNFe/dest/CNPJ"), QStringLiteral("22333444000181"));
             QCOMPARE(x.textos("/NFe/infNFe/det/prod/cProd"), QStringList({"0001", "0002"}));
             QCOMPARE(x.texto("/NFe/infNFe/transp/transporta/CNPJ"), QStringLiteral("33444555000166"));
             QCOMPARE(x.texto("/NFe/infNFe/total/ICMSTot/vNF"), QStringLiteral("64.00"));

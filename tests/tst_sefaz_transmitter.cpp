@@ -7,6 +7,7 @@
 #include "plataforma/instalacao.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
 #include "suporte/servidor_http_teste.h"
 
@@ -26,7 +27,15 @@ using namespace std::chrono_literals;
 namespace {
 
 const QString prefixoFalha = QStringLiteral("Falha de conexão com a API de Transmissão: ");
-const QString chaveNfce = QStringLiteral("35250611222333000181650010000001231123456783");
+// The key of the NFC-e fixture as it is issued now (the year and month of the present).
+QString chaveNfce()
+{
+    static const QRegularExpression id(QStringLiteral("Id=\"NFe([0-9]{44})\""));
+    return id
+        .match(teste::emitidoAgora(
+            QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfce_homologacao.xml"))))))
+        .captured(1);
+}
 const QString chaveNfe = QStringLiteral("35250611222333000181550010000004561876543211");
 
 // Shape of a reply 200 or 400 with a JSON object: every member at its default, then `valores`.
@@ -143,8 +152,11 @@ class TstSefazTransmitter : public QObject
     // The fixture signed by the stand-in; empty on failure.
     QString assinado(const ServicoLocalProcesso &servico, bool nfe)
     {
-        const QString xml = QString::fromUtf8(teste::ler(teste::dados(
-            nfe ? QStringLiteral("nfe_homologacao.xml") : QStringLiteral("nfce_homologacao.xml"))));
+        // The NFC-e as if issued now: the stand-in receives an NFC-e within 5 minutes of its dhEmi.
+        const QString xml =
+            nfe ? QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfe_homologacao.xml"))))
+                : teste::emitidoAgora(
+                      QString::fromUtf8(teste::ler(teste::dados(QStringLiteral("nfce_homologacao.xml")))));
         const Instalacao inst = instalacao(servico.porta());
         PedidoAssinatura pedido{.xml = xml,
                                 .caminhoCertificado = m_cert.pfx,
@@ -168,7 +180,7 @@ class TstSefazTransmitter : public QObject
         e.csc = QStringLiteral("CSC-TESTE");
         e.caminho =
             QDir(m_pasta.path())
-                .filePath(QStringLiteral("NFe") + (nfe ? chaveNfe : chaveNfce) + QStringLiteral(".xml"));
+                .filePath(QStringLiteral("NFe") + (nfe ? chaveNfe : chaveNfce()) + QStringLiteral(".xml"));
         e.porta = QString::number(servico.porta());
         return e;
     }
@@ -192,7 +204,7 @@ private slots:
         QCOMPARE(r.value("status"), QStringLiteral("100"));
         QCOMPARE(r.value("sucesso"), QStringLiteral("true"));
         QCOMPARE(r.value("httpStatus"), QStringLiteral("200"));
-        QCOMPARE(r.value("chaveNFe"), chaveNfce);
+        QCOMPARE(r.value("chaveNFe"), chaveNfce());
         QCOMPARE(r.value("caminhoGravado"), envio.caminho);
         QCOMPARE(r.value("idTokenUtilizado"), QStringLiteral("000001"));
         QCOMPARE(r.size(), 16);

@@ -40,6 +40,21 @@ private slots:
         QCOMPARE(c.valor().porta, quint16(5000));
     }
 
+    // The development installation shows every key of the stand-in, its state folder among them.
+    void instalacaoDeDesenvolvimentoMostraCadaChave_data()
+    {
+        QTest::addColumn<QString>("chave");
+        for (const char *chave : {"servicoLocal/porta", "servicoLocal/schemas", "servicoLocal/estado"})
+            QTest::newRow(chave) << QString::fromLatin1(chave);
+    }
+    void instalacaoDeDesenvolvimentoMostraCadaChave()
+    {
+        QFETCH(QString, chave);
+        const teste::IniTemporario ini(teste::lerDasFontes(QStringLiteral("instalacao/desenvolvimento.ini")));
+        const QHash<QString, QString> valores = servico::lerIni(ini.caminho());
+        QVERIFY2(!valores.value(chave).isEmpty(), qPrintable(chave));
+    }
+
     void comentariosNoFimDaLinha_data() { teste::linhasComComentarios(); }
     void comentariosNoFimDaLinha()
     {

@@ -104,11 +104,15 @@ class TstServicoLocal : public QObject
     std::unique_ptr<QTemporaryDir> m_estado;
     std::unique_ptr<servico::Servico> m_servico;
 
+    // The service's clock: the fixtures are received when they were issued.
+    QDateTime m_agora;
+
     void reiniciar()
     {
         m_servico.reset();
         m_servico = std::make_unique<servico::Servico>(
             servico::Configuracao{0, ServicoLocalProcesso::pastaSchemas(), m_estado->path()});
+        m_servico->definirRelogio([this] { return m_agora; });
     }
 
     QJsonObject pedidoAssinatura(const QString &xml) const
@@ -167,13 +171,14 @@ class TstServicoLocal : public QObject
                             "XmlAssinado");
     }
 
-    // Signs and authorises the NF-e fixture; returns its protocol.
-    QString autorizarNfe()
+    // Signs and authorises the NF-e fixture (or the NFC-e's); returns its protocol.
+    QString autorizarNfe(bool nfce = false)
     {
-        const servico::Resposta r =
-            m_servico->transmitir(pedidoTransmissao(assinar(fixture(QStringLiteral("nfe_homologacao.xml"))),
-                                                    caminhoDocumento(chaveNfe)),
-                                  servico::Modelo::Nfe);
+        const servico::Resposta r = m_servico->transmitir(
+            pedidoTransmissao(assinar(fixture(nfce ? QStringLiteral("nfce_homologacao.xml")
+                                                   : QStringLiteral("nfe_homologacao.xml"))),
+                              caminhoDocumento(nfce ? chaveNfce : chaveNfe)),
+            nfce ? servico::Modelo::Nfce : servico::Modelo::Nfe);
         return r.corpo.value(QStringLiteral("status")).toString() == QLatin1String("100")
                    ? r.corpo.value(QStringLiteral("protocolo")).toString()
                    : QString();
@@ -193,6 +198,7 @@ private slots:
     void init()
     {
         m_estado = std::make_unique<QTemporaryDir>();
+        m_agora = teste::recebimentoDasFixtures;
         reiniciar();
     }
 
@@ -651,12 +657,31 @@ private slots:
         QTest::addColumn<QString>("justificativa");
         QTest::addColumn<int>("tpAmb");
         QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("cnpj");      // the author of the event
+        QTest::addColumn<int>("minutosDepois"); // from the authorisation to the event
+        QTest::addColumn<QString>("motivo");    // a text the reason holds
+        const QString justificativa = QStringLiteral("Venda cancelada a pedido do cliente");
+        const QString matriz = QStringLiteral("11222333000181");
         QTest::newRow("chave não autorizada")
-            << chaveNfce << true << "Venda cancelada a pedido do cliente" << 2 << "217";
+            << chaveNfce << true << justificativa << 2 << "217" << matriz << 0 << "NF-e não consta";
         QTest::newRow("protocolo diferente")
-            << chaveNfe << false << "Venda cancelada a pedido do cliente" << 2 << "222";
-        QTest::newRow("justificativa curta") << chaveNfe << true << "curta demais" << 2 << "XSD";
-        QTest::newRow("produção") << chaveNfe << true << "Venda cancelada a pedido do cliente" << 1 << "109";
+            << chaveNfe << false << justificativa << 2 << "222" << matriz << 0 << "Protocolo";
+        QTest::newRow("justificativa curta")
+            << chaveNfe << true << "curta demais" << 2 << "XSD" << matriz << 0 << "schema";
+        QTest::newRow("produção") << chaveNfe << true << justificativa << 1 << "109" << matriz << 0
+                                  << "produção";
+        QTest::newRow("574: autor de outro CNPJ (a filial)")
+            << chaveNfe << true << justificativa << 2 << "574" << QStringLiteral("11222333000262") << 0
+            << "Rejeição: O autor do evento diverge do emissor da NF-e (autor 11222333000262, emitente da "
+               "chave 11222333000181)";
+        QTest::newRow("501: NF-e 24 horas e um minuto depois")
+            << chaveNfe << true << justificativa << 2 << "501" << matriz << 24 * 60 + 1
+            << "Rejeição: Prazo de cancelamento superior ao previsto na Legislação (NF-e autorizada em "
+               "2025-06-10T14:30:00-03:00, prazo de 24 horas)";
+        QTest::newRow("501: NFC-e 31 minutos depois")
+            << chaveNfce << true << justificativa << 2 << "501" << matriz << 31
+            << "Rejeição: Prazo de cancelamento superior ao previsto na Legislação (NFC-e autorizada em "
+               "2025-06-10T14:30:00-03:00, prazo de 30 minutos)";
     }
 
     void cancelamentoRejeitado()
@@ -666,10 +691,14 @@ private slots:
         QFETCH(QString, justificativa);
         QFETCH(int, tpAmb);
         QFETCH(QString, status);
-        const QString protocolo = autorizarNfe();
+        QFETCH(QString, cnpj);
+        QFETCH(int, minutosDepois);
+        QFETCH(QString, motivo);
+        const QString protocolo = autorizarNfe(minutosDepois && chave == chaveNfce);
         QVERIFY(!protocolo.isEmpty());
+        m_agora = m_agora.addSecs(minutosDepois * 60);
         const QString evento = eventoCancelamento(
-            chave, protocoloCerto ? protocolo : QStringLiteral("135259999999999"), justificativa);
+            chave, protocoloCerto ? protocolo : QStringLiteral("135259999999999"), justificativa, cnpj);
         const servico::Resposta assinatura =
             m_servico->assinarEvento(pedidoEvento(chave, evento, "XmlOriginal"));
         QCOMPARE(assinatura.status, 200);
@@ -678,8 +707,32 @@ private slots:
         const servico::Resposta r = m_servico->enviarEvento(envio);
         QCOMPARE(r.status, 400);
         QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(motivo),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
         QVERIFY(!QFileInfo::exists(envio.value(QStringLiteral("CaminhoXml")).toString()));
         QVERIFY(!m_servico->estado().cancelamento(chave));
+    }
+
+    // Within its window, a cancellation is registered: 30 minutes for the NFC-e, 24 hours for the
+    // NF-e, counted from the authorisation.
+    void cancelamentoNoPrazo_data()
+    {
+        QTest::addColumn<bool>("nfce");
+        QTest::addColumn<int>("minutosDepois");
+        QTest::newRow("NFC-e 30 minutos depois") << true << 30;
+        QTest::newRow("NF-e 24 horas depois") << false << 24 * 60;
+    }
+    void cancelamentoNoPrazo()
+    {
+        QFETCH(bool, nfce);
+        QFETCH(int, minutosDepois);
+        const QString chave = nfce ? chaveNfce : chaveNfe;
+        const QString protocolo = autorizarNfe(nfce);
+        QVERIFY(!protocolo.isEmpty());
+        m_agora = m_agora.addSecs(minutosDepois * 60);
+        const servico::Resposta r = m_servico->enviarEvento(envioDeCancelamento(chave, protocolo));
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), QStringLiteral("135"));
+        QVERIFY(m_servico->estado().cancelamento(chave));
     }
 
     // A file that holds an authorised document or a registered event is never replaced by another

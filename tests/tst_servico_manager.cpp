@@ -40,7 +40,10 @@ struct Cenario
         instalacao.servicoPorta = portaLivre();
         teste::escrever(instalacao.servicoLauncher, script);
     }
-    void garantir() { QCoro::waitFor(ServicoManager::garantirServicoAtivo(instalacao, processos)); }
+    Resultado<void> garantir()
+    {
+        return QCoro::waitFor(ServicoManager::garantirServicoAtivo(instalacao, processos));
+    }
 };
 
 const QRegularExpression linhaDeFalha(QStringLiteral("^QUELTA: Erro ao Iniciar o Vazev Arevodo: .+"));
@@ -57,7 +60,7 @@ private slots:
         QTcpServer servico;
         QVERIFY(servico.listen(QHostAddress::LocalHost, 0));
         c.instalacao.servicoPorta = servico.serverPort();
-        c.garantir();
+        QVERIFY(c.garantir());
         QVERIFY(c.processos.chamadas.isEmpty());
         // The probe connected and sent nothing.
         QVERIFY(servico.hasPendingConnections() || servico.waitForNewConnection(1000));
@@ -72,7 +75,7 @@ private slots:
         Cenario c;
         QElapsedTimer relogio;
         relogio.start();
-        c.garantir();
+        QVERIFY(c.garantir());
         QVERIFY(relogio.elapsed() < 2000); // a refused connection fails at once
         QCOMPARE(c.processos.chamadas.size(), 1);
         const auto &chamada = c.processos.chamadas.at(0);
@@ -101,21 +104,28 @@ private slots:
         QCOMPARE(QCoro::waitFor(ServicoManager::_verificarPorta(inst)), ouvindo);
     }
 
-    // A shell starts even without its script, so a missing launcher is caught before the start.
+    // A shell starts even without its script, so a missing launcher is caught before the start;
+    // with the port closed, the caller is told why nothing started.
     void launcherAusenteRelataEContinua_data()
     {
         QTest::addColumn<QString>("launcher");
-        QTest::newRow("arquivo inexistente") << QStringLiteral("nao-existe.sh");
-        QTest::newRow("não configurado") << QString();
+        QTest::addColumn<QString>("motivo");
+        QTest::newRow("arquivo inexistente")
+            << QStringLiteral("nao-existe.sh") << QStringLiteral("script de inicialização não encontrado: ");
+        QTest::newRow("não configurado")
+            << QString() << QStringLiteral("a instalação não define o script de inicialização do serviço");
     }
     void launcherAusenteRelataEContinua()
     {
         QFETCH(QString, launcher);
+        QFETCH(QString, motivo);
         Cenario c;
         c.instalacao.servicoLauncher =
             launcher.isEmpty() ? QString() : QDir::toNativeSeparators(c.pasta.filePath(launcher));
         QTest::ignoreMessage(QtWarningMsg, linhaDeFalha);
-        c.garantir();
+        const Resultado<void> r = c.garantir();
+        QVERIFY(!r);
+        QVERIFY2(r.erro().startsWith(motivo), qPrintable(r.erro()));
         QVERIFY(c.processos.chamadas.isEmpty());
     }
 
@@ -126,7 +136,9 @@ private slots:
         QTest::ignoreMessage(QtWarningMsg,
                              QRegularExpression(QStringLiteral(
                                  "^QUELTA: Erro ao Iniciar o Vazev Arevodo: executável não encontrado$")));
-        c.garantir();
+        const Resultado<void> r = c.garantir();
+        QVERIFY(!r);
+        QCOMPARE(r.erro(), QStringLiteral("executável não encontrado"));
         QCOMPARE(c.processos.chamadas.size(), 1);
     }
 
@@ -138,7 +150,7 @@ private slots:
         IniciadorProcessoQt real;
         QElapsedTimer relogio;
         relogio.start();
-        QCoro::waitFor(ServicoManager::garantirServicoAtivo(c.instalacao, real));
+        QVERIFY(QCoro::waitFor(ServicoManager::garantirServicoAtivo(c.instalacao, real)));
         QVERIFY(relogio.elapsed() < 2500);
         const QString pasta = c.instalacao.servicoPasta;
         QTRY_VERIFY(QFileInfo::exists(QDir(pasta).filePath(QStringLiteral("pasta.txt"))));

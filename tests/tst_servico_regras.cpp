@@ -2,6 +2,7 @@
 // makes them: each item's amount against its quantity and unit price, each ICMSTot total against
 // its items, vNF against its parts, the payments and the change against vNF, and the parts of the
 // access key that have rejections of their own. Every document is signed for real.
+#include "regras_sefaz.h"
 #include "servico.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
@@ -83,6 +84,53 @@ class TstServicoRegras : public QObject
     teste::CertificadoTeste m_cert;
     std::unique_ptr<QTemporaryDir> m_estado;
     std::unique_ptr<servico::Servico> m_servico;
+    QDateTime m_agora; // the service's clock
+    teste::CertificadoTeste m_certOutraEmpresa, m_certSemCnpj;
+
+    // Signs the document with `certificado` (an NFC-e's QR code with `urlQrCode`, else the
+    // homologation's) and sends it to be authorised; the file it is to be written to.
+    servico::Resposta enviar(const QString &fixture, const QString &documento,
+                             const teste::CertificadoTeste &certificado, const QString &urlQrCode,
+                             QString *caminho)
+    {
+        const servico::Modelo modelo = fixture == nfce ? servico::Modelo::Nfce : servico::Modelo::Nfe;
+        QJsonObject pedido =
+            teste::pedidoAssinatura(documento, certificado, m_pasta.filePath(QStringLiteral("x.xml")));
+        if (!urlQrCode.isEmpty())
+            pedido.insert(QStringLiteral("urlBaseQRCode"), urlQrCode);
+        const servico::Resposta assinatura = m_servico->assinar(pedido, modelo);
+        if (assinatura.status != 200)
+            qWarning() << "assinatura:" << assinatura.corpo;
+        *caminho = QDir(m_estado->path()).filePath(QStringLiteral("documento.xml"));
+        return m_servico->transmitir(
+            teste::pedidoTransmissao(assinatura.corpo.value(QStringLiteral("xmlAssinado")).toString(),
+                                     *caminho, certificado),
+            modelo);
+    }
+
+    // The answer as the test expects it: authorised and written, or rejected inside a processed batch
+    // with nothing written nor recorded.
+    void conferirResposta(const servico::Resposta &r, const QString &caminho, const QString &status,
+                          const QStringList &motivo)
+    {
+        const QString recebido = r.corpo.value(QStringLiteral("motivo")).toString();
+        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
+        for (const QString &trecho : motivo)
+            QVERIFY2(recebido.contains(trecho), qPrintable(recebido));
+        if (status == QLatin1String("100")) {
+            QCOMPARE(r.status, 200);
+            QVERIFY(teste::ler(caminho).contains("<nProt>"));
+            return;
+        }
+        QCOMPARE(r.status, 400);
+        QVERIFY(!r.corpo.contains(QStringLiteral("protocolo")));
+        const QString soap = r.corpo.value(QStringLiteral("soapResponse")).toString();
+        QVERIFY2(soap.contains(QStringLiteral("<cStat>104</cStat>")) &&
+                     soap.contains(QStringLiteral("<cStat>%1</cStat>").arg(status)),
+                 qPrintable(soap));
+        QVERIFY(!QFileInfo::exists(caminho));
+        QVERIFY(!QFileInfo::exists(m_servico->estado().arquivo()));
+    }
 
 private slots:
     void initTestCase()
@@ -90,6 +138,19 @@ private slots:
         QVERIFY(m_pasta.isValid());
         m_cert = teste::criarCertificado(m_pasta.path());
         QVERIFY(m_cert.ok);
+        const auto comTitular = [this](const QString &nome, const QString &titular) {
+            teste::CertificadoTeste c;
+            c.pfx = m_pasta.filePath(nome + QStringLiteral(".pfx"));
+            c.senha = QStringLiteral("senha-") + nome;
+            teste::OpcoesCertificado opcoes;
+            opcoes.titular = titular;
+            teste::criarPkcs12(c.pfx, c.senha, opcoes);
+            c.ok = true;
+            return c;
+        };
+        m_certOutraEmpresa =
+            comTitular(QStringLiteral("outra"), QStringLiteral("OUTRA EMPRESA LTDA:99888777000100"));
+        m_certSemCnpj = comTitular(QStringLiteral("sem-cnpj"), QStringLiteral("EMPRESA TESTE LTDA"));
         QVERIFY2(QFileInfo::exists(ServicoLocalProcesso::pastaSchemas() + QStringLiteral("/nfe_v4.00.xsd")),
                  "schemas PL_010b ausentes (scripts/setup.sh)");
     }
@@ -99,6 +160,8 @@ private slots:
         m_estado = std::make_unique<QTemporaryDir>();
         m_servico = std::make_unique<servico::Servico>(
             servico::Configuracao{0, ServicoLocalProcesso::pastaSchemas(), m_estado->path()});
+        m_agora = teste::recebimentoDasFixtures;
+        m_servico->definirRelogio([this] { return m_agora; });
     }
 
     void transmissao_data()
@@ -349,34 +412,156 @@ private slots:
             comTotais(substituir(QString::fromUtf8(teste::ler(teste::dados(fixture))), pares, &ausentes),
                       totais, &ausentes);
         QVERIFY2(ausentes.isEmpty(), qPrintable(ausentes.join(QStringLiteral(" | "))));
-        const servico::Modelo modelo = fixture == nfce ? servico::Modelo::Nfce : servico::Modelo::Nfe;
-        const servico::Resposta assinatura = m_servico->assinar(
-            teste::pedidoAssinatura(documento, m_cert, m_pasta.filePath(QStringLiteral("x.xml"))), modelo);
-        QCOMPARE(assinatura.status, 200);
-        const QString caminho = QDir(m_estado->path()).filePath(QStringLiteral("documento.xml"));
+        QString caminho;
+        const servico::Resposta r = enviar(fixture, documento, m_cert, QString(), &caminho);
+        conferirResposta(r, caminho, status, motivo);
+    }
 
-        const servico::Resposta r = m_servico->transmitir(
-            teste::pedidoTransmissao(assinatura.corpo.value(QStringLiteral("xmlAssinado")).toString(),
-                                     caminho, m_cert),
-            modelo);
-        const QString recebido = r.corpo.value(QStringLiteral("motivo")).toString();
-        QCOMPARE(r.corpo.value(QStringLiteral("status")).toString(), status);
-        for (const QString &trecho : std::as_const(motivo))
-            QVERIFY2(recebido.contains(trecho), qPrintable(recebido));
-        if (status == QLatin1String("100")) {
-            QCOMPARE(r.status, 200);
-            QVERIFY(teste::ler(caminho).contains("<nProt>"));
-            return;
+    // What SEFAZ rejects in who issues, for whom, where, when and what: each rule with its code and
+    // text. The key is made again from the document's fields, so that each row reaches its rule.
+    void regrasDoDocumento_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QStringList>("pares");   // replacements in the document before signing
+        QTest::addColumn<int>("segundos");        // reception, from the fixtures' moment
+        QTest::addColumn<QString>("certificado"); // "outra", "semCnpj" or the emitter's
+        QTest::addColumn<QString>("urlQrCode");   // empty: the homologation's
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QStringList>("motivo");
+        const QString emitNfe = QStringLiteral("<emit><CNPJ>11222333000181</CNPJ>");
+        const QString cMunEmit =
+            QStringLiteral("<nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550308</cMun>");
+        const QString cMunDest = QStringLiteral("<xBairro>BELA VISTA</xBairro><cMun>3550308</cMun>");
+        const QString destNfe = QStringLiteral("<dest><CNPJ>11444777000161</CNPJ>");
+        const QString icmsSn = QStringLiteral("<ICMSSN102><orig>0</orig><CSOSN>102</CSOSN></ICMSSN102>");
+        const QString icms40 = QStringLiteral("<ICMS40><orig>0</orig><CST>40</CST></ICMS40>");
+        const QString rio = QStringLiteral("3304557");
+        const auto linha = [](const char *nome, const QString &fixture, const QStringList &pares,
+                              const char *status, const QStringList &motivo, int segundos = 0,
+                              const QString &certificado = QString(), const QString &url = QString()) {
+            QTest::newRow(nome) << fixture << pares << segundos << certificado << url
+                                << QString::fromLatin1(status) << motivo;
+        };
+        linha("207: CNPJ do emitente com dígito errado", nfe, {emitNfe, "<emit><CNPJ>11222333000182</CNPJ>"},
+              "207", {"Rejeição: CNPJ do emitente inválido (CNPJ 11222333000182)"});
+        linha("213: emitente de outro CNPJ-base que o certificado", nfe,
+              {emitNfe, "<emit><CNPJ>11444777000161</CNPJ>"}, "213",
+              {"Rejeição: CNPJ-Base do Emitente difere do CNPJ-Base do Certificado Digital (emitente "
+               "11444777000161, certificado 11222333000181)"});
+        linha("213: certificado de outra empresa", nfce, {}, "213", {"certificado 99888777000100)"}, 0,
+              "outra");
+        linha("213: certificado sem CNPJ", nfce, {}, "213", {"certificado sem CNPJ)"}, 0, "semCnpj");
+        linha("filial com o certificado da matriz", nfe, {emitNfe, "<emit><CNPJ>11222333000262</CNPJ>"},
+              "100", {autorizado});
+        linha("209: IE do emitente com dígito errado (SP)", nfce,
+              {"<IE>110042490114</IE>", "<IE>110042490115</IE>"}, "209",
+              {"Rejeição: IE do emitente inválida (IE 110042490115, UF SP)"});
+        linha("209: IE 111111111111", nfe, {"<IE>110042490114</IE>", "<IE>111111111111</IE>"}, "209",
+              {"Rejeição: IE do emitente inválida"});
+        linha("703: dhEmi 6 minutos depois do recebimento", nfce, {}, "703",
+              {"Rejeição: Data-Hora de Emissão posterior ao horário de recebimento (dhEmi "
+               "2025-06-10T14:29:00-03:00, recebimento 2025-06-10T14:23:00-03:00)"},
+              -7 * 60);
+        linha("dhEmi 4 minutos depois do recebimento (relógios)", nfce, {}, "100", {autorizado}, -5 * 60);
+        linha("704: NFC-e recebida 6 minutos depois de dhEmi", nfce, {}, "704",
+              {"Rejeição: NFC-e com Data-Hora de emissão atrasada"}, 5 * 60);
+        linha("NF-e recebida dois dias depois de dhEmi", nfe, {}, "100", {autorizado}, 2 * 24 * 3600);
+        linha("270: cMunFG com dígito errado", nfe, {"<cMunFG>3550308</cMunFG>", "<cMunFG>3550307</cMunFG>"},
+              "270", {"Rejeição: Código Município do Fato Gerador: dígito inválido (cMunFG 3550307)"});
+        linha("271: cMunFG de outra UF", nfe, {"<cMunFG>3550308</cMunFG>", "<cMunFG>" + rio + "</cMunFG>"},
+              "271", {"Rejeição: Código Município do Fato Gerador: difere da UF do emitente"});
+        linha("272: cMun do emitente com dígito errado", nfe,
+              {cMunEmit, "<nro>100</nro><xBairro>CENTRO</xBairro><cMun>3550300</cMun>"}, "272",
+              {"Rejeição: Código Município do Emitente: dígito inválido"});
+        linha("273: cMun do emitente de outra UF", nfce,
+              {cMunEmit, "<nro>100</nro><xBairro>CENTRO</xBairro><cMun>" + rio + "</cMun>"}, "273",
+              {"Rejeição: Código Município do Emitente: difere da UF do emitente"});
+        linha("208: CNPJ do destinatário com dígito errado", nfe,
+              {destNfe, "<dest><CNPJ>11444777000162</CNPJ>"}, "208",
+              {"Rejeição: CNPJ do destinatário inválido (CNPJ 11444777000162)"});
+        linha("237: CPF do destinatário com dígito errado", nfe, {destNfe, "<dest><CPF>12345678900</CPF>"},
+              "237", {"Rejeição: CPF do destinatário inválido (CPF 12345678900)"});
+        linha("210: IE do destinatário com dígito errado (SP)", nfe,
+              {"<indIEDest>9</indIEDest>", "<indIEDest>1</indIEDest><IE>110042490115</IE>"}, "210",
+              {"Rejeição: IE do destinatário inválida"});
+        linha("IE do destinatário válida", nfe,
+              {"<indIEDest>9</indIEDest>", "<indIEDest>1</indIEDest><IE>110042490114</IE>"}, "100",
+              {autorizado});
+        linha("274: cMun do destinatário com dígito errado", nfe,
+              {cMunDest, "<xBairro>BELA VISTA</xBairro><cMun>3550300</cMun>"}, "274",
+              {"Rejeição: Código Município do Destinatário: dígito inválido"});
+        linha("275: cMun do destinatário de outra UF", nfe,
+              {cMunDest, "<xBairro>BELA VISTA</xBairro><cMun>" + rio + "</cMun>"}, "275",
+              {"Rejeição: Código Município do Destinatário: difere da UF do Destinatário"});
+        linha("729: NFC-e com IE do destinatário", nfce,
+              {"</emit>",
+               "</emit><dest><CPF>12345678909</CPF><indIEDest>1</indIEDest><IE>110042490114</IE></dest>"},
+              "729", {"Rejeição: NFC-e com informação da IE do destinatário"});
+        linha("611: GTIN com dígito errado", nfce,
+              {"<cEAN>SEM GTIN</cEAN><xProd>CAFÉ", "<cEAN>7891000315508</cEAN><xProd>CAFÉ"}, "611",
+              {"Rejeição: GTIN (cEAN) inválido [nItem: 1] (cEAN 7891000315508)"});
+        linha("612: GTIN tributável com dígito errado", nfce,
+              {"<cEANTrib>SEM GTIN</cEANTrib><uTrib>UN</uTrib><qTrib>1.0000",
+               "<cEANTrib>7891000315508</cEANTrib><uTrib>UN</uTrib><qTrib>1.0000"},
+              "612", {"Rejeição: GTIN da unidade tributável (cEANTrib) inválido [nItem: 2]"});
+        linha("GTIN válido", nfce,
+              {"<cEAN>SEM GTIN</cEAN><xProd>CAFÉ", "<cEAN>7891000315507</cEAN><xProd>CAFÉ"}, "100",
+              {autorizado});
+        linha("725: NFC-e com CFOP interestadual", nfce, {"<CFOP>5102</CFOP>", "<CFOP>6102</CFOP>"}, "725",
+              {"Rejeição: NFC-e com CFOP inválido [nItem: 1] (CFOP 6102)"});
+        linha("778: NCM 00000000", nfce, {"<NCM>19059090</NCM>", "<NCM>00000000</NCM>"}, "778",
+              {"Rejeição: Informado NCM inexistente [nItem: 2]"});
+        linha("590: CST com CRT 1", nfce, {icmsSn, icms40}, "590",
+              {"Rejeição: Informado CST para emissor do Simples Nacional (CRT=1) [nItem: 1] (ICMS40 com CRT "
+               "1)"});
+        linha("591: CSOSN com CRT 3", nfce, {"<CRT>1</CRT>", "<CRT>3</CRT>"}, "591",
+              {"Rejeição: Informado CSOSN para emissor que não é do Simples Nacional (CRT diferente de 1) "
+               "[nItem: "
+               "1] (ICMSSN102 com CRT 3)"});
+        linha("CST com CRT 3", nfce, {"<CRT>1</CRT>", "<CRT>3</CRT>", icmsSn, icms40}, "100", {autorizado});
+        linha("441: tPag 99 sem xPag", nfce, {"<tPag>01</tPag>", "<tPag>99</tPag>"}, "441",
+              {"Rejeição: Descrição do pagamento obrigatória para meio de pagamento 99-Outros"});
+        linha("tPag 99 com xPag", nfce, {"<tPag>01</tPag>", "<tPag>99</tPag><xPag>VALE PRESENTE</xPag>"},
+              "100", {autorizado});
+        linha("395: QR-Code com o endereço de produção", nfce, {}, "395",
+              {"Rejeição: Endereço do site da UF da Consulta via QR-Code diverge do previsto"}, 0, QString(),
+              QStringLiteral(
+                  "https://www.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx"));
+    }
+
+    void regrasDoDocumento()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QStringList, pares);
+        QFETCH(int, segundos);
+        QFETCH(QString, certificado);
+        QFETCH(QString, urlQrCode);
+        QFETCH(QString, status);
+        QFETCH(QStringList, motivo);
+        QStringList ausentes;
+        const QString documento = teste::comChaveDosCampos(
+            substituir(QString::fromUtf8(teste::ler(teste::dados(fixture))), pares, &ausentes));
+        QVERIFY2(ausentes.isEmpty(), qPrintable(ausentes.join(QStringLiteral(" | "))));
+        m_agora = m_agora.addSecs(segundos);
+        const teste::CertificadoTeste &cert = certificado == QLatin1String("outra")     ? m_certOutraEmpresa
+                                              : certificado == QLatin1String("semCnpj") ? m_certSemCnpj
+                                                                                        : m_cert;
+        QString caminho;
+        const servico::Resposta r = enviar(fixture, documento, cert, urlQrCode, &caminho);
+        conferirResposta(r, caminho, status, motivo);
+    }
+
+    // The development installation and the README's example issue with an IE that SEFAZ-SP accepts.
+    void ieDasInstalacoesDeExemplo()
+    {
+        for (const QByteArray &ini :
+             {teste::lerDasFontes(QStringLiteral("instalacao/desenvolvimento.ini")),
+              teste::blocoDoReadme(QStringLiteral("The installation file")).toUtf8()}) {
+            const QRegularExpression ie(QStringLiteral("\\nie = ([0-9]+)"));
+            const QString valor = ie.match(QString::fromUtf8(ini)).captured(1);
+            QVERIFY(!valor.isEmpty());
+            QVERIFY2(servico::inscricaoEstadualValida(QStringLiteral("SP"), valor), qPrintable(valor));
         }
-        // A rejection of the document inside a processed batch; nothing written, nothing recorded.
-        QCOMPARE(r.status, 400);
-        QVERIFY(!r.corpo.contains(QStringLiteral("protocolo")));
-        const QString soap = r.corpo.value(QStringLiteral("soapResponse")).toString();
-        QVERIFY2(soap.contains(QStringLiteral("<cStat>104</cStat>")) &&
-                     soap.contains(QStringLiteral("<cStat>%1</cStat>").arg(status)),
-                 qPrintable(soap));
-        QVERIFY(!QFileInfo::exists(caminho));
-        QVERIFY(!QFileInfo::exists(m_servico->estado().arquivo()));
     }
 };
 

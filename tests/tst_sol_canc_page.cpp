@@ -1,6 +1,7 @@
 // The cancellation screens driven offscreen: a cancellation in homologation against the stand-in
 // local service (after it authorised the document), then a second one for the same key; the form's
 // rules, the dialogs and the out-of-time question against a scripted server.
+#include "fiscal/chave_acesso.h"
 #include "fiscal/evento_cancelamento.h"
 #include "modules/sefaz_transmitter.h"
 #include "modules/sefaz_transmitter_nfe.h"
@@ -22,6 +23,8 @@
 
 #include <QCoroTask>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -277,17 +280,25 @@ private slots:
     void limiteDaJustificativa_data()
     {
         QTest::addColumn<QString>("texto");
-        QTest::addColumn<bool>("passa");
-        QTest::newRow("14 caracteres") << "12345678901234" << false;
-        QTest::newRow("15 terminando em espaços") << "1234567890123  " << true;
-        QTest::newRow("15 espaços") << "               " << true;
-        QTest::newRow("vazia") << "" << false;
+        QTest::addColumn<QString>("erro"); // empty: it passes
+        const QString curta = QStringLiteral("Justificativa muito curta");
+        QTest::newRow("14 caracteres") << "12345678901234" << curta;
+        QTest::newRow("15 caracteres") << "123456789012345" << QString();
+        QTest::newRow("13 e dois espaços") << "1234567890123  " << curta;
+        QTest::newRow("15 espaços") << "               " << curta;
+        QTest::newRow("vazia") << "" << curta;
+        QTest::newRow("255 caracteres") << QString(255, QLatin1Char('x')) << QString();
+        QTest::newRow("256 caracteres")
+            << QString(256, QLatin1Char('x')) << "Justificativa muito longa: 256 caracteres, o máximo é 255";
+        QTest::newRow("255 entre brancos e quebras")
+            << "\n  " + QString(250, QLatin1Char('x')) + "\r\nabcd  \n"
+            << QString();
     }
 
     void limiteDaJustificativa()
     {
         QFETCH(QString, texto);
-        QFETCH(bool, passa);
+        QFETCH(QString, erro);
         ServidorHttpTeste servidor;
         servidor.roteiro = resposta(500, "falhou");
         servidor.roteiro.contentType = "text/plain";
@@ -297,24 +308,55 @@ private slots:
         QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chaveQualquer);
         campoJustificativa(pagina)->setPlainText(texto);
         teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
-        if (passa) {
+        if (erro.isEmpty()) {
             QTRY_VERIFY(amb.dialogoAberto());
             QCOMPARE(dialogo(amb).second, QStringLiteral("Erro na Assinatura: falhou"));
             QCOMPARE(servidor.requisicoes.size(), 1);
             QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
-        } else {
-            QVERIFY(visivel(pagina, QStringLiteral("erroJustificativa")));
-            QCOMPARE(teste::rotulo(pagina, QStringLiteral("erroJustificativa")),
-                     QStringLiteral("Justificativa muito curta"));
-            QVERIFY(!pagina->ocupado());
-            QTest::qWait(50);
-            QVERIFY(!amb.dialogoAberto());
-            QVERIFY(servidor.requisicoes.isEmpty());
-            QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
-            // Typed up to the limit, the message goes.
-            QTest::keyClicks(campoJustificativa(pagina), QString(15 - texto.size(), QLatin1Char('x')));
-            QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
+            return;
         }
+        QVERIFY(visivel(pagina, QStringLiteral("erroJustificativa")));
+        QCOMPARE(teste::rotulo(pagina, QStringLiteral("erroJustificativa")), erro);
+        QVERIFY(!pagina->ocupado());
+        QTest::qWait(50);
+        QVERIFY(!amb.dialogoAberto());
+        QVERIFY(servidor.requisicoes.isEmpty());
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+        // Typed into the limits, the message goes.
+        campoJustificativa(pagina)->setPlainText(QStringLiteral("MOTIVO CORRIGIDO PELO OPERADOR"));
+        QVERIFY(!visivel(pagina, QStringLiteral("erroJustificativa")));
+    }
+
+    // The event of a branch's document carries the branch's CNPJ, which its key holds, whatever the
+    // settings name; the justification goes without its blanks at either end and with its line
+    // breaks as spaces. A refused request leaves no event file.
+    void eventoDaFilialComJustificativaLimpa()
+    {
+        ServidorHttpTeste servidor;
+        servidor.proximos = {assinado,
+                             resposta(400, "{\"status\":\"574\",\"motivo\":\"Rejeição: O autor do evento "
+                                           "diverge do emissor da NF-e\"}")};
+        Ambiente amb;
+        const QString notas = preparar(amb, false, servidor.porta());
+        const QString chaveFilial = QStringLiteral("35260111222333000262650010000012341000043214");
+        const QString chave =
+            chaveFilial.left(43) + QString::number(fiscal::_calcularDV(chaveFilial.left(43)));
+        TelaCancelamento *pagina = abrirCancelamento(amb, false);
+        QTest::keyClicks(teste::filho<QLineEdit>(pagina, "excChave"), chave);
+        campoJustificativa(pagina)->setPlainText(QStringLiteral("  PRECO ERRADO\nNO ITEM 2\r\nDA NOTA \n"));
+        teste::clicar(pagina, QStringLiteral("gerarCancelamento"));
+        QTRY_VERIFY(amb.dialogoAberto());
+        QCOMPARE(dialogo(amb).second,
+                 QStringLiteral("Rejeição SEFAZ: Rejeição: O autor do evento diverge do emissor da NF-e "
+                                "(Status: 574)"));
+        const QString evento = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo)
+                                   .object()
+                                   .value(QStringLiteral("XmlOriginal"))
+                                   .toString();
+        QVERIFY2(evento.contains(QStringLiteral("<CNPJ>11222333000262</CNPJ>")), qPrintable(evento));
+        QVERIFY2(evento.contains(QStringLiteral("<xJust>PRECO ERRADO NO ITEM 2 DA NOTA</xJust>")),
+                 qPrintable(evento));
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
     }
 
     void protocoloVazio()
@@ -330,11 +372,15 @@ private slots:
         QCOMPARE(dialogo(amb),
                  qMakePair(QStringLiteral("Erro"),
                            QStringLiteral("Erro na Assinatura: {\"motivo\":\"senha incorreta\"}")));
-        // The signing failed: nothing was sent, and the file keeps the unsigned event.
+        // The signing failed: nothing was sent, and no event file was written.
         QCOMPARE(servidor.requisicoes.size(), 1);
         QCOMPARE(servidor.requisicoes.first().caminho,
                  QByteArray("/api/AssinaturaEventoNfe/assinarEventoNFe"));
-        const QString evento = QString::fromUtf8(teste::ler(arquivoEvento(notas, chaveQualquer)));
+        QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
+        const QString evento = QJsonDocument::fromJson(servidor.requisicoes.first().corpo)
+                                   .object()
+                                   .value(QStringLiteral("XmlOriginal"))
+                                   .toString();
         QVERIFY(evento.contains(QStringLiteral("<infEvento Id=\"ID110111") + chaveQualquer +
                                 QStringLiteral("01\">")));
         QVERIFY(evento.contains(QLatin1String("<nProt></nProt>")));
@@ -381,9 +427,12 @@ private slots:
         QCOMPARE(amb.dialogoAberto()->objectName(), dialogo);
         QCOMPARE(::dialogo(amb).second, mensagem);
         QCOMPARE(servidor.requisicoes.size(), 2);
-        QCOMPARE(
-            teste::ler(arquivoEvento(notas, QStringLiteral("35260111222333000181650010000012341000043214"))),
-            QByteArray("<evento>assinado</evento>"));
+        // Only a registered event is saved under the event file's name.
+        const QString arquivo = arquivoEvento(notas, chaveQualquer);
+        if (dialogo == QLatin1String("dialogoSucesso"))
+            QCOMPARE(teste::ler(arquivo), QByteArray("<evento>assinado</evento>"));
+        else
+            QVERIFY(!QFileInfo::exists(arquivo));
         QVERIFY(!pagina->ocupado());
     }
 

@@ -28,7 +28,7 @@ ProdutoItem itemSimples(const QString &quantidade, const QString &valor)
 // An emitter with number and series, so the key is computed, and one item.
 void basico(NfceState &e)
 {
-    e.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("123456789110"), QStringLiteral("LOJA"));
+    e.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("123456785119"), QStringLiteral("LOJA"));
     e.setNumeracao(QStringLiteral("10"), QStringLiteral("1"));
     e.setCNF(QStringLiteral("00001111"));
     e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(x.texto("//ide/verProc"), QStringLiteral("ERp - Sistema QUELTA"));
 
         QCOMPARE(x.texto("//emit/CNPJ"), QStringLiteral("11222333000181"));
-        QCOMPARE(x.texto("//emit/IE"), QStringLiteral("123456789110"));
+        QCOMPARE(x.texto("//emit/IE"), QStringLiteral("123456785119"));
         QCOMPARE(x.filhos("//enderEmit"),
                  QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "CEP", "cPais", "fone"}));
         QCOMPARE(x.texto("//enderEmit/CEP"), QStringLiteral("01001000"));
@@ -190,15 +190,15 @@ private slots:
         QTest::newRow("entrada 12 digitos") << entrada << "123456789012"
                                             << ""
                                             << "";
-        QTest::newRow("entrada cnpj pontuado") << entrada << "22.333.444/0001-05"
+        QTest::newRow("entrada cnpj pontuado") << entrada << "22.333.444/0001-81"
                                                << "CNPJ"
-                                               << "22333444000105";
+                                               << "22333444000181";
         QTest::newRow("importacao cpf") << importacao << "123.456.789-09"
                                         << "CPF"
                                         << "12345678909";
-        QTest::newRow("importacao cnpj") << importacao << "22.333.444/0001-05"
+        QTest::newRow("importacao cnpj") << importacao << "22.333.444/0001-81"
                                          << "CNPJ"
-                                         << "22333444000105";
+                                         << "22333444000181";
         QTest::newRow("importacao 12 digitos") << importacao << "123456789012"
                                                << ""
                                                << "";
@@ -296,27 +296,27 @@ private slots:
         QTest::addColumn<QString>("indEscrito");
         QTest::addColumn<QString>("ieEscrita"); // empty: no IE
         QTest::newRow("contribuinte") << "1"
-                                      << "123.456.789.110"
+                                      << "123.456.785.119"
                                       << "1"
-                                      << "123456789110";
+                                      << "123456785119";
         QTest::newRow("contribuinte sem ie") << "1"
                                              << ""
                                              << "1"
                                              << "";
         QTest::newRow("isento") << "2"
-                                << "123456789110"
+                                << "123456785119"
                                 << "2"
                                 << "";
         QTest::newRow("nao contribuinte") << "9"
-                                          << "123456789110"
+                                          << "123456785119"
                                           << "9"
                                           << "";
         QTest::newRow("indicador invalido") << "x"
-                                            << "123456789110"
+                                            << "123456785119"
                                             << "9"
                                             << "";
         QTest::newRow("indicador vazio") << ""
-                                         << "123456789110"
+                                         << "123456785119"
                                          << "9"
                                          << "";
     }
@@ -328,7 +328,7 @@ private slots:
         QFETCH(QString, ieEscrita);
         NfceState e;
         basico(e);
-        e.setConsumidor(QStringLiteral("Maria"), QStringLiteral("22333444000105"), ie, indicador);
+        e.setConsumidor(QStringLiteral("Maria"), QStringLiteral("22333444000181"), ie, indicador);
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//dest/indIEDest"), indEscrito);
         QCOMPARE(x.existe("//dest/IE"), !ieEscrita.isEmpty());

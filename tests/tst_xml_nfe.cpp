@@ -43,7 +43,7 @@ QString montar(NfeState &e, const VarianteNfe &v = VarianteNfe::entradaDados())
 // item.
 void numerada(NfeState &e)
 {
-    e.setEmitente(std::nullopt, QStringLiteral("123456789110"), std::nullopt);
+    e.setEmitente(std::nullopt, QStringLiteral("123456785119"), std::nullopt);
     e.setNumeracao(QStringLiteral("7"), QStringLiteral("1"));
     e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
 }
@@ -102,14 +102,14 @@ private slots:
         QCOMPARE(x.texto("//ide/verProc"), QStringLiteral("ERP - Sistema QUELTA"));
         QCOMPARE(x.texto("//ide/cDV"), e.chaveAcesso->right(1));
 
-        QCOMPARE(x.texto("//dest/CNPJ"), QStringLiteral("22333444000105"));
+        QCOMPARE(x.texto("//dest/CNPJ"), QStringLiteral("22333444000181"));
         QCOMPARE(x.texto("//dest/xNome"), QStringLiteral("COMERCIAL ANDRADE & FILHOS LTDA"));
         QVERIFY(xml.contains(QLatin1String("ANDRADE &amp; FILHOS")));
         QCOMPARE(x.filhos("//dest"), QStringList({"CNPJ", "xNome", "enderDest", "indIEDest", "IE"}));
         // The NF-e recipient's address has no xPais.
         QCOMPARE(x.filhos("//enderDest"),
                  QStringList({"xLgr", "nro", "xBairro", "cMun", "xMun", "UF", "CEP", "cPais", "fone"}));
-        QCOMPARE(x.texto("//dest/IE"), QStringLiteral("987654321000"));
+        QCOMPARE(x.texto("//dest/IE"), QStringLiteral("987654326001"));
 
         // No vTotTrib in an NF-e item; the referenced items come after imposto.
         QCOMPARE(x.filhos("//det[@nItem='1']/imposto"), QStringList({"ICMS", "PIS", "COFINS", "IBSCBS"}));
@@ -223,7 +223,7 @@ private slots:
         QTest::addColumn<QString>("tag"); // empty: refused, the layout needs a CPF or a CNPJ
         QTest::newRow("11 digitos") << "123.456.789-09"
                                     << "CPF";
-        QTest::newRow("14 digitos") << "22.333.444/0001-05"
+        QTest::newRow("14 digitos") << "22.333.444/0001-81"
                                     << "CNPJ";
         QTest::newRow("12 digitos") << "123456789012"
                                     << "";
@@ -762,7 +762,7 @@ private slots:
         }
         if (ie.isEmpty()) {
             QVERIFY2(recusa(e, variante).contains(QStringLiteral("(IE)")), qPrintable(recusa(e, variante)));
-            ie = QStringLiteral("123456789110");
+            ie = QStringLiteral("123456785119");
             e.emitIE = ie;
         }
         const XmlConsulta x(montar(e, variante));

@@ -50,7 +50,7 @@ struct Cenario
     Cenario() { instalacao.pastaBaseConfiguracao = pasta.filePath(QStringLiteral("C")); }
     QString arquivo() const { return zelvoconfig::caminhoArquivo(instalacao); }
     void escrever(const QByteArray &conteudo) const { teste::escrever(arquivo(), conteudo); }
-    void carregar() { QCoro::waitFor(zelvoconfig::loadSettings(nfe, nfce, instalacao)); }
+    Resultado<void> carregar() { return QCoro::waitFor(zelvoconfig::loadSettings(nfe, nfce, instalacao)); }
 };
 
 const QString linhaSucesso = QStringLiteral("Configurações do QUELTA carregadas com sucesso.");
@@ -204,7 +204,9 @@ private slots:
         c.escrever(
             "Empresa CNPJ|11222333000181\nEmpresa|Padaria S\xE3o Jo\xE3o\nCertificado PWD|segredo-do-pfx\n");
         LogCapturado log;
-        c.carregar();
+        const Resultado<void> carregado = c.carregar();
+        QVERIFY(!carregado);
+        QCOMPARE(carregado.erro(), QStringLiteral("zelvoConfig.txt: o conteúdo não é UTF-8 válido"));
         QCOMPARE(log.linhas().size(), 1);
         QVERIFY2(log.linhas().at(0).startsWith(QStringLiteral("Erro ao ler zelvoConfig.txt: ")),
                  qPrintable(log.tudo()));
@@ -218,7 +220,7 @@ private slots:
         Cenario c;
         QDir().mkpath(c.arquivo()); // a folder where the file should be
         LogCapturado log;
-        c.carregar();
+        QVERIFY(!c.carregar());
         QCOMPARE(log.linhas().size(), 1);
         QVERIFY(log.linhas().at(0).startsWith(QStringLiteral("Erro ao ler zelvoConfig.txt: ")));
     }
@@ -280,7 +282,7 @@ private slots:
     }
 
     // A stored text that does not decrypt (junk, another installation's key, no key at all)
-    // sets nothing, still reports success and never shows what the file holds.
+    // sets nothing, is answered as a failure that says why and never shows what the file holds.
     void criptografadoQueNaoDecifraNadaDefine_data()
     {
         QTest::addColumn<QByteArray>("conteudo");
@@ -305,11 +307,19 @@ private slots:
             c.instalacao.cifraChave.reset();
         c.escrever(conteudo);
         LogCapturado log;
-        c.carregar();
+        const Resultado<void> carregado = c.carregar();
+        QVERIFY(!carregado);
+        QVERIFY2(carregado.erro().startsWith(semCifra
+                                                 ? QStringLiteral("zelvoConfig.txt: o arquivo está "
+                                                                  "criptografado e não pôde ser lido: ")
+                                                 : QStringLiteral("zelvoConfig.txt: o arquivo criptografado "
+                                                                  "não pôde ser descriptografado")),
+                 qPrintable(carregado.erro()));
         QVERIFY(!c.nfe.emitXNome && !c.nfce.emitXNome);
         QVERIFY(!c.nfe.certificadoSenha && !c.nfce.certificadoSenha);
         QCOMPARE(c.nfe.tpAmb, 1);
-        QVERIFY(log.linhas().contains(linhaSucesso));
+        QVERIFY(!log.linhas().contains(linhaSucesso));
+        QVERIFY(log.tudo().contains(QStringLiteral("Erro ao ler zelvoConfig.txt: ")));
         QVERIFY(!log.tudo().contains(QStringLiteral("Nome que não deve entrar")));
         QVERIFY(!log.tudo().contains(QStringLiteral("segredo")));
         QVERIFY(!log.tudo().contains(QStringLiteral("SECRETO")));

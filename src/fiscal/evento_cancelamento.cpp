@@ -67,9 +67,40 @@ bool guardaEventoRegistrado(const QString &arquivo)
 
 } // namespace
 
+namespace {
+
+constexpr int minimoJustificativa = 15;
+constexpr int maximoJustificativa = 255;
+
+QString justificativaNormalizada(const QString &digitada)
+{
+    QString texto = digitada;
+    texto.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    for (QChar &c : texto) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t'))
+            c = QLatin1Char(' ');
+    }
+    return texto.trimmed();
+}
+
+} // namespace
+
+Resultado<QString> justificativaDoEvento(const QString &digitada)
+{
+    const QString texto = justificativaNormalizada(digitada);
+    if (texto.size() < minimoJustificativa)
+        return Falha{QStringLiteral("Justificativa muito curta")};
+    if (texto.size() > maximoJustificativa)
+        return Falha{QStringLiteral("Justificativa muito longa: %1 caracteres, o máximo é %2")
+                         .arg(texto.size())
+                         .arg(maximoJustificativa)};
+    return texto;
+}
+
 QString _montarXmlEvento(const DocumentoState &e, const Instalacao &instalacao)
 {
-    const QString cnpj = _digitos(_safe(e.emitCNPJ, instalacao.emitenteCnpj));
+    const std::optional<QString> chave = chaveDoCancelamento(e.excChave);
+    const QString cnpj = chave ? chave->mid(6, 14) : _digitos(_safe(e.emitCNPJ, instalacao.emitenteCnpj));
     return QStringLiteral("<envEvento xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"1.00\">"
                           "<idLote>1</idLote><evento versao=\"1.00\"><infEvento Id=\"%1\">"
                           "<cOrgao>35</cOrgao><tpAmb>%2</tpAmb><CNPJ>%3</CNPJ><chNFe>%4</chNFe>"
@@ -79,7 +110,7 @@ QString _montarXmlEvento(const DocumentoState &e, const Instalacao &instalacao)
                           "</detEvento></infEvento></evento></envEvento>")
         .arg(QStringLiteral("ID110111") + _xmlEscapeComAspas(e.excChave) + QStringLiteral("01"),
              QString::number(e.tpAmb), cnpj, _xmlEscape(e.excChave), _xmlEscape(e.dhEvento),
-             _xmlEscape(e.excProtocolo), _xmlEscape(e.excJustificativa));
+             _xmlEscape(e.excProtocolo), _xmlEscape(justificativaNormalizada(e.excJustificativa)));
 }
 
 Resultado<void> chaveNomeiaArquivo(const QString &chave)
@@ -125,11 +156,6 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
     // The event SEFAZ registered is the record of the cancellation: a later attempt for the same key
     // works without writing over it (only a new registration would replace it).
     const bool registrado = guardaEventoRegistrado(arquivo);
-    const auto gravar = [&arquivo, registrado](const QString &texto) {
-        return registrado ? Resultado<void>() : arquivos::gravarUtf8(arquivo, texto);
-    };
-    if (const Resultado<void> gravado = gravar(p.xmlEvento); !gravado)
-        co_return falha(gravado.erro());
 
     // Signing
     const QByteArray corpoAssinatura =
@@ -158,8 +184,6 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
     if (!xmlAssinado.isString())
         co_return falha(
             QStringLiteral("Resposta da assinatura do evento sem o XML assinado (\"xmlAssinado\")."));
-    if (const Resultado<void> gravado = gravar(xmlAssinado.toString()); !gravado)
-        co_return falha(gravado.erro());
 
     // Sending
     const QByteArray corpoEnvio = http::CorpoJson()
@@ -187,8 +211,10 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
 
     if (envio.status == 200 && eventoRegistrado(status)) {
         const QJsonValue autorizado = retorno.value(QLatin1String("xmlAutorizado"));
-        if (autorizado.isString() && !autorizado.toString().isEmpty()) {
-            if (const Resultado<void> gravado = arquivos::gravarUtf8(arquivo, autorizado.toString());
+        const bool comAutorizado = autorizado.isString() && !autorizado.toString().isEmpty();
+        if (comAutorizado || !registrado) {
+            if (const Resultado<void> gravado = arquivos::gravarUtf8(
+                    arquivo, comAutorizado ? autorizado.toString() : xmlAssinado.toString());
                 !gravado)
                 co_return falha(gravado.erro());
         }

@@ -15,9 +15,17 @@ struct Instalacao;
 namespace fiscal {
 
 // The event (envEvento with one evento) as one line of text, from the cancellation fields of the
-// state: key, protocol, justification, event time, environment and the emitter's CNPJ (its digits;
-// the installation's CNPJ when the state has none). Values are escaped for XML.
+// state: key, protocol, justification (as `justificativaDoEvento` writes it), event time,
+// environment and the CNPJ of the document's emitter: the one its key carries, since the author of
+// the event is the emitter of the document (a branch's document is cancelled under the branch's
+// CNPJ); when the key is not 44 digits, the state's emitter CNPJ (its digits), else the
+// installation's. Values are escaped for XML.
 QString _montarXmlEvento(const DocumentoState &estado, const Instalacao &instalacao);
+
+// The justification typed on the cancellation screen as the event carries it: without blanks at
+// either end, each line break or tab a space. A failure, with the text for the operator, when it
+// then holds fewer than 15 or more than 255 characters.
+Resultado<QString> justificativaDoEvento(const QString &digitada);
 
 // Whether the typed key can name the event file; a failure, with the text for the operator, when it
 // holds a folder separator, ".." or a control character (the file could land outside its folder).
@@ -65,9 +73,10 @@ struct DesfechoCancelamento
     QString mensagem;
 };
 
-// Writes the unsigned event into its file, has the service sign it (the signed event replaces it in
-// the file), sends it and, when SEFAZ registers it, writes the authorised event there. A key that
-// cannot name the file fails before anything is written. Never throws.
+// Has the service sign the event, sends it and, when SEFAZ registers it, writes the authorised event
+// (or, without it, the signed one) into the event file: a request that is not registered is never
+// saved under the event file's name. A key that cannot name the file fails before anything is sent.
+// Never throws.
 QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &rede,
                                                        PedidoCancelamento pedido);
 

@@ -281,9 +281,14 @@ QCoro::Task<> CertificadoPage::_recarregarConfiguracoesDoArquivo()
     NfceState &nfce = m_ctx.nfce;
     const Instalacao &instalacao = m_ctx.instalacao;
     try {
-        co_await zelvoconfig::loadSettings(nfe, nfce, instalacao);
+        const Resultado<void> carregado = co_await zelvoconfig::loadSettings(nfe, nfce, instalacao);
         if (!self)
             co_return;
+        if (!carregado) {
+            mostrarSnackBar(this, QStringLiteral("❌ Erro ao carregar: ") + carregado.erro(),
+                            {.fundo = tema::cor::vermelho, .duracaoMs = 4000});
+            co_return;
+        }
         _sincronizarInterfaceComStates();
         mostrarSnackBar(this, QStringLiteral("✅ Configurações recarregadas com sucesso!"),
                         {.fundo = tema::cor::azulAcinzentado, .duracaoMs = 4000});
@@ -297,10 +302,16 @@ QCoro::Task<> CertificadoPage::_recarregarConfiguracoesDoArquivo()
 QCoro::Task<> CertificadoPage::_startMicroServico()
 {
     QPointer<CertificadoPage> self(this);
-    co_await ServicoManager::garantirServicoAtivo(m_ctx.instalacao, m_ctx.processos);
-    if (self)
+    const Resultado<void> ativo =
+        co_await ServicoManager::garantirServicoAtivo(m_ctx.instalacao, m_ctx.processos);
+    if (!self)
+        co_return;
+    if (ativo)
         mostrarSnackBar(this, QStringLiteral("✅ Vazev Arevodo Ativado!"),
                         {.fundo = tema::cor::azulAcinzentado, .duracaoMs = 4000});
+    else
+        mostrarSnackBar(this, QStringLiteral("❌ Erro ao Iniciar o Vazev Arevodo: ") + ativo.erro(),
+                        {.fundo = tema::cor::vermelho, .duracaoMs = 4000});
 }
 
 namespace {

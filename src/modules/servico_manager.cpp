@@ -13,9 +13,10 @@
 
 namespace {
 
-void relatarFalha(const QString &erro)
+Falha relatarFalha(const QString &erro)
 {
     qWarning().noquote() << QStringLiteral("QUELTA: Erro ao Iniciar o Vazev Arevodo: ") + erro;
+    return Falha{erro};
 }
 
 } // namespace
@@ -43,29 +44,29 @@ QCoro::Task<bool> ServicoManager::_verificarPorta(const Instalacao &instalacao)
     co_return aberto;
 }
 
-QCoro::Task<> ServicoManager::_iniciarFilaBatch(const Instalacao &instalacao, IniciadorProcesso &processos)
+QCoro::Task<Resultado<void>> ServicoManager::_iniciarFilaBatch(const Instalacao &instalacao,
+                                                               IniciadorProcesso &processos)
 {
     // A shell starts even when the script it is given is missing, so the launcher is looked for
     // first.
-    if (instalacao.servicoLauncher.isEmpty()) {
-        relatarFalha(QStringLiteral("a instalação não define o script de inicialização do serviço"));
-        co_return;
-    }
-    if (!QFileInfo(instalacao.servicoLauncher).isFile()) {
-        relatarFalha(QStringLiteral("script de inicialização não encontrado: ") + instalacao.servicoLauncher);
-        co_return;
-    }
+    if (instalacao.servicoLauncher.isEmpty())
+        co_return relatarFalha(
+            QStringLiteral("a instalação não define o script de inicialização do serviço"));
+    if (!QFileInfo(instalacao.servicoLauncher).isFile())
+        co_return relatarFalha(QStringLiteral("script de inicialização não encontrado: ") +
+                               instalacao.servicoLauncher);
     if (const Resultado<void> inicio = processos.iniciar(
             instalacao.servicoHostScript, {instalacao.servicoLauncher}, instalacao.servicoPasta);
         !inicio)
-        relatarFalha(inicio.erro());
-    co_return;
+        co_return relatarFalha(inicio.erro());
+    co_return Resultado<void>();
 }
 
-QCoro::Task<> ServicoManager::garantirServicoAtivo(const Instalacao &instalacao, IniciadorProcesso &processos)
+QCoro::Task<Resultado<void>> ServicoManager::garantirServicoAtivo(const Instalacao &instalacao,
+                                                                  IniciadorProcesso &processos)
 {
     const bool ativo = co_await _verificarPorta(instalacao);
     if (ativo)
-        co_return;
-    co_await _iniciarFilaBatch(instalacao, processos);
+        co_return Resultado<void>();
+    co_return co_await _iniciarFilaBatch(instalacao, processos);
 }

@@ -24,8 +24,6 @@
 
 namespace {
 
-constexpr int minimoJustificativa = 15;
-
 enum Resposta { Cancelar = 0, Prosseguir = 1 };
 
 } // namespace
@@ -192,11 +190,11 @@ void TelaCancelamento::redesenhar()
 
 bool TelaCancelamento::validarFormulario()
 {
-    // Counted on the text as typed: spaces count, nothing is trimmed.
-    const bool curta = m_justificativa->toPlainText().size() < minimoJustificativa;
-    m_erroJustificativa->setText(curta ? QStringLiteral("Justificativa muito curta") : QString());
-    m_erroJustificativa->setVisible(curta);
-    return !curta;
+    // Counted on the text as the event carries it: trimmed, line breaks as spaces.
+    const Resultado<QString> justificativa = fiscal::justificativaDoEvento(m_justificativa->toPlainText());
+    m_erroJustificativa->setText(justificativa ? QString() : justificativa.erro());
+    m_erroJustificativa->setVisible(!justificativa);
+    return justificativa.ok();
 }
 
 void TelaCancelamento::definirOcupado(bool ocupado)

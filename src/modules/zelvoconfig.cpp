@@ -136,18 +136,31 @@ void _updateState(const QString &chave, const QString &valor, NfeState &nfe, Nfc
     }
 }
 
-QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &instalacao)
+QCoro::Task<Resultado<void>> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &instalacao)
 {
     const QString caminho = caminhoArquivo(instalacao);
     if (!QFileInfo::exists(caminho))
-        co_return;
+        co_return Resultado<void>();
+    const auto falhar = [](const QString &motivo) {
+        qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + motivo;
+        return Falha{QStringLiteral("zelvoConfig.txt: ") + motivo};
+    };
     try {
-        std::optional<QString> lido = lerParaAcao(caminho);
+        Resultado<QString> lido = lerTexto(caminho);
         if (!lido)
-            co_return;
-        QString texto = std::move(*lido);
-        if (const std::optional<QString> cifrado = textoCifrado(texto))
-            texto = CryptoService(instalacao).decryptText(*cifrado);
+            co_return falhar(lido.erro());
+        QString texto = std::move(lido).valor();
+        if (const std::optional<QString> cifrado = textoCifrado(texto)) {
+            const CryptoService cifra(instalacao);
+            if (!cifra.disponivel())
+                co_return falhar(QStringLiteral("o arquivo está criptografado e não pôde ser lido: ") +
+                                 cifra.motivoIndisponivel());
+            const std::optional<QString> claro = cifra.descriptografar(*cifrado);
+            if (!claro)
+                co_return falhar(QStringLiteral("o arquivo criptografado não pôde ser descriptografado com a "
+                                                "cifra desta instalação; nada foi carregado"));
+            texto = *claro;
+        }
         const QStringList linhas = texto.split(QLatin1Char('\n'));
         for (QString linha : linhas) {
             if (linha.endsWith(QLatin1Char('\r')))
@@ -158,10 +171,11 @@ QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &ins
             _updateState(aparar(campos.at(0)), aparar(campos.at(1)), nfe, nfce);
         }
         qDebug().noquote() << QStringLiteral("Configurações do QUELTA carregadas com sucesso.");
+        co_return Resultado<void>();
     } catch (const std::exception &e) {
-        qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: ") + QString::fromUtf8(e.what());
+        co_return falhar(QString::fromUtf8(e.what()));
     } catch (...) {
-        qWarning().noquote() << QStringLiteral("Erro ao ler zelvoConfig.txt: erro desconhecido");
+        co_return falhar(QStringLiteral("erro desconhecido"));
     }
 }
 

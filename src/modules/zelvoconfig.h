@@ -1,5 +1,7 @@
 #pragma once
 
+#include "plataforma/resultado.h"
+
 #include <QString>
 #include <qcoro/qcorotask.h>
 
@@ -23,9 +25,10 @@ inline const QString prefixoCriptografado = QStringLiteral("KTQ:");
 QString caminhoArquivo(const Instalacao &instalacao);
 
 // Reads the file into both states, storing straight into their fields without notifying. A
-// missing file is skipped silently; an unreadable or non-UTF-8 file is reported on the debug
-// console and ends the load; an encrypted file that does not decrypt sets nothing. Never throws.
-QCoro::Task<> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &instalacao);
+// missing file is skipped silently. An unreadable or non-UTF-8 file ends the load, and an
+// encrypted file that does not decrypt sets nothing: both are reported on the debug console and
+// answered as a failure that says why. Never throws.
+QCoro::Task<Resultado<void>> loadSettings(NfeState &nfe, NfceState &nfce, const Instalacao &instalacao);
 
 // Applies one key and value to both states as the key table says; an unknown key does nothing.
 void _updateState(const QString &chave, const QString &valor, NfeState &nfe, NfceState &nfce);

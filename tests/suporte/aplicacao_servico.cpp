@@ -46,7 +46,7 @@ QByteArray arquivoConfiguracao(const CertificadoTeste &certificado, const QStrin
     const QStringList linhas{
         QStringLiteral("Empresa|PADARIA BOM GOSTO LTDA"),
         QStringLiteral("Empresa CNPJ|11.222.333/0001-81"),
-        QStringLiteral("Empresa\tIns.Estadual|111.111.111.111"),
+        QStringLiteral("Empresa\tIns.Estadual|110.042.490.114"),
         QStringLiteral("Certificado Tipo|1"),
         QStringLiteral("Certificado A3 ID|"),
         QStringLiteral("Certificado Path|") + certificado.pfx,

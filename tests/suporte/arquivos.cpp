@@ -30,6 +30,11 @@ QString dados(const QString &nome)
     return nome.isEmpty() ? pasta : QDir(pasta).filePath(nome);
 }
 
+QByteArray lerDasFontes(const QString &caminho)
+{
+    return ler(QStringLiteral(EMISSOR_FONTES "/") + caminho);
+}
+
 QString blocoDoReadme(const QString &titulo)
 {
     const QString readme = QString::fromUtf8(ler(QStringLiteral(EMISSOR_FONTES "/README.md")));

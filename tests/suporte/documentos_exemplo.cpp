@@ -9,7 +9,7 @@ namespace {
 
 void preencherEmitente(DocumentoState &e)
 {
-    e.setEmitente(QStringLiteral("11.222.333/0001-81"), QStringLiteral("123.456.789.110"),
+    e.setEmitente(QStringLiteral("11.222.333/0001-81"), QStringLiteral("123.456.785.119"),
                   QStringLiteral("MERCADO BOA VISTA LTDA"));
     e.setEnderEmit(Endereco{.xLgr = QStringLiteral("RUA DAS FLORES"),
                             .nro = QStringLiteral("123"),
@@ -89,8 +89,8 @@ void preencherNfce(NfceState &e)
 void preencherNfe(NfeState &e, int itens)
 {
     preencherEmitente(e);
-    e.setConsumidor(QStringLiteral("Comercial Andrade & Filhos Ltda"), QStringLiteral("22.333.444/0001-05"),
-                    QStringLiteral("987.654.321.000"), QStringLiteral("1"));
+    e.setConsumidor(QStringLiteral("Comercial Andrade & Filhos Ltda"), QStringLiteral("22.333.444/0001-81"),
+                    QStringLiteral("987.654.326.001"), QStringLiteral("1"));
     e.setEnderDest(Endereco{.xLgr = QStringLiteral("RUA XV DE NOVEMBRO"),
                             .nro = QStringLiteral("55"),
                             .xBairro = QStringLiteral("CENTRO"),

@@ -4,7 +4,7 @@ Instalacao instalacaoDeTeste()
 {
     Instalacao i;
     i.emitenteCnpj = QStringLiteral("11222333000181");
-    i.emitenteIe = QStringLiteral("111111111111");
+    i.emitenteIe = QStringLiteral("110042490114");
     i.emitenteCep = QStringLiteral("01001000");
     i.respTecCnpj = QStringLiteral("11222333000181");
     i.respTecEmail = QStringLiteral("suporte@example.com");

@@ -1,8 +1,46 @@
 #include "suporte/pedidos_servico.h"
 
+#include "fiscal/chave_acesso.h"
+
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace teste {
+
+QString comChaveDosCampos(const QString &xml)
+{
+    const auto campo = [&xml](const QString &nome, qsizetype de = 0) {
+        const QRegularExpression re(QStringLiteral("<%1>([^<]*)</%1>").arg(nome));
+        return re.match(xml, de).captured(1);
+    };
+    const qsizetype inicioEmit = xml.indexOf(QLatin1String("<emit>"));
+    QString emitente = campo(QStringLiteral("CNPJ"), inicioEmit);
+    if (xml.indexOf(QLatin1String("<CPF>"), inicioEmit) >= 0 &&
+        xml.indexOf(QLatin1String("<CPF>"), inicioEmit) < xml.indexOf(QLatin1String("</emit>")))
+        emitente = campo(QStringLiteral("CPF"), inicioEmit);
+    const QString dhEmi = campo(QStringLiteral("dhEmi"));
+    const QString semDv = campo(QStringLiteral("cUF")) + dhEmi.mid(2, 2) + dhEmi.mid(5, 2) +
+                          emitente.rightJustified(14, QLatin1Char('0')) + campo(QStringLiteral("mod")) +
+                          campo(QStringLiteral("serie")).rightJustified(3, QLatin1Char('0')) +
+                          campo(QStringLiteral("nNF")).rightJustified(9, QLatin1Char('0')) +
+                          campo(QStringLiteral("tpEmis")) +
+                          campo(QStringLiteral("cNF")).rightJustified(8, QLatin1Char('0'));
+    const QString dv = QString::number(fiscal::_calcularDV(semDv));
+    static const QRegularExpression id(QStringLiteral("Id=\"NFe[0-9]*\""));
+    static const QRegularExpression cDV(QStringLiteral("<cDV>[0-9]</cDV>"));
+    QString texto = xml;
+    texto.replace(id, QStringLiteral("Id=\"NFe%1%2\"").arg(semDv, dv));
+    texto.replace(cDV, QStringLiteral("<cDV>%1</cDV>").arg(dv));
+    return texto;
+}
+
+QString emitidoAgora(const QString &xml)
+{
+    static const QRegularExpression dhEmi(QStringLiteral("<dhEmi>[^<]*</dhEmi>"));
+    QString texto = xml;
+    texto.replace(dhEmi, QStringLiteral("<dhEmi>%1</dhEmi>").arg(fiscal::_formatDhEmiSpNow()));
+    return comChaveDosCampos(texto);
+}
 
 QJsonObject pedidoAssinatura(const QString &xml, const CertificadoTeste &certificado,
                              const QString &caminhoArquivo)

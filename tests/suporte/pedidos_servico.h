@@ -2,6 +2,7 @@
 
 #include "suporte/certificado_teste.h"
 
+#include <QDateTime>
 #include <QJsonObject>
 #include <QString>
 #include <QTcpSocket>
@@ -19,6 +20,20 @@ inline const QString urlQrCodeHomologacao = QStringLiteral(
     "https://www.homologacao.nfce.fazenda.sp.gov.br/NFCeConsultaPublica/Paginas/ConsultaQRCode.aspx");
 inline const QString urlConsultaHomologacao =
     QStringLiteral("https://www.homologacao.nfce.fazenda.sp.gov.br/consulta");
+
+// The moment the in-process tests of the stand-in set its clock to: a minute after the emission of
+// the NFC-e fixture, and of the NF-e fixture's, so that both are received in time.
+inline const QDateTime recebimentoDasFixtures =
+    QDateTime::fromString(QStringLiteral("2025-06-10T14:30:00-03:00"), Qt::ISODate);
+
+// The document with the key (Id and cDV) that its own fields make: cUF, the year and month of
+// dhEmi, the emitter's CNPJ or CPF, mod, serie, nNF, tpEmis and cNF.
+QString comChaveDosCampos(const QString &xml);
+
+// The document as if issued now: dhEmi the present moment in São Paulo time, and the year and month
+// of its key and the key's check digit (Id and cDV) to match. For an NFC-e sent to a stand-in that
+// receives it now.
+QString emitidoAgora(const QString &xml);
 
 // Signs `xml` (an NFC-e also gets its QR code) for the file `caminhoArquivo`.
 QJsonObject pedidoAssinatura(const QString &xml, const CertificadoTeste &certificado,
