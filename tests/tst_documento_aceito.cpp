@@ -40,8 +40,6 @@ enum Via : int {
 constexpr int nfces = NfceEntrada | NfceImportacao;
 constexpr int nfes = NfeEntrada | NfeImportacao | NfeGerador;
 constexpr int todas = nfces | nfes;
-// The builders that write each item's own CSOSN (the NFC-e form writes 102 for every item).
-constexpr int comCsosnDoItem = NfceImportacao | nfes;
 
 const char *nomeDaVia(int v)
 {
@@ -385,12 +383,114 @@ QList<Caso> casos()
          [](DocumentoState &e) { e.setEmitente(e.emitCNPJ, e.emitIE, QStringLiteral("A")); }, "(xNome)"},
         {"informacao adicional longa demais", todas,
          [](DocumentoState &e) { e.setInfCplMensagem(QString(5001, QLatin1Char('Z'))); }, "(infCpl)"},
-        {"CSOSN 101", comCsosnDoItem, noPrimeiroItem("csosn", "101"), "CSOSN"},
-        {"CSOSN 201", comCsosnDoItem, noPrimeiroItem("csosn", "201"), "CSOSN"},
-        {"CSOSN 202", comCsosnDoItem, noPrimeiroItem("csosn", "202"), "CSOSN"},
-        {"CSOSN 203", comCsosnDoItem, noPrimeiroItem("csosn", "203"), "CSOSN"},
-        {"CSOSN desconhecido", comCsosnDoItem, noPrimeiroItem("csosn", "999"), "CSOSN"},
-        {"CSOSN 101 no formulario da NFC-e", NfceEntrada, noPrimeiroItem("csosn", "101"), {}},
+        {"CSOSN 101", todas, noPrimeiroItem("csosn", "101"), "CSOSN"},
+        {"CSOSN 201", todas, noPrimeiroItem("csosn", "201"), "CSOSN"},
+        {"CSOSN 202", todas, noPrimeiroItem("csosn", "202"), "CSOSN"},
+        {"CSOSN 203", todas, noPrimeiroItem("csosn", "203"), "CSOSN"},
+        {"CSOSN desconhecido", todas, noPrimeiroItem("csosn", "999"), "CSOSN"},
+        // The item's own CSOSN reaches its group, through every builder.
+        {"CSOSN 500 do item",
+         todas,
+         noPrimeiroItem("csosn", "500"),
+         {},
+         {{"name(//det[@nItem='1']/imposto/ICMS/*)", "ICMSSN500"},
+          {"//det[@nItem='1']/imposto/ICMS/*/CSOSN", "500"}}},
+        {"CSOSN 400 do item",
+         todas,
+         noPrimeiroItem("csosn", "400"),
+         {},
+         {{"name(//det[@nItem='1']/imposto/ICMS/*)", "ICMSSN102"},
+          {"//det[@nItem='1']/imposto/ICMS/*/CSOSN", "400"}}},
+        // ---- Regime, payments, NCM and the NFC-e's own rules ----
+        {"CRT 2", todas, [](DocumentoState &e) { e.setCRT(2); }, "(CRT) 2 - Simples Nacional - excesso"},
+        {"CRT 3", todas, [](DocumentoState &e) { e.setCRT(3); }, "(CRT) 3 - Regime Normal"},
+        {"CRT 4", todas, [](DocumentoState &e) { e.setCRT(4); }, {}, {{"//emit/CRT", "4"}}},
+        {"pagamento 99 sem descricao", todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "99"}, {"vPag", "100,00"}}});
+         },
+         "(xPag)"},
+        {"pagamento 99 com descricao em branco", todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "99"}, {"vPag", "100,00"}, {"xPag", "  "}}});
+         },
+         "(xPag)"},
+        {"pagamento 99 com descricao",
+         todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "99"}, {"vPag", "100,00"}, {"xPag", " Vale da casa "}}});
+         },
+         {},
+         {{"//pag/detPag/tPag", "99"}, {"//pag/detPag/xPag", "Vale da casa"}}},
+        {"descricao de pagamento de outra forma nao e escrita",
+         todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "01"}, {"vPag", "100,00"}, {"xPag", "Dinheiro"}}});
+         },
+         {},
+         {{"count(//pag/detPag/xPag)", "0"}}},
+        {"item sem NCM", todas, noPrimeiroItem("ncm", ""), "NCM do item 1 (NCM) não informado"},
+        {"item com NCM de zeros", todas, noPrimeiroItem("ncm", "0000.00.00"), "NCM do item 1 (NCM) inválido"},
+        {"IE do destinatario na NFC-e", nfces,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "11222333000181", "110.042.490.114", "1"); },
+         "inscrição estadual do destinatário"},
+        {"destinatario contribuinte sem IE na NFC-e", nfces,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "11222333000181", "", "1"); },
+         "inscrição estadual do destinatário"},
+        {"IE do destinatario na NF-e",
+         nfes,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "11222333000181", "110.042.490.114", "1"); },
+         {},
+         {{"//dest/IE", "110042490114"}}},
+        {"destinatario isento na NFC-e",
+         nfces,
+         [](DocumentoState &e) { e.setConsumidor("FULANO", "11222333000181", "ISENTO", "2"); },
+         {},
+         {{"//dest/indIEDest", "2"}, {"count(//dest/IE)", "0"}}},
+        {"CFOP 6102 na NFC-e", nfces, noPrimeiroItem("cfop", "6102"), "CFOP do item 1 (CFOP) 6102"},
+        {"CFOP 1102 na NFC-e", nfces, noPrimeiroItem("cfop", "1102"), "CFOP do item 1 (CFOP) 1102"},
+        {"CFOP 5405 na NFC-e",
+         nfces,
+         noPrimeiroItem("cfop", "5405"),
+         {},
+         {{"//det[@nItem='1']/prod/CFOP", "5405"}}},
+        {"CFOP 6102 na NF-e",
+         nfes,
+         noPrimeiroItem("cfop", "6102"),
+         {},
+         {{"//det[@nItem='1']/prod/CFOP", "6102"}}},
+        // ---- Figures as typed: read with a comma, or refused by name, never 0 ----
+        {"quantidade e preco com virgula",
+         todas,
+         [](DocumentoState &e) {
+             e.setProdutos({itemSimples("1.000,5", "2,50")});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         {},
+         {{"//det/prod/qCom", "1000.5000"}, {"//det/prod/vProd", "2501.25"}}},
+        {"quantidade que nao e numero", todas, noPrimeiroItem("quantidade", "dois"),
+         "Quantidade do item 1 (qCom): \"dois\" não é um número"},
+        {"preco unitario que nao e numero", todas, noPrimeiroItem("valor", "R$ 5,30"),
+         "Valor unitário do item 1 (vUnCom): \"R$ 5,30\" não é um número"},
+        {"preco unitario com milhar americano", todas, noPrimeiroItem("valor", "1,234.56"), "(vUnCom)"},
+        {"desconto do item que nao e numero", todas, noPrimeiroItem("vDesc", "dez"), "vDesc do item 1"},
+        {"desconto do item com virgula",
+         todas,
+         [](DocumentoState &e) {
+             ProdutoItem item = itemSimples("1", "100");
+             item["vDesc"] = "5,30";
+             e.setProdutos({item});
+             e.setPagamentos({});
+             totais(e, {});
+         },
+         {},
+         {{"//det/prod/vDesc", "5.30"}, {"//ICMSTot/vNF", "94.70"}}},
+        {"pagamento que nao e numero", todas,
+         [](DocumentoState &e) {
+             e.setPagamentos({{{"tPag", "01"}, {"vPag", "cem"}}});
+         },
+         "(vPag)"},
         {"municipio do emitente vazio",
          todas,
          [](DocumentoState &e) {
@@ -492,6 +592,8 @@ void conferirAceito(const QString &xml, bool nfce, const QList<Esperado> &espera
     QVERIFY2(chave.isEmpty(), qPrintable(chave.join('\n')));
     const QStringList somas = divergenciasDosTotais(xml);
     QVERIFY2(somas.isEmpty(), qPrintable(somas.join('\n')));
+    const QStringList regras = divergenciasDasRegras(xml);
+    QVERIFY2(regras.isEmpty(), qPrintable(regras.join('\n')));
     pugi::xml_document doc;
     const QByteArray utf8 = xml.toUtf8();
     QVERIFY(doc.load_buffer(utf8.constData(), size_t(utf8.size())));
@@ -597,6 +699,38 @@ QList<CasoImportacao> casosDeImportacao()
          {},
          true},
         {"cfe CSOSN 201", Importacao::Cfe, {{"<CSOSN>102</CSOSN>", "<CSOSN>201</CSOSN>"}}, "CSOSN"},
+        {"cfe desconto e acrescimo do item",
+         Importacao::Cfe,
+         {{"<indRegra>A</indRegra>", "<indRegra>A</indRegra><vDesc>1.00</vDesc><vOutro>0.20</vOutro>"},
+          {"<vCFe>10.45</vCFe>", "<vCFe>9.65</vCFe>"},
+          {"<vTroco>0.05</vTroco>", "<vTroco>0.85</vTroco>"}},
+         {},
+         {{"//det[@nItem='1']/prod/vDesc", "1.00"},
+          {"//det[@nItem='1']/prod/vOutro", "0.20"},
+          {"count(//det[@nItem='2']/prod/vDesc)", "0"},
+          {"//ICMSTot/vDesc", "1.00"},
+          {"//ICMSTot/vOutro", "0.20"},
+          {"//ICMSTot/vNF", "9.65"},
+          {"//pag/vTroco", "0.85"}}},
+        {"cfe desconto do item que o total nao leva",
+         Importacao::Cfe,
+         {{"<indRegra>A</indRegra>", "<indRegra>A</indRegra><vDesc>1.00</vDesc>"}},
+         "(vCFe)"},
+        {"cfe pagamento 99",
+         Importacao::Cfe,
+         {{"<cMP>1</cMP>", "<cMP>99</cMP>"}},
+         {},
+         {{"//pag/detPag/tPag", "99"}, {"//pag/detPag/xPag", "Outros meios de pagamento"}}},
+        {"txt nfce pagamento 99 com descricao",
+         Importacao::TxtNfce,
+         {{"YA01|0|01|Dinheiro|50|", "YA01|0|99| Vale da casa |50|"}},
+         {},
+         {{"//pag/detPag[1]/tPag", "99"}, {"//pag/detPag[1]/xPag", "Vale da casa"}}},
+        {"txt nfe pagamento 99 sem descricao",
+         Importacao::TxtNfe,
+         {{"YA01|0|01|Dinheiro|64.00|", "YA01|0|99||64.00|"}},
+         {},
+         {{"//pag/detPag/tPag", "99"}, {"//pag/detPag/xPag", "Outros meios de pagamento"}}},
     };
 }
 
@@ -611,6 +745,146 @@ QWidget *abrirFormulario(Ambiente &amb, bool nfe, const QString &notas)
                      : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
     QTest::qWait(10);
     return p;
+}
+
+// Types the texts into the dialog on top and presses its confirming button, without waiting for it
+// to close (a confirmation may open the next dialog at once).
+void confirmarSemFechar(Ambiente &amb, const QMap<QString, QString> &campos)
+{
+    QTRY_VERIFY(amb.dialogoAberto());
+    DialogoMaterial *d = amb.dialogoAberto();
+    for (auto it = campos.cbegin(); it != campos.cend(); ++it)
+        digitar(d, it.key(), it.value());
+    QTest::mouseClick(filho<QPushButton>(d, "confirmarDialogo"), Qt::LeftButton);
+}
+
+// One refusal of an entry form: what the operator does wrong, the words of the message that names
+// it, how he mends it, and what the mended document then says.
+struct CasoFormulario
+{
+    const char *nome;
+    bool nfce, nfe;
+    std::function<void(Ambiente &, QWidget *)> estragar, consertar;
+    QStringList mensagem; // each of these words is in it
+    QList<Esperado> esperados = {};
+};
+
+std::function<void(Ambiente &, QWidget *)> digitando(const char *campo, const char *texto)
+{
+    return [=](Ambiente &, QWidget *p) { digitar(p, campo, texto); };
+}
+
+std::function<void(Ambiente &, QWidget *)> escolhendo(const char *campo, const QString &entrada)
+{
+    return [=](Ambiente &, QWidget *p) { escolher(p, campo, entrada); };
+}
+
+// The first item of the form changed through its own dialog (the NFC-e form: deleted and typed
+// again, with `campos` over an ordinary item).
+std::function<void(Ambiente &, QWidget *)> noItemDoFormulario(const QMap<QString, QString> &campos)
+{
+    return [=](Ambiente &amb, QWidget *p) {
+        QMap<QString, QString> textos{{"dialogo_codigo", "1"},
+                                      {"dialogo_descricao", "PAO DE QUEIJO"},
+                                      {"dialogo_ncm", "19059090"},
+                                      {"dialogo_quantidade", "1"},
+                                      {"dialogo_valor", "10,00"}};
+        for (auto it = campos.cbegin(); it != campos.cend(); ++it)
+            textos[it.key()] = it.value();
+        // The lines as the last redraw left them (a save's notification redraws the NF-e form).
+        QTest::qWait(20);
+        if (qobject_cast<EntradaDadosNfePage *>(p)) {
+            clicar(p, "alterarProduto1");
+        } else {
+            clicar(p, "excluirProduto1");
+            clicar(p, "adicionarProduto");
+        }
+        responderDialogo(amb, textos);
+    };
+}
+
+QList<CasoFormulario> casosDeFormulario()
+{
+    return {
+        {"numero com letra",
+         true,
+         true,
+         digitando("nNF", "12A3"),
+         digitando("nNF", "123"),
+         {"Número da nota (nNF) inválido: \"12A3\" (informe um número inteiro de 1 a 999999999)."},
+         {{"//ide/nNF", "123"}}},
+        {"desconto que nao e numero",
+         true,
+         true,
+         digitando("vDesc", "R$ 2,00"),
+         digitando("vDesc", "2,00"),
+         {"Desconto", ": \"R$ 2,00\" não é um número"},
+         {{"//ICMSTot/vDesc", "2.00"}, {"//ICMSTot/vNF", "8.00"}}},
+        {"frete que nao e numero",
+         true,
+         true,
+         digitando("vFrete", "cinco"),
+         digitando("vFrete", "5"),
+         {"Frete", ": \"cinco\" não é um número"},
+         {{"//ICMSTot/vFrete", "5.00"}}},
+        {"quantidade que nao e numero",
+         true,
+         true,
+         noItemDoFormulario({{"dialogo_quantidade", "um"}}),
+         noItemDoFormulario({{"dialogo_quantidade", "2,5"}}),
+         {"Quantidade do item 1 (qCom): \"um\" não é um número"},
+         {{"//det/prod/vProd", "25.00"}}},
+        {"item sem NCM",
+         true,
+         true,
+         noItemDoFormulario({{"dialogo_ncm", ""}}),
+         noItemDoFormulario({{"dialogo_ncm", "1905.90.90"}}),
+         {"NCM do item 1 (NCM) não informado"},
+         {{"//det/prod/NCM", "19059090"}}},
+        {"CRT 3",
+         true,
+         true,
+         escolhendo("crt", QStringLiteral("Regime Normal (3)")),
+         escolhendo("crt", QStringLiteral("Simples Nacional (1)")),
+         {"(CRT) 3 - Regime Normal"},
+         {{"//emit/CRT", "1"}}},
+        {"CRT 2",
+         true,
+         true,
+         escolhendo("crt", QStringLiteral("Simples Nacional - excesso de sublimite (2)")),
+         escolhendo("crt", QStringLiteral("MEI (4)")),
+         {"(CRT) 2 - Simples Nacional - excesso de sublimite"},
+         {{"//emit/CRT", "4"}}},
+        {"IE do destinatario",
+         true,
+         false,
+         [](Ambiente &, QWidget *p) {
+             digitar(p, "destXNome", "Mercado Central");
+             digitar(p, "destCpfCnpj", "11.222.333/0001-81");
+             escolher(p, "destIndIEDest", QStringLiteral("1 - Contribuinte ICMS"));
+             digitar(p, "destIE", "110.042.490.114");
+         },
+         escolhendo("destIndIEDest", QStringLiteral("9 - Não Contribuinte ICMS")),
+         {"A NFC-e não leva a inscrição estadual do destinatário"},
+         {{"//dest/CNPJ", "11222333000181"}, {"//dest/indIEDest", "9"}}},
+        {"CFOP interestadual",
+         true,
+         false,
+         noItemDoFormulario({{"dialogo_cfop", "6102"}}),
+         noItemDoFormulario({{"dialogo_cfop", "5102"}}),
+         {"CFOP do item 1 (CFOP) 6102 não cabe numa NFC-e"},
+         {{"//det/prod/CFOP", "5102"}}},
+    };
+}
+
+// The text of the one document a form has written into `notas`, once it is there.
+QString documentoGravado(const QString &notas)
+{
+    const auto arquivos = [&] { return QDir(notas).entryList(QDir::Files); };
+    if (!QTest::qWaitFor([&] { return arquivos().size() == 1; }))
+        qWarning("documentos gravados: %s", qPrintable(arquivos().join(' ')));
+    return arquivos().size() == 1 ? QString::fromUtf8(ler(QDir(notas).filePath(arquivos().constFirst())))
+                                  : QString();
 }
 
 // The rows of a test run on both entry forms.
@@ -703,40 +977,149 @@ private slots:
             QCOMPARE(estado.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
             return;
         }
-        QCOMPARE(escritos.size(), 1);
+        QVERIFY2(escritos.size() == 1, qPrintable(amb.snackBars().join('\n')));
         const QString xml = QString::fromUtf8(ler(QDir(notas).filePath(escritos.constFirst())));
         conferirAceito(xml, !nfe, c.esperados, m_esquema);
         QCOMPARE(escritos.constFirst(),
                  QStringLiteral("NFe") + xml.mid(xml.indexOf("Id=\"NFe") + 7, 44) + ".xml");
     }
 
-    // The entry forms: a refused field leaves no file and says which field it was.
-    void formularioRecusaSemGravar_data() { nosDoisFormularios(); }
+    // The entry forms: a refused field leaves no file and says which field it was; mended, the same
+    // form writes the document, named after the key it carries.
+    void formularioRecusaSemGravar_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<int>("caso");
+        const QList<CasoFormulario> lista = casosDeFormulario();
+        for (int i = 0; i < lista.size(); ++i) {
+            for (const bool nfe : {false, true}) {
+                if (nfe ? lista.at(i).nfe : lista.at(i).nfce)
+                    QTest::addRow("%s: %s", lista.at(i).nome, nfe ? "NF-e" : "NFC-e") << nfe << i;
+            }
+        }
+    }
     void formularioRecusaSemGravar()
     {
         QFETCH(bool, nfe);
+        QFETCH(int, caso);
+        const CasoFormulario c = casosDeFormulario().at(caso);
         Ambiente amb;
         const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
         QWidget *p = abrirFormulario(amb, nfe, notas);
         const DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
-        digitar(p, "nNF", "12A3");
+        c.estragar(amb, p);
         clicar(p, "salvarXml");
         QTRY_VERIFY(!amb.snackBars().isEmpty());
-        QCOMPARE(amb.snackBars().last(),
-                 QStringLiteral(
-                     "❌ Erro ao salvar XML: Exception: Número da nota (nNF) inválido: \"12A3\" (informe "
-                     "um número inteiro de 1 a 999999999)."));
+        QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("❌ Erro ao salvar XML: Exception: ")),
+                 qPrintable(amb.snackBars().last()));
+        for (const QString &trecho : c.mensagem)
+            QVERIFY2(amb.snackBars().last().contains(trecho), qPrintable(amb.snackBars().last()));
         QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
         QVERIFY(!estado.chaveAcesso);
 
-        // Mended, the same form writes the document, named after the key it carries.
-        digitar(p, "nNF", "123");
+        c.consertar(amb, p);
         clicar(p, "salvarXml");
         QTRY_COMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
         const QString arquivo = QDir(notas).entryList(QDir::Files).constFirst();
         const QString xml = QString::fromUtf8(ler(QDir(notas).filePath(arquivo)));
         QCOMPARE(arquivo, QStringLiteral("Nfe") + *fiscal::chaveDoXml(xml) + QStringLiteral(".xml"));
-        conferirAceito(xml, !nfe, {{"//ide/nNF", "123"}}, m_esquema);
+        conferirAceito(xml, !nfe, c.esperados, m_esquema);
+    }
+
+    // What an operator types the Brazilian way reaches the document as he meant it.
+    void formularioLeOQueSeDigita_data() { nosDoisFormularios(); }
+    void formularioLeOQueSeDigita()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        QWidget *p = abrirFormulario(amb, nfe, notas); // one item of 10.00, no payment
+        clicar(p, "adicionarProduto");
+        responderDialogo(amb, {{"dialogo_codigo", "P2"},
+                               {"dialogo_descricao", "Queijo"},
+                               {"dialogo_ncm", "04061010"},
+                               {"dialogo_quantidade", "1,5"},
+                               {"dialogo_valor", "1.234,56"}});
+        digitar(p, "vDesc", "5,30");
+        digitar(p, "vFrete", "1.000,00");
+        clicar(p, "adicionarPagamento");
+        responderDialogo(amb, {{"dialogo_tPag", "01"}, {"dialogo_vPag", "2.856,54"}});
+        clicar(p, "salvarXml");
+        const QString xml = documentoGravado(notas);
+        // 10.00 + 1,5 x 1.234,56 (1851.84) + 1000.00 - 5.30
+        conferirAceito(xml, !nfe,
+                       {{"//det[@nItem='2']/prod/qCom", "1.5000"},
+                        {"//det[@nItem='2']/prod/vUnCom", "1234.5600"},
+                        {"//det[@nItem='2']/prod/vProd", "1851.84"},
+                        {"//ICMSTot/vDesc", "5.30"},
+                        {"//ICMSTot/vFrete", "1000.00"},
+                        {"//ICMSTot/vNF", "2856.54"},
+                        {"//pag/detPag/vPag", "2856.54"},
+                        {"count(//pag/vTroco)", "0"}},
+                       m_esquema);
+    }
+
+    // The item's own CSOSN, brought by an import, reaches its ICMS group when a form saves it.
+    void formularioEscreveOCsosnDoItem_data() { nosDoisFormularios(); }
+    void formularioEscreveOCsosnDoItem()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        DocumentoState &estado = nfe ? static_cast<DocumentoState &>(amb.nfe) : amb.nfce;
+        QDir().mkpath(notas);
+        configurar(estado, 2, notas);
+        documentoMinimo(estado);
+        QList<ProdutoItem> itens = *estado.produtos;
+        itens[0][QStringLiteral("csosn")] = QStringLiteral("500");
+        itens[0][QStringLiteral("cest")] = QStringLiteral("0300700");
+        estado.produtos = itens;
+        QWidget *p = nfe ? static_cast<QWidget *>(amb.abrir<EntradaDadosNfePage>())
+                         : static_cast<QWidget *>(amb.abrir<EntradaDadosPage>());
+        QTest::qWait(10);
+        clicar(p, "salvarXml");
+        const QString xml = documentoGravado(notas);
+        conferirAceito(xml, !nfe,
+                       {{"name(//det/imposto/ICMS/*)", "ICMSSN500"},
+                        {"//det/imposto/ICMS/*/CSOSN", "500"},
+                        {"//det/prod/CEST", "0300700"}},
+                       m_esquema);
+    }
+
+    // The form 99 ("Outros") asks for its description, again while it is left blank, and the
+    // document carries it.
+    void formularioPedeADescricaoDoPagamento99_data() { nosDoisFormularios(); }
+    void formularioPedeADescricaoDoPagamento99()
+    {
+        QFETCH(bool, nfe);
+        Ambiente amb;
+        const QString notas = amb.pastaTemporaria.filePath(QStringLiteral("notas"));
+        auto *p = static_cast<FormularioDocumento *>(abrirFormulario(amb, nfe, notas));
+        // Cancelling the description adds no payment.
+        clicar(p, "adicionarPagamento");
+        confirmarSemFechar(amb, {{"dialogo_tPag", "99"}, {"dialogo_vPag", "10,00"}});
+        const QString tituloDescricao = QStringLiteral("Descrição do Pagamento (tPag 99 - Outros)");
+        QTRY_VERIFY(amb.dialogoAberto() && amb.dialogoAberto()->rotuloTitulo()->text() == tituloDescricao);
+        responderDialogo(amb, {}, QStringLiteral("cancelarDialogo"));
+        QVERIFY(p->pagamentos().isEmpty());
+
+        clicar(p, "adicionarPagamento");
+        confirmarSemFechar(amb, {{"dialogo_tPag", "99"}, {"dialogo_vPag", "10,00"}});
+        QTRY_VERIFY(amb.dialogoAberto());
+        DialogoMaterial *descricao = amb.dialogoAberto();
+        confirmarSemFechar(amb, {{"dialogo_xPag", "   "}});
+        // Blank: asked again.
+        QTRY_VERIFY(amb.dialogoAberto() && amb.dialogoAberto() != descricao);
+        QCOMPARE(amb.dialogoAberto()->rotuloTitulo()->text(), tituloDescricao);
+        responderDialogo(amb, {{"dialogo_xPag", " Vale da casa "}});
+        QCOMPARE(p->pagamentos(),
+                 QList<PagamentoItem>({{{"tPag", "99"}, {"vPag", "10.00"}, {"xPag", "Vale da casa"}}}));
+        QCOMPARE(textosDaLinha(p, "pagamento1"), QStringList({"tPag=99 | vPag=10.00 | xPag=Vale da casa"}));
+
+        clicar(p, "salvarXml");
+        const QString xml = documentoGravado(notas);
+        conferirAceito(xml, !nfe, {{"//pag/detPag/tPag", "99"}, {"//pag/detPag/xPag", "Vale da casa"}},
+                       m_esquema);
     }
 
     // The four expenses of the whole document typed on a form reach its totals, shared over the
@@ -753,9 +1136,7 @@ private slots:
         digitar(p, "vSeg", "4.00");
         digitar(p, "vOutro", "3.00");
         clicar(p, "salvarXml");
-        QTRY_COMPARE(QDir(notas).entryList(QDir::Files).size(), 1);
-        const QString xml =
-            QString::fromUtf8(ler(QDir(notas).filePath(QDir(notas).entryList(QDir::Files).constFirst())));
+        const QString xml = documentoGravado(notas);
         conferirAceito(xml, !nfe,
                        {{"//ICMSTot/vFrete", "5.00"},
                         {"//ICMSTot/vDesc", "2.00"},

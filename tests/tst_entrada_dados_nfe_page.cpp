@@ -121,9 +121,9 @@ private slots:
         QCOMPARE(p->produtos().size(), 1);
         const ProdutoItem item = p->produtos().first();
         QCOMPARE(item.size(), 18);
-        // As typed...
+        // As typed, with the layout's point...
         QCOMPARE(item.value("quantidade"), QStringLiteral("2"));
-        QCOMPARE(item.value("valor"), QStringLiteral("10,50"));
+        QCOMPARE(item.value("valor"), QStringLiteral("10.50"));
         QCOMPARE(item.value("vFrete"), QStringLiteral("1.25"));
         QCOMPARE(item.value("vDesc"), QStringLiteral("0.00"));
         // ... and worked out: 2 x 10.50 = 21.00, 18 % of it 3.78.
@@ -140,18 +140,36 @@ private slots:
                               "V.Prod: R$ 21.00 | Frete: R$ 1.25 | Desc: R$ 0.00"}));
     }
 
-    void numerosIlegiveisContamZero()
+    // Numbers that do not read count as 0 only in the amounts the dialog works out; they stay as
+    // typed, and the save refuses them by name instead of writing 0.
+    void numerosIlegiveisSaoRecusadosNaGravacao()
     {
         Ambiente amb;
-        configurar(amb.nfe, 1);
+        configurar(amb.nfe, 1, amb.pastaTemporaria.path());
+        documentoMinimo(amb.nfe);
+        amb.nfe.produtos.reset();
         EntradaDadosNfePage *p = abrir(amb);
         adicionarProduto(amb, p,
-                         {{"dialogo_quantidade", "dois"}, {"dialogo_valor", "R$ 5"}, {"dialogo_pICMS", "x"}});
+                         {{"dialogo_codigo", "A1"},
+                          {"dialogo_descricao", "Parafuso"},
+                          {"dialogo_ncm", "73181500"},
+                          {"dialogo_quantidade", "dois"},
+                          {"dialogo_valor", "R$ 5"},
+                          {"dialogo_pICMS", "x"}});
         const ProdutoItem item = p->produtos().first();
+        QCOMPARE(item.value("quantidade"), QStringLiteral("dois"));
+        QCOMPARE(item.value("valor"), QStringLiteral("R$ 5"));
+        QCOMPARE(item.value("pICMS"), QStringLiteral("x"));
         QCOMPARE(item.value("vProd"), QStringLiteral("0.00"));
         QCOMPARE(item.value("vBCICMS"), QStringLiteral("0.00"));
         QCOMPARE(item.value("vICMS"), QStringLiteral("0.00"));
-        QCOMPARE(item.value("pICMS"), QStringLiteral("0.00"));
+        clicar(p, "salvarXml");
+        QTRY_VERIFY(!amb.snackBars().isEmpty());
+        QCOMPARE(
+            amb.snackBars().last(),
+            QStringLiteral("❌ Erro ao salvar XML: Exception: Quantidade do item 1 (qCom): \"dois\" não é "
+                           "um número (digite, por exemplo, 5,30 ou 1.234,56)."));
+        QVERIFY(QDir(amb.pastaTemporaria.path()).entryList({"*.xml"}).isEmpty());
     }
 
     void alterarProdutoMantemAPosicao()
@@ -568,7 +586,7 @@ private slots:
         EntradaDadosNfePage *p = abrir(amb);
         QCOMPARE(texto(p, "vFrete"), QStringLiteral("12.50"));
         QCOMPARE(texto(p, "vBCST"), QStringLiteral("3.00"));
-        digitar(p, "vSeg", "1,5"); // a comma does not read here
+        digitar(p, "vSeg", "1,5"); // the decimal comma of Brazil
         clicar(p, "salvarXml");
         const QString esperado = QStringLiteral("Pedido 12 PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR "
                                                 "FISCAL. Destaque de IBS (0.1%) e CBS (0.9%) "
@@ -580,7 +598,7 @@ private slots:
         QCOMPARE(amb.nfe.vII, std::optional<double>(0));
         QCOMPARE(amb.nfe.vBCST, std::optional<double>(3));
         QCOMPARE(amb.nfe.vFrete, std::optional<double>(12.5));
-        QCOMPARE(amb.nfe.vSeg, std::optional<double>(0));
+        QCOMPARE(amb.nfe.vSeg, std::optional<double>(1.5));
 
         // Reopened and saved again: each sentence once.
         p->fechar();

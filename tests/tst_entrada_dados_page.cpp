@@ -282,7 +282,7 @@ private slots:
         digitar(p, "nNF", "5");
         digitar(p, "serie", "1");
         digitar(p, "cNF", "");
-        digitar(p, "vDesc", "1,50"); // a comma does not read as a number here
+        digitar(p, "vDesc", "1,50"); // the decimal comma of Brazil
         digitar(p, "vFrete", " 2.5 ");
         clicar(p, "salvarXml");
         QTRY_VERIFY2(amb.nfce.chaveAcesso, qPrintable(amb.snackBars().join(QLatin1Char('\n'))));
@@ -295,7 +295,7 @@ private slots:
         QCOMPARE(*s.cNF, QString());
         // An empty cNF puts eight zeros into the key, after the emission type "1".
         QCOMPARE(s.chaveAcesso->mid(34, 9), QStringLiteral("100000000"));
-        QCOMPARE(s.vDesc, std::optional<double>(0));
+        QCOMPARE(s.vDesc, std::optional<double>(1.5));
         QCOMPARE(s.vFrete, std::optional<double>(2.5));
         QCOMPARE(s.crt, 1);
     }
@@ -311,7 +311,8 @@ private slots:
         preencherVenda(amb, p);
         QCOMPARE(textosDaLinha(p, "produto1"),
                  QStringList({"Pão francês (P001)", "GTIN: SEM GTIN | NCM: 1905.90.90 | CEST: N/A"}));
-        QCOMPARE(p->produtos().first().value("valor"), QStringLiteral("0,75"));
+        // Kept with the layout's point, the digits as typed.
+        QCOMPARE(p->produtos().first().value("valor"), QStringLiteral("0.75"));
         clicar(p, "salvarXmlRodape");
 
         QTRY_COMPARE(arquivosXml(pasta).size(), 1);
@@ -486,7 +487,7 @@ private slots:
         QTRY_VERIFY(amb.dialogoAberto());
         QCOMPARE(texto(amb.dialogoAberto(), "dialogo_tPag"), QStringLiteral("01"));
         responderDialogo(amb, {{"dialogo_tPag", " 17 "}, {"dialogo_vPag", "3,00"}});
-        QCOMPARE(p->pagamentos(), QList<PagamentoItem>({{{"tPag", "17"}, {"vPag", "3,00"}}}));
+        QCOMPARE(p->pagamentos(), QList<PagamentoItem>({{{"tPag", "17"}, {"vPag", "3.00"}}}));
 
         // Deleting touches the form's lists only; the state sees them on the next save.
         amb.nfce.setProdutos(p->produtos());

@@ -123,11 +123,12 @@ QList<Caso> casos()
     const VarianteNfce importacao = VarianteNfce::importacao();
     return {
         {"nfce entrada", [=] { return nfce(entrada); }},
-        {"nfce entrada cnpj e ie",
+        // An NFC-e takes no recipient IE: a company buys in it as exempt.
+        {"nfce entrada cnpj isento",
          [=] {
              return nfce(entrada, [](NfceState &e) {
                  e.setConsumidor(QStringLiteral("Empresa X"), QStringLiteral("22.333.444/0001-81"),
-                                 QStringLiteral("987654326001"), QStringLiteral("1"));
+                                 QStringLiteral("ISENTO"), QStringLiteral("2"));
              });
          }},
         {"nfce entrada sem consumidor",

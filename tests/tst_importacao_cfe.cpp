@@ -1,5 +1,6 @@
 #include "fiscal/erros.h"
 #include "fiscal/importacao_cfe.h"
+#include "fiscal/xml_nfce.h"
 #include "modules/nfce_state.h"
 #include "suporte/arquivos.h"
 
@@ -101,6 +102,41 @@ private slots:
         QCOMPARE(s.produtos->at(1).value("csosn"), QStringLiteral("500"));
         QCOMPARE(s.pagamentos, (QList<PagamentoItem>{{{"tPag", "01"}, {"vPag", "10.50"}}}));
         QCOMPARE(*s.infCplMensagem, QStringLiteral("Obrigado pela preferência"));
+    }
+
+    // The item's own discount and other expenses go with it, and the note total is the one the items
+    // make with them, whichever way the import ends.
+    void descontoEAcrescimoDoItem_data()
+    {
+        QTest::addColumn<FimImportacao>("fim");
+        QTest::newRow("editar") << FimImportacao::Editar;
+        QTest::newRow("validar") << FimImportacao::ValidarXml;
+    }
+    void descontoEAcrescimoDoItem()
+    {
+        QFETCH(FimImportacao, fim);
+        QString xml =
+            vendaCom("<indRegra>A</indRegra>",
+                     "<indRegra>A</indRegra><vDesc>1,00</vDesc><vOutro>0.20</vOutro><vItem>6.20</vItem>");
+        xml.replace(QStringLiteral("<vCFe>10.45</vCFe>"), QStringLiteral("<vCFe>9.65</vCFe>"));
+        xml.replace(QStringLiteral("<vTroco>0.05</vTroco>"), QStringLiteral("<vTroco>0.85</vTroco>"));
+        NfceState s;
+        QCOMPARE(erroDe(xml, fim, s), QString());
+        QCOMPARE(s.produtos->at(0).value("vDesc"), QStringLiteral("1.00"));
+        QCOMPARE(s.produtos->at(0).value("vOutro"), QStringLiteral("0.20"));
+        QVERIFY(!s.produtos->at(1).contains("vDesc") && !s.produtos->at(1).contains("vOutro"));
+        QCOMPARE(s.vNF, std::optional<double>(9.65));
+        QCOMPARE(fiscal::conferirTotais(s), 965);
+    }
+
+    // The CF-e names no means of payment: "Outros" (cMP 99) gets a fixed description.
+    void pagamentoOutros()
+    {
+        NfceState s;
+        QCOMPARE(erroDe(vendaCom("<cMP>1</cMP>", "<cMP>99</cMP>"), FimImportacao::Editar, s), QString());
+        QCOMPARE(s.pagamentos,
+                 (QList<PagamentoItem>{
+                     {{"tPag", "99"}, {"vPag", "10.50"}, {"xPag", "Outros meios de pagamento"}}}));
     }
 
     // Without dest, enderEmit, numbering, CSOSN and infAdic: the defaults of the reading.

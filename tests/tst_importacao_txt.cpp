@@ -834,19 +834,53 @@ private slots:
                                                                {"nNF", "88"}}));
     }
 
-    // Transport survives the reset; a file without X lines keeps the previous carrier.
-    void transporteAnteriorPermanece()
+    // A new import starts with no transport: a file without X lines gets none of the previous
+    // document's carrier and volumes.
+    void transporteAnteriorNaoPassa_data()
     {
+        QTest::addColumn<FimImportacao>("fim");
+        QTest::newRow("editar") << FimImportacao::Editar;
+        QTest::newRow("validar") << FimImportacao::ValidarXml;
+    }
+    void transporteAnteriorNaoPassa()
+    {
+        QFETCH(FimImportacao, fim);
         NfeState s;
         configurar(s);
         const QString arquivo = teste::dados(QStringLiteral("importacao/nfe_venda.txt"));
-        fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, FimImportacao::Editar);
-        fiscal::importarTxt(s, linhas({linhaItem("1")}), arquivo, FimImportacao::Editar);
-        QCOMPARE(s.modFrete, QStringLiteral("0"));
+        fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, fim);
         QCOMPARE(*s.transpXNome, QStringLiteral("TRANSPORTES RAPIDO LTDA"));
-        QCOMPARE(*s.qVol, QStringLiteral("3"));
+        fiscal::importarTxt(s, linhas({linhaItem("1")}), arquivo, fim);
+        QCOMPARE(s.modFrete, QStringLiteral("9"));
+        for (const auto *campo : {&s.transpXNome, &s.transpIE, &s.transpXEnder, &s.transpXMun, &s.transpUF,
+                                  &s.transpCNPJ, &s.qVol, &s.esp, &s.pesoL, &s.pesoB})
+            QVERIFY(!campo->has_value());
         QVERIFY(s.notasReferenciadas.isEmpty());
         QVERIFY(!s.vNF);
+    }
+
+    // A payment of the form 99 ("Outros") takes the description of position 3, or a fixed one.
+    void pagamentoOutros_data()
+    {
+        QTest::addColumn<QString>("linha");
+        QTest::addColumn<QStringList>("pagamento"); // tPag, vPag, xPag ("" when none)
+        QTest::newRow("99 com descricao")
+            << "YA01|0|99| Vale da casa |10.5|" << QStringList{"99", "10.5", "Vale da casa"};
+        QTest::newRow("99 sem descricao")
+            << "YA01|0|99||10.5|" << QStringList{"99", "10.5", "Outros meios de pagamento"};
+        QTest::newRow("outra forma") << "YA01|0|01|Dinheiro|10.5|" << QStringList{"01", "10.5", ""};
+    }
+    void pagamentoOutros()
+    {
+        QFETCH(QString, linha);
+        QFETCH(QStringList, pagamento);
+        NfceState s;
+        configurar(s);
+        QCOMPARE(erroDe(s, linhas({linhaItem("1"), linha})), QString());
+        PagamentoItem esperado{{"tPag", pagamento.at(0)}, {"vPag", pagamento.at(1)}};
+        if (!pagamento.at(2).isEmpty())
+            esperado.insert(QStringLiteral("xPag"), pagamento.at(2));
+        QCOMPARE(s.pagamentos, QList<PagamentoItem>({esperado}));
     }
 
     // Positions 2 and 9 of W02 reach no field; the other twelve land in their own.

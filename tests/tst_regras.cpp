@@ -174,6 +174,55 @@ private slots:
                  QStringLiteral("falha da plataforma"));
     }
 
+    // What an operator types: the comma of Brazil or the point of the layout, never 0 for a number
+    // that is not one.
+    void numeroDigitado_data()
+    {
+        QTest::addColumn<QString>("texto");
+        QTest::addColumn<bool>("lido");
+        QTest::addColumn<double>("valor");
+        QTest::addColumn<QString>("comPonto");
+        QTest::newRow("virgula") << "5,30" << true << 5.30 << "5.30";
+        QTest::newRow("ponto") << " 5.30 " << true << 5.30 << "5.30";
+        QTest::newRow("milhar e virgula") << "1.234,56" << true << 1234.56 << "1234.56";
+        QTest::newRow("milhoes") << "12.345.678,9" << true << 12345678.9 << "12345678.9";
+        QTest::newRow("inteiro") << "3" << true << 3.0 << "3";
+        QTest::newRow("virgula sem inteiros") << ",5" << true << 0.5 << "0.5";
+        QTest::newRow("virgula no fim") << "5," << true << 5.0 << "5";
+        QTest::newRow("negativo") << "-3,5" << true << -3.5 << "-3.5";
+        QTest::newRow("branco") << "  " << true << 0.0 << "";
+        QTest::newRow("letras") << "abc" << false << 0.0 << "abc";
+        QTest::newRow("moeda") << "R$ 5,30" << false << 0.0 << "R$ 5,30";
+        QTest::newRow("milhar americano") << "1,234.56" << false << 0.0 << "1,234.56";
+        QTest::newRow("duas virgulas") << "1,2,3" << false << 0.0 << "1,2,3";
+        QTest::newRow("grupo torto") << "1.23,4" << false << 0.0 << "1.23,4";
+        QTest::newRow("pontos sem virgula") << "1.234.567" << false << 0.0 << "1.234.567";
+        QTest::newRow("so virgula") << "," << false << 0.0 << ",";
+    }
+    void numeroDigitado()
+    {
+        QFETCH(QString, texto);
+        QFETCH(bool, lido);
+        QFETCH(double, valor);
+        QFETCH(QString, comPonto);
+        QCOMPARE(lerNumeroDigitado(texto).has_value(), lido);
+        QCOMPARE(numeroDigitadoComPonto(texto), comPonto);
+        if (lido) {
+            QCOMPARE(*lerNumeroDigitado(texto), valor);
+            QCOMPARE(fiscal::numeroDigitado(texto, QStringLiteral("Desconto")), valor);
+            return;
+        }
+        try {
+            fiscal::numeroDigitado(texto, QStringLiteral("Desconto (vDesc)"));
+            QFAIL("aceito");
+        } catch (const ErroAplicacao &e) {
+            QCOMPARE(textoDoErro(e), QStringLiteral("Exception: Desconto (vDesc): \"%1\" não é um número "
+                                                    "(digite, por exemplo, 5,30 ou 1.234,56).")
+                                         .arg(texto.trimmed()));
+        }
+        QCOMPARE(fiscal::numeroDigitado(std::nullopt, QStringLiteral("Desconto")), 0.0);
+    }
+
     void leiturasEstritas()
     {
         QCOMPARE(numeroComPonto(QStringLiteral("100")), 100.0);

@@ -152,6 +152,29 @@ private slots:
         QVERIFY(arquivosXml(pasta).isEmpty());
     }
 
+    // A state that has not been given a regime holds CRT 3, whose items need the groups of the normal
+    // regime: the screen says so, names the CRT, keeps no XML and saves nothing.
+    void geradorRecusaORegimeNormal()
+    {
+        Ambiente amb;
+        preencher(amb, Modelo::Nfe);
+        amb.nfe.crt = NfeState().crt;
+        QCOMPARE(amb.nfe.crt, 3);
+        amb.nfe.xmlGerado = QStringLiteral("<anterior/>");
+        const QString pasta = amb.pastaTemporaria.path();
+        amb.nfe.notasFiscaisPath = pasta;
+        TelaGeradorXml *tela = abrir(amb, Modelo::Nfe);
+        QVERIFY(tela->xml().isEmpty());
+        QVERIFY2(
+            mostrado(tela).startsWith(QStringLiteral(
+                "❌ Erro ao gerar XML: Exception: Regime tributário do emitente (CRT) 3 - Regime Normal")),
+            qPrintable(mostrado(tela)));
+        QVERIFY2(mostrado(tela).contains(QStringLiteral("CST")), qPrintable(mostrado(tela)));
+        QCOMPARE(amb.nfe.xmlGerado, std::optional<QString>(QStringLiteral("<anterior/>")));
+        QVERIFY(!filho<QPushButton>(tela, "salvarXml")->isEnabled());
+        QVERIFY(arquivosXml(pasta).isEmpty());
+    }
+
     void geradorNfceNaoGuardaOXml()
     {
         Ambiente amb;

@@ -21,6 +21,7 @@ ProdutoItem itemSimples(const QString &quantidade, const QString &valor)
 {
     return {{QStringLiteral("codigo"), QStringLiteral("1")},
             {QStringLiteral("descricao"), QStringLiteral("ITEM")},
+            {QStringLiteral("ncm"), QStringLiteral("22021000")},
             {QStringLiteral("quantidade"), quantidade},
             {QStringLiteral("valor"), valor}};
 }
@@ -31,6 +32,7 @@ void basico(NfceState &e)
     e.setEmitente(QStringLiteral("11222333000181"), QStringLiteral("123456785119"), QStringLiteral("LOJA"));
     e.setNumeracao(QStringLiteral("10"), QStringLiteral("1"));
     e.setCNF(QStringLiteral("00001111"));
+    e.setCRT(1);
     e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
 }
 
@@ -114,10 +116,10 @@ private slots:
         QCOMPARE(x.texto("//dest/indIEDest"), QStringLiteral("9"));
         QVERIFY(!x.existe("//dest/IE"));
 
-        // Every item as CSOSN 102, the CEST written whenever the item has one.
+        // Each item with its own CSOSN, the CEST written whenever the item has one.
         QCOMPARE(x.textos("//det/@nItem"), QStringList({"1", "2"}));
-        QCOMPARE(x.textos("//det/imposto/ICMS/*/CSOSN"), QStringList({"102", "102"}));
-        QCOMPARE(x.contar("//ICMSSN102"), 2);
+        QCOMPARE(x.textos("//det/imposto/ICMS/*/CSOSN"), QStringList({"102", "500"}));
+        QCOMPARE(x.filhos("//det[@nItem='2']/imposto/ICMS"), QStringList("ICMSSN500"));
         QCOMPARE(x.texto("//det[@nItem='2']/prod/CEST"), QStringLiteral("0300700"));
         QCOMPARE(x.filhos("//det[@nItem='1']/imposto"),
                  QStringList({"vTotTrib", "ICMS", "PIS", "COFINS", "IBSCBS"}));
@@ -295,13 +297,14 @@ private slots:
         QTest::addColumn<QString>("ie");
         QTest::addColumn<QString>("indEscrito");
         QTest::addColumn<QString>("ieEscrita"); // empty: no IE
+        // The NFC-e's recipient is no ICMS taxpayer: the index 1 is refused ("" written).
         QTest::newRow("contribuinte") << "1"
-                                      << "123.456.785.119"
-                                      << "1"
-                                      << "123456785119";
+                                      << "110.042.490.114"
+                                      << ""
+                                      << "";
         QTest::newRow("contribuinte sem ie") << "1"
                                              << ""
-                                             << "1"
+                                             << ""
                                              << "";
         QTest::newRow("isento") << "2"
                                 << "123456785119"
@@ -329,6 +332,13 @@ private slots:
         NfceState e;
         basico(e);
         e.setConsumidor(QStringLiteral("Maria"), QStringLiteral("22333444000181"), ie, indicador);
+        if (indEscrito.isEmpty()) {
+            for (const VarianteNfce &v : {VarianteNfce::entradaDados(), VarianteNfce::importacao()})
+                QVERIFY2(recusa(e, v).startsWith(QStringLiteral(
+                             "Exception: A NFC-e não leva a inscrição estadual do destinatário")),
+                         qPrintable(recusa(e, v)));
+            return;
+        }
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//dest/indIEDest"), indEscrito);
         QCOMPARE(x.existe("//dest/IE"), !ieEscrita.isEmpty());
@@ -387,11 +397,6 @@ private slots:
                                    << "10063021"
                                    << ""
                                    << "";
-        QTest::newRow("ncm vazio") << entrada << "102"
-                                   << ""
-                                   << "00000000"
-                                   << ""
-                                   << "";
         QTest::newRow("cest em branco") << entrada << "102"
                                         << "10063021"
                                         << "10063021"
@@ -448,6 +453,12 @@ private slots:
         QVERIFY2(recusa(e).contains(QStringLiteral("(xProd)")), qPrintable(recusa(e)));
         e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")},
                         {QStringLiteral("descricao"), QStringLiteral("X")}}});
+        // Nor an item without its NCM, which would be written as eight zeros.
+        QVERIFY2(recusa(e).contains(QStringLiteral("NCM do item 1 (NCM) não informado")),
+                 qPrintable(recusa(e)));
+        e.setProdutos({{{QStringLiteral("codigo"), QStringLiteral("7")},
+                        {QStringLiteral("descricao"), QStringLiteral("X")},
+                        {QStringLiteral("ncm"), QStringLiteral("22021000")}}});
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//prod/cProd"), QStringLiteral("7"));
         QCOMPARE(x.texto("//prod/cEAN"), QStringLiteral("SEM GTIN"));
@@ -507,14 +518,13 @@ private slots:
         QCOMPARE(imp.filhos("//ICMS/*"), QStringList({"orig", "CSOSN"}));
         QCOMPARE(imp.texto("//ICMS/*/CSOSN"), fiscal::_digitos(csosn));
 
-        // The entry form writes every item as CSOSN 102.
+        // The entry form writes the item's own CSOSN too.
         const XmlConsulta ent(montar(e));
-        QCOMPARE(ent.filhos("//ICMS"), QStringList("ICMSSN102"));
-        QCOMPARE(ent.texto("//ICMS/*/CSOSN"), QStringLiteral("102"));
+        QCOMPARE(ent.filhos("//ICMS"), QStringList(grupo));
+        QCOMPARE(ent.texto("//ICMS/*/CSOSN"), fiscal::_digitos(csosn));
     }
 
-    // A CSOSN without a digit names no group: the import's builder stops with an error that names
-    // the item; the entry form's builder does not read the CSOSN.
+    // A CSOSN without a digit names no group: both builders stop with an error that names the item.
     void csosnSemDigitosNaImportacao()
     {
         NfceState e;
@@ -522,8 +532,9 @@ private slots:
         ProdutoItem item = itemSimples(QStringLiteral("1"), QStringLiteral("5"));
         item.insert(QStringLiteral("csosn"), QStringLiteral("x"));
         e.setProdutos({item});
-        QVERIFY_THROWS_EXCEPTION(ErroAplicacao, montar(e, VarianteNfce::importacao()));
-        QCOMPARE(XmlConsulta(montar(e)).texto("//ICMSSN102/CSOSN"), QStringLiteral("102"));
+        for (const VarianteNfce &v : {VarianteNfce::importacao(), VarianteNfce::entradaDados()})
+            QVERIFY2(recusa(e, v).contains(QStringLiteral("CSOSN sem dígitos no item 1")),
+                     qPrintable(recusa(e, v)));
     }
 
     void itemSemCsosnNaImportacao()
@@ -674,10 +685,13 @@ private slots:
 
     void padroesDoEmitenteEDoTecnico()
     {
-        // Only what a document cannot do without: the numbering and one item.
+        // Only what a document cannot do without: the numbering and one item. The state's own regime
+        // (CRT 3) needs ICMS groups no item carries: refused until a Simples regime is set.
         NfceState e;
         e.setNumeracao(QStringLiteral("10"), QStringLiteral("1"));
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
+        QVERIFY2(recusa(e).contains(QStringLiteral("(CRT) 3")), qPrintable(recusa(e)));
+        e.setCRT(1);
         const XmlConsulta x(montar(e));
         QCOMPARE(x.texto("//emit/CNPJ"), QStringLiteral("99888777000166"));
         QCOMPARE(x.texto("//emit/xNome"), QStringLiteral("EMPRESA TESTE"));
@@ -691,7 +705,7 @@ private slots:
         QCOMPARE(x.texto("//enderEmit/CEP"), QStringLiteral("04567890"));
         QVERIFY(!x.existe("//enderEmit/fone"));
         QVERIFY(!x.existe("//enderEmit/xPais"));
-        QCOMPARE(x.texto("//emit/CRT"), QStringLiteral("3"));
+        QCOMPARE(x.texto("//emit/CRT"), QStringLiteral("1"));
         // cMunFG is the emitter's municipality as enderEmit writes it.
         QCOMPARE(x.texto("//ide/cMunFG"), QStringLiteral("3550308"));
         QCOMPARE(x.texto("//ide/cNF"), QStringLiteral("12345678"));

@@ -21,6 +21,7 @@ ProdutoItem itemSimples(const QString &quantidade, const QString &valor, const Q
 {
     ProdutoItem i{{QStringLiteral("codigo"), QStringLiteral("1")},
                   {QStringLiteral("descricao"), QStringLiteral("ITEM")},
+                  {QStringLiteral("ncm"), QStringLiteral("22021000")},
                   {QStringLiteral("quantidade"), quantidade},
                   {QStringLiteral("valor"), valor}};
     if (!csosn.isEmpty())
@@ -45,6 +46,7 @@ void numerada(NfeState &e)
 {
     e.setEmitente(std::nullopt, QStringLiteral("123456785119"), std::nullopt);
     e.setNumeracao(QStringLiteral("7"), QStringLiteral("1"));
+    e.setCRT(1);
     e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
 }
 
@@ -470,7 +472,7 @@ private slots:
         QTest::newRow("zero") << "0"
                               << "";
         QTest::newRow("ilegivel") << "abc"
-                                  << "";
+                                  << "recusa";
         QTest::newRow("negativo") << "-1"
                                   << "recusa";
     }
@@ -485,7 +487,8 @@ private slots:
         i.insert(QStringLiteral("vDesc"), QStringLiteral("1"));
         e.setProdutos({i});
         if (escrito == QLatin1String("recusa")) {
-            QVERIFY2(recusa(e).contains(QStringLiteral("vFrete do item 1 negativo")), qPrintable(recusa(e)));
+            // Negative, or no number at all (never taken as 0): refused, naming the item's freight.
+            QVERIFY2(recusa(e).contains(QStringLiteral("vFrete do item 1")), qPrintable(recusa(e)));
             return;
         }
         const XmlConsulta x(montar(e));
@@ -753,6 +756,7 @@ private slots:
         QFETCH(QString, ie);
         NfeState e;
         e.setNumeracao(QStringLiteral("7"), std::nullopt);
+        e.setCRT(1);
         e.setProdutos({itemSimples(QStringLiteral("1"), QStringLiteral("10"))});
         if (serie.isEmpty()) {
             QVERIFY2(recusa(e, variante).contains(QStringLiteral("(serie)")),

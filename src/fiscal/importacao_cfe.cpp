@@ -175,7 +175,7 @@ void LeituraCfe::preencher(NfceState &estado, const ConfiguracaoAnotada &anotada
         } else {
             csosn = vazioOu(_digitos(_ler(grupo, "CSOSN")), QStringLiteral("102"));
         }
-        itens.append({
+        ProdutoItem item{
             {QStringLiteral("codigo"), codigo},
             {QStringLiteral("descricao"), descricao},
             {QStringLiteral("ncm"), ncm},
@@ -188,7 +188,13 @@ void LeituraCfe::preencher(NfceState &estado, const ConfiguracaoAnotada &anotada
             {QStringLiteral("cEANTrib"), QStringLiteral("SEM GTIN")},
             {QStringLiteral("cest"), QString()},
             {QStringLiteral("csosn"), csosn},
-        });
+        };
+        // The item's own discount and other expenses, which make its vItem, go with it.
+        for (const char *chave : {"vDesc", "vOutro"}) {
+            if (const pugi::xml_node no = leitura::primeiroFilho(prod, chave, Nome::Exato))
+                item.insert(QLatin1String(chave), _textoDuasCasas(_toNum(leitura::textoDe(no))));
+        }
+        itens.append(item);
     }
     estado.setProdutos(itens);
 
@@ -198,11 +204,18 @@ void LeituraCfe::preencher(NfceState &estado, const ConfiguracaoAnotada &anotada
          mp = mp.next_sibling("MP")) {
         const QString cMP = leitura::textoDe(exigir(mp, "cMP"));
         const double vMP = _toNum(leitura::textoDe(exigir(mp, "vMP")));
-        pagamentos.append({{QStringLiteral("tPag"), cMP.rightJustified(2, QLatin1Char('0'))},
-                           {QStringLiteral("vPag"), _textoDuasCasas(vMP)}});
+        PagamentoItem pagamento{{QStringLiteral("tPag"), cMP.rightJustified(2, QLatin1Char('0'))},
+                                {QStringLiteral("vPag"), _textoDuasCasas(vMP)}};
+        // The CF-e names no means of payment of its own.
+        if (pagamento.value(QStringLiteral("tPag")).trimmed() == QLatin1String("99"))
+            pagamento.insert(QStringLiteral("xPag"), descricaoDePagamentoOutros);
+        pagamentos.append(pagamento);
     }
     estado.setPagamentos(pagamentos);
     conferirTotaisDoCfe(estado, m_infCFe);
+    // The note total is the one the items make, their own discounts and other expenses included.
+    const QList<ProdutoItem> &lidos = *estado.produtos;
+    estado.setTotaisFiscais(lidos.isEmpty() ? 0 : double(conferirTotais(estado)) / 100);
 
     aplicarNumeracao(estado, numero, serie, cNFDoNumero(numero), anotada, OutroAmbiente::ComoHomologacao);
 }

@@ -34,8 +34,10 @@ public:
     // consumer (directly), the items and the payments (by their setters) and the number, series,
     // cNF and noted CSC pair of the noted environment. Ending in validation, an item's CSOSN is
     // required and kept as written; ending in editing it is optional and kept as digits ("102" when
-    // there are none). A total of the CF-e (vCFe, vTroco) that its NFC-e would not write stops it
-    // with ErroAplicacao naming the total.
+    // there are none). An item's own discount and other expenses (prod/vDesc, prod/vOutro) go with
+    // it. The note total stored is the one the items make; a total of the CF-e (vCFe, vTroco) that
+    // its NFC-e would not write stops it with ErroAplicacao naming the total. A payment of cMP 99
+    // takes a fixed description (xPag).
     void preencher(NfceState &estado, const ConfiguracaoAnotada &anotada, FimImportacao fim) const;
 
     // The trimmed text of `infCpl` in `infAdic`, both required.

@@ -33,6 +33,9 @@ inline constexpr qsizetype maximoDeItens = 990;
 // Stops an import whose file holds more items than a document can (ErroAplicacao naming the limit).
 void exigirLimiteDeItens(qsizetype itens);
 
+// The description of a payment of the form 99 ("Outros") that the imported file does not name.
+inline const QString descricaoDePagamentoOutros = QStringLiteral("Outros meios de pagamento");
+
 // The numeric code of a document number: the number filled on the right with "0" up to seven
 // characters, then "1", cut to its first eight characters ("123" gives "12300001").
 QString cNFDoNumero(const QString &numero);

@@ -182,9 +182,11 @@ public:
 private:
     void limpar()
     {
-        if (m_nfe)
+        // A new document: the carrier and volumes of the previous one are not this one's.
+        if (m_nfe) {
             m_nfe->resetParaNovaImportacao();
-        else
+            m_nfe->setTransporte(Transporte{});
+        } else
             m_nfce->resetParaNovaImportacao();
     }
 
@@ -240,8 +242,12 @@ private:
             totais(c);
         } else if (id == u"YA01") {
             c.exigir(5);
-            m_pagamentos.append(
-                {{QStringLiteral("tPag"), c[2]}, {QStringLiteral("vPag"), _textoCurto(_toNum(c[4]))}});
+            PagamentoItem pagamento{{QStringLiteral("tPag"), c[2]},
+                                    {QStringLiteral("vPag"), _textoCurto(_toNum(c[4]))}};
+            // "Outros" takes the description of position 3, or a fixed one when the line has none.
+            if (_digitos(c[2]) == QLatin1String("99"))
+                pagamento.insert(QStringLiteral("xPag"), vazioOu(c[3].trimmed(), descricaoDePagamentoOutros));
+            m_pagamentos.append(pagamento);
         } else if (id == u"Z") {
             informacaoComplementar(c);
         } else if (m_d.transporteEReferencias) {

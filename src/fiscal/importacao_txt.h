@@ -28,7 +28,8 @@ struct ResultadoTxt
 // Reads the decoded text of a TXT export into the state. The four readers (NFC-e or NF-e, by the
 // state they fill, each ending in editing or in validation) differ only as the reader's description
 // of its records says. The reading: first the NCM check of every item (nothing
-// is stored when one fails), then the reset of the document and the records in file order, the
+// is stored when one fails), then the reset of the document (an NF-e's transport too: a file
+// without X lines has none) and the records in file order, the
 // items and payments stored at the end with the access key computed once more. `arquivoTxt` is the
 // imported file: its folder holds the document files when the state has no notes folder.
 // A line shorter than its record needs throws ErroAplicacao naming the record and the line; so

@@ -1,5 +1,7 @@
 #include "fiscal/regras.h"
 
+#include "fiscal/erros.h"
+
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <QVarLengthArray>
@@ -289,6 +291,59 @@ std::pair<double, double> _calcularTotaisPorItem(const QList<ProdutoItem> &itens
         icms += linha * 0.18;
     }
     return {total, icms};
+}
+
+namespace {
+
+// The typed amount rewritten with the layout's point, or nothing when it is no such amount.
+std::optional<QString> comPontoDecimal(const QString &texto)
+{
+    const QString t = texto.trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("0");
+    if (!t.contains(QLatin1Char(',')))
+        return lerDecimal(t) ? std::optional<QString>(t) : std::nullopt;
+    // A comma: the decimal mark, once, with digits only after it; before it digits, either plain or
+    // grouped by thousands with dots.
+    static const QRegularExpression virgula(QStringLiteral("^([+-]?)(\\d{1,3}(?:\\.\\d{3})+|\\d*),(\\d*)$"));
+    const QRegularExpressionMatch m = virgula.match(t);
+    if (!m.hasMatch() || (m.capturedLength(2) == 0 && m.capturedLength(3) == 0))
+        return std::nullopt;
+    QString inteiros = m.captured(2);
+    inteiros.remove(QLatin1Char('.'));
+    QString r = m.captured(1) + (inteiros.isEmpty() ? QStringLiteral("0") : inteiros);
+    if (m.capturedLength(3) > 0)
+        r += QLatin1Char('.') + m.captured(3);
+    return r;
+}
+
+} // namespace
+
+std::optional<double> lerNumeroDigitado(const QString &texto)
+{
+    const std::optional<QString> t = comPontoDecimal(texto);
+    if (!t)
+        return std::nullopt;
+    return lerDecimal(*t);
+}
+
+double numeroDigitado(const std::optional<QString> &texto, const QString &campo)
+{
+    if (!texto)
+        return 0;
+    const std::optional<double> valor = lerNumeroDigitado(*texto);
+    if (!valor)
+        throw ErroAplicacao(
+            QStringLiteral("%1: \"%2\" não é um número (digite, por exemplo, 5,30 ou 1.234,56).")
+                .arg(campo, texto->trimmed()));
+    return *valor;
+}
+
+QString numeroDigitadoComPonto(const QString &texto)
+{
+    if (texto.trimmed().isEmpty())
+        return QString();
+    return comPontoDecimal(texto).value_or(texto.trimmed());
 }
 
 std::optional<qint64> inteiro(const std::optional<QString> &texto)

@@ -55,6 +55,19 @@ std::optional<double> lerNumeroComPonto(const QString &texto);
 // estimate summed item by item (quantity x value x 0.18); unrounded.
 std::pair<double, double> _calcularTotaisPorItem(const QList<ProdutoItem> &itens);
 
+// An amount as an operator types it, in Brazil's way or the layout's: blank is 0; a comma is the
+// decimal mark, with dots grouping the thousands before it ("1.234,56", "5,30"); without a comma
+// a point is the decimal mark ("5.30"). Nothing when the text is no such number ("abc", "R$ 5",
+// "1,234.56", "1.234.567").
+std::optional<double> lerNumeroDigitado(const QString &texto);
+// The same, stopping with ErroAplicacao that names `campo` when the text is no such number: a typed
+// amount is read as the operator meant it, or refused, never taken as 0. An absent text is 0.
+double numeroDigitado(const std::optional<QString> &texto, const QString &campo);
+// A typed amount as the forms keep it: with the layout's point ("1.234,56" gives "1234.56"), the
+// digits as typed; a text that does not read as an amount stays as typed (trimmed), for the save
+// to refuse it by name.
+QString numeroDigitadoComPonto(const QString &texto);
+
 // Reads a whole number ("007" is 7, "-2" is -2); nothing when the text is not one.
 std::optional<qint64> inteiro(const std::optional<QString> &texto);
 

@@ -301,6 +301,16 @@ void emitente(Documento &doc, const DocumentoState &e, const Identificacao &id, 
     if (e.crt < 1 || e.crt > 4)
         recusar(
             QStringLiteral("Regime tributário do emitente (CRT) inválido: %1 (use de 1 a 4).").arg(e.crt));
+    // The items carry only the ICMS of the Simples Nacional (CSOSN); the other regimes take the
+    // groups of the normal regime (CST with its base, rate and tax), which no item holds.
+    if (e.crt == 2 || e.crt == 3)
+        recusar(QStringLiteral("Regime tributário do emitente (CRT) %1 - %2: os itens precisam do ICMS do "
+                               "regime normal (CST, com base de cálculo, alíquota e valor do imposto), que "
+                               "este programa não emite. Ele emite o ICMS do Simples Nacional (CSOSN): "
+                               "escolha o CRT 1 - Simples Nacional ou 4 - MEI.")
+                    .arg(QString::number(e.crt), e.crt == 2 ? QStringLiteral("Simples Nacional - excesso de "
+                                                                             "sublimite")
+                                                            : QStringLiteral("Regime Normal")));
     doc.campo("CRT", QString::number(e.crt));
     doc.fechar("emit");
 }
@@ -353,6 +363,11 @@ void destinatario(Documento &doc, const DocumentoState &e, EnderecoDestinatario 
         recusar(
             QStringLiteral("Indicador da IE do destinatário (indIEDest) inválido: \"%1\" (use 1, 2 ou 9).")
                 .arg(indicadorTexto));
+    // The NFC-e is a sale to the final consumer: it takes no state registration of the recipient.
+    if (indicador == 1 && e.modelo() == QLatin1String("65"))
+        recusar(QStringLiteral("A NFC-e não leva a inscrição estadual do destinatário (IE): escolha o "
+                               "índice 9 - Não Contribuinte ICMS ou 2 - Contribuinte ISENTO. A venda a "
+                               "contribuinte do ICMS se emite em NF-e."));
     doc.campo("indIEDest", QString::number(indicador));
     if (indicador == 1) {
         if (const auto ie =
@@ -376,11 +391,20 @@ double lido(const QString &texto)
     return lerNumeroComPonto(texto).value_or(0);
 }
 
+// A figure of the item, typed or imported, read by the rule of typed amounts: refused by its name
+// when it is no number.
+double figura(const ProdutoItem &item, const QString &chave, const QString &campo)
+{
+    return numeroDigitado(valor(item, chave), campo);
+}
+
 ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
 {
     ValoresItem r;
-    const double q = _toNum(valor(item, QStringLiteral("quantidade")));
-    const double v = _toNum(valor(item, QStringLiteral("valor")));
+    const double q =
+        figura(item, QStringLiteral("quantidade"), QStringLiteral("Quantidade%1 (qCom)").arg(noItem(n)));
+    const double v =
+        figura(item, QStringLiteral("valor"), QStringLiteral("Valor unitário%1 (vUnCom)").arg(noItem(n)));
     if (q < 0)
         recusar(QStringLiteral("Quantidade%1 (qCom) negativa: %2.").arg(noItem(n), _fixo(q, 4)));
     if (v < 0)
@@ -411,8 +435,8 @@ ValoresItem valoresDoItem(const ProdutoItem &item, qsizetype n)
                                                                        {"vDesc", &ValoresItem::vDesc},
                                                                        {"vOutro", &ValoresItem::vOutro}};
     for (const auto &[chave, membro] : despesas) {
-        const qint64 c =
-            centavosNoLeiaute(_toNum(valor(item, QLatin1String(chave))), QLatin1String(chave) + noItem(n));
+        const QString campo = QLatin1String(chave) + noItem(n);
+        const qint64 c = centavosNoLeiaute(figura(item, QLatin1String(chave), campo), campo);
         if (c < 0)
             recusar(QStringLiteral("%1%2 negativo: %3.")
                         .arg(QLatin1String(chave), noItem(n), reaisNaMensagem(c)));
@@ -593,7 +617,7 @@ QString gtin(const std::optional<QString> &valor, const QString &campo)
 } // namespace
 
 void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const ValoresItem &v, bool comCest,
-             Escape escapar)
+             bool nfce, Escape escapar)
 {
     const QString unidade = textoOu(valor(item, QStringLiteral("unidade")), QStringLiteral("UN"),
                                     {QStringLiteral("Unidade%1 (uCom)").arg(noItem(n)), 1, 6}, escapar);
@@ -604,7 +628,18 @@ void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const Valores
               gtin(valor(item, QStringLiteral("cEAN")), QStringLiteral("GTIN%1 (cEAN)").arg(noItem(n))));
     doc.campo("xProd", texto(valor(item, QStringLiteral("descricao")).value_or(QString()),
                              {QStringLiteral("Descrição%1 (xProd)").arg(noItem(n)), 1, 120}, escapar));
-    doc.campo("NCM", _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true));
+    // Without its digits an NCM would be written as eight zeros, which names no product.
+    const QString ncm = _digitos(valor(item, QStringLiteral("ncm"))).leftJustified(8, QLatin1Char('0'), true);
+    if (ncm == QLatin1String("00000000"))
+        recusar(
+            _digitos(valor(item, QStringLiteral("ncm"))).isEmpty()
+                ? QStringLiteral("NCM%1 (NCM) não informado: informe os 8 dígitos da classificação fiscal "
+                                 "do produto.")
+                      .arg(noItem(n))
+                : QStringLiteral("NCM%1 (NCM) inválido: \"%2\" (informe os 8 dígitos da classificação "
+                                 "fiscal do produto).")
+                      .arg(noItem(n), normalizado(valor(item, QStringLiteral("ncm")).value_or(QString()))));
+    doc.campo("NCM", ncm);
     const std::optional<QString> cest = valor(item, QStringLiteral("cest"));
     if (comCest && naoEmBranco(cest))
         doc.campo("CEST", codigo(*cest, QStringLiteral("CEST%1 (CEST)").arg(noItem(n)), 7, 7));
@@ -612,6 +647,10 @@ void produto(Documento &doc, const ProdutoItem &item, qsizetype n, const Valores
                                 QStringLiteral("CFOP%1 (CFOP)").arg(noItem(n)), 4, 4);
     if (!QStringLiteral("123567").contains(cfop.at(0)))
         recusar(QStringLiteral("CFOP%1 (CFOP) inválido: \"%2\".").arg(noItem(n), cfop));
+    if (nfce && cfop.at(0) != QLatin1Char('5'))
+        recusar(QStringLiteral("CFOP%1 (CFOP) %2 não cabe numa NFC-e, que é venda dentro do estado: use um "
+                               "CFOP iniciado por 5 (por exemplo 5102).")
+                    .arg(noItem(n), cfop));
     doc.campo("CFOP", cfop);
     doc.campo("uCom", unidade);
     doc.campo("qCom", v.qTexto);
@@ -659,18 +698,21 @@ void icmsSimples(Documento &doc, const ProdutoItem &item, qsizetype n, const QSt
         if (modBC.size() != 1 || modBC > QLatin1String("3"))
             recusar(QStringLiteral("Modalidade da base do ICMS%1 (modBC) inválida: \"%2\" (use de 0 a 3).")
                         .arg(noItem(n), modBC));
-        const double pICMS = _toNum(valor(item, QStringLiteral("pICMS")));
+        const double pICMS = figura(item, QStringLiteral("pICMS"),
+                                    QStringLiteral("Alíquota do ICMS%1 (pICMS)").arg(noItem(n)));
         if (pICMS < 0 || pICMS > 100)
             recusar(QStringLiteral("Alíquota do ICMS%1 (pICMS) fora de 0 a 100: %2.")
                         .arg(noItem(n), _fixo(pICMS, 2)));
-        for (const char *chave : {"vBCICMS", "vICMS"}) {
-            if (_toNum(valor(item, QLatin1String(chave))) < 0)
+        const double vBC = figura(item, QStringLiteral("vBCICMS"), QStringLiteral("vBCICMS") + noItem(n));
+        const double vICMS = figura(item, QStringLiteral("vICMS"), QStringLiteral("vICMS") + noItem(n));
+        for (const auto &[chave, x] : {std::pair{"vBCICMS", vBC}, std::pair{"vICMS", vICMS}}) {
+            if (x < 0)
                 recusar(QStringLiteral("%1%2 negativo.").arg(QLatin1String(chave), noItem(n)));
         }
         doc.campo("modBC", modBC);
-        doc.campo("vBC", _fixo(_toNum(valor(item, QStringLiteral("vBCICMS"))), 2));
+        doc.campo("vBC", _fixo(vBC, 2));
         doc.campo("pICMS", _fixo(pICMS, 2));
-        doc.campo("vICMS", _fixo(_toNum(valor(item, QStringLiteral("vICMS"))), 2));
+        doc.campo("vICMS", _fixo(vICMS, 2));
     }
     doc.fechar(grupo.constData());
     doc.fechar("ICMS");
@@ -707,8 +749,8 @@ namespace {
 // layout.
 qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
 {
-    const qint64 vPag = centavosNoLeiaute(_toNum(valor(p, QStringLiteral("vPag"))),
-                                          QStringLiteral("Valor do pagamento %1 (vPag)").arg(n));
+    const QString campo = QStringLiteral("Valor do pagamento %1 (vPag)").arg(n);
+    const qint64 vPag = centavosNoLeiaute(numeroDigitado(valor(p, QStringLiteral("vPag")), campo), campo);
     if (vPag < 0)
         recusar(QStringLiteral("Valor do pagamento %1 (vPag) negativo: %2.")
                     .arg(QString::number(n), reaisNaMensagem(vPag)));
@@ -718,13 +760,15 @@ qint64 valorDoPagamento(const PagamentoItem &p, qsizetype n)
 } // namespace
 
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag,
-                bool semPagamento)
+                bool semPagamento, Escape escapar)
 {
-    const auto detPag = [&](const QString &tPag, qint64 vPag) {
+    const auto detPag = [&](const QString &tPag, qint64 vPag, const std::optional<QString> &xPag) {
         doc.abrir("detPag");
         if (comIndPag)
             doc.campo("indPag", QStringLiteral("0"));
         doc.campo("tPag", tPag);
+        if (xPag)
+            doc.campo("xPag", *xPag);
         doc.campo("vPag", reais(vPag));
         doc.fechar("detPag");
     };
@@ -732,15 +776,24 @@ void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, b
     const qint64 vTroco = semPagamento ? 0 : troco(lista, vNF);
     doc.abrir("pag");
     if (semPagamento) {
-        detPag(QStringLiteral("90"), 0);
+        detPag(QStringLiteral("90"), 0, std::nullopt);
     } else if (lista.isEmpty()) {
-        detPag(QStringLiteral("01"), vNF);
+        detPag(QStringLiteral("01"), vNF, std::nullopt);
     } else {
         for (qsizetype n = 0; n < lista.size(); ++n) {
             const PagamentoItem &p = lista.at(n);
             const QString tPag = codigo(_safe(valor(p, QStringLiteral("tPag")), QStringLiteral("01")),
                                         QStringLiteral("Forma do pagamento %1 (tPag)").arg(n + 1), 2, 2);
-            detPag(tPag, valorDoPagamento(p, n + 1));
+            // "Outros" names its means of payment; the other forms are named by their code.
+            std::optional<QString> xPag;
+            if (tPag == QLatin1String("99"))
+                xPag =
+                    texto(valor(p, QStringLiteral("xPag")).value_or(QString()),
+                          {QStringLiteral("Descrição do pagamento %1 (xPag), que a forma 99 - Outros exige")
+                               .arg(n + 1),
+                           2, 60},
+                          escapar);
+            detPag(tPag, valorDoPagamento(p, n + 1), xPag);
         }
     }
     if (vTroco > 0)

@@ -89,9 +89,9 @@ std::optional<QString> codigoOpcional(const std::optional<QString> &valor, const
 
 // ---- Groups ----
 
-// Emitter: CNPJ (the key's), xNome, enderEmit, IE and CRT. `municipio` is the enderEmit/cMun
-// that ide/cMunFG repeats; the CEP falls back to `cepPadrao`, the IE to `iePadrao` (empty: the IE
-// must be filled).
+// Emitter: CNPJ (the key's), xNome, enderEmit, IE and CRT (1 or 4: the items carry CSOSN only). `municipio`
+// is the enderEmit/cMun that ide/cMunFG repeats; the CEP falls back to `cepPadrao`, the IE to `iePadrao`
+// (empty: the IE must be filled).
 void emitente(Documento &doc, const DocumentoState &estado, const Identificacao &id, const QString &municipio,
               const QString &cepPadrao, const QString &iePadrao, Escape escapar);
 // The emitter's municipality code as enderEmit and ide/cMunFG write it: 3550308 when unset or
@@ -102,7 +102,8 @@ QString municipioDoEmitente(const DocumentoState &estado);
 enum class EnderecoDestinatario { Nenhum, ComPais, SemNomeDoPais };
 
 // The recipient, when its document is filled, is not fifteen nines and its name is not
-// "A CONSUMIDOR": CPF for 11 digits, CNPJ for 14 (any other length is refused).
+// "A CONSUMIDOR": CPF for 11 digits, CNPJ for 14 (any other length is refused). An NFC-e's
+// recipient is no ICMS taxpayer (indIEDest 1 is refused).
 void destinatario(Documento &doc, const DocumentoState &estado, EnderecoDestinatario endereco,
                   Escape escapar);
 
@@ -163,9 +164,10 @@ QString csosnDoItem(const ProdutoItem &item, qsizetype nItem);
 // Whether a CEST is written for the CSOSN (tax substitution codes only).
 bool csosnComCest(const QString &csosn);
 
-// prod of item `nItem`. `comCest`: whether the item's CEST may be written at all.
+// prod of item `nItem`. `comCest`: whether the item's CEST may be written at all. An item without
+// an NCM is refused, and in an NFC-e (`nfce`) a CFOP that is not of a sale within the state (5xxx).
 void produto(Documento &doc, const ProdutoItem &item, qsizetype nItem, const ValoresItem &valores,
-             bool comCest, Escape escapar);
+             bool comCest, bool nfce, Escape escapar);
 
 // ICMS of a Simples Nacional item: the group of the CSOSN (its digits, from csosnDoItem) with orig
 // and CSOSN; for CSOSN 900, when `com900`, also modBC, vBC, pICMS and vICMS of the item.
@@ -180,11 +182,12 @@ void ibsCbsItem(Documento &doc, const ValoresItem &valores);
 // ICMSTot, IBSCBSTot and vNFTot (inside an open `total`).
 void totais(Documento &doc, const TotaisIcms &icms, const SomasItens &somas);
 
-// pag: one detPag per payment (tPag, two digits, and vPag), or one of the note total when there
-// are none, the NFC-e's with indPag 0 first; then vTroco when the payments pass the note total.
-// `semPagamento` writes the single detPag of tPag 90 and vPag 0.
+// pag: one detPag per payment (tPag, two digits, its "xPag" for tPag 99, which must have one, and
+// vPag), or one of the note total when there are none, the NFC-e's with indPag 0 first; then vTroco
+// when the payments pass the note total. `semPagamento` writes the single detPag of tPag 90 and
+// vPag 0.
 void pagamentos(Documento &doc, const QList<PagamentoItem> &lista, qint64 vNF, bool comIndPag,
-                bool semPagamento);
+                bool semPagamento, Escape escapar);
 // The change (vTroco) that `pagamentos` writes for a list of payments and the note total, in cents:
 // what the payments pass the total by, 0 when they do not or none is listed. More than the 100
 // payments of a document, a payment that is negative or beyond the layout's 13 integer digits, and

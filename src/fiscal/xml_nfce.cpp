@@ -65,13 +65,13 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
     for (qsizetype n = 0; n < itens.size(); ++n) {
         const ProdutoItem &item = itens.at(n);
         const ValoresItem &valores = calculo.valores.at(n);
-        const QString csosn = variante.csosnDoItem ? csosnDoItem(item, n + 1) : QStringLiteral("102");
-        const bool comCest = !variante.csosnDoItem || csosnComCest(csosn);
+        const QString csosn = csosnDoItem(item, n + 1);
+        const bool comCest = !variante.cestSoNaSubstituicao || csosnComCest(csosn);
 
         doc.fixo("<det nItem=\"");
         doc.fixo(QByteArray::number(n + 1).constData());
         doc.fixo("\">");
-        produto(doc, item, n + 1, valores, comCest, escapar);
+        produto(doc, item, n + 1, valores, comCest, true, escapar);
         doc.fixo("<imposto><vTotTrib>0.00</vTotTrib>");
         icmsSimples(doc, item, n + 1, csosn, false);
         pisCofins(doc);
@@ -86,7 +86,7 @@ QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao 
 
     doc.fixo("<transp><modFrete>9</modFrete></transp>");
 
-    pagamentos(doc, e.pagamentos, calculo.totais.vNF, true, false);
+    pagamentos(doc, e.pagamentos, calculo.totais.vNF, true, false, escapar);
 
     informacoesAdicionais(doc, e.infCplMensagem, escapar);
     responsavelTecnico(

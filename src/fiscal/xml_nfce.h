@@ -14,9 +14,9 @@ struct VarianteNfce
     const char *verProc = "";
     // Whether the recipient's address is written (when its street is filled).
     bool comEnderDest = false;
-    // ICMS: the item's own CSOSN, with a CEST only for the substitution CSOSNs; otherwise every item
-    // as CSOSN 102 with its CEST whenever it has one.
-    bool csosnDoItem = false;
+    // The CEST only for the substitution CSOSNs; otherwise whenever the item has one. Either way the
+    // ICMS group is that of the item's own CSOSN.
+    bool cestSoNaSubstituicao = false;
     // Technician: the installation's fixed one; otherwise the state's fields with fallbacks.
     bool tecnicoDaInstalacao = false;
 
@@ -28,7 +28,7 @@ struct VarianteNfce
     // The document of an import on the validation screen.
     static constexpr VarianteNfce importacao()
     {
-        return {.verProc = "ERP - Sistema QUELTA", .csosnDoItem = true, .tecnicoDaInstalacao = true};
+        return {.verProc = "ERP - Sistema QUELTA", .cestSoNaSubstituicao = true, .tecnicoDaInstalacao = true};
     }
 };
 

@@ -167,7 +167,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
         doc.fixo("<det nItem=\"");
         doc.fixo(QByteArray::number(n + 1).constData());
         doc.fixo("\">");
-        produto(doc, item, n + 1, valores, csosnComCest(csosn), escapar);
+        produto(doc, item, n + 1, valores, csosnComCest(csosn), false, escapar);
         doc.abrir("imposto");
         icmsSimples(doc, item, n + 1, csosn, true);
         pisCofins(doc);
@@ -183,7 +183,7 @@ QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &i
 
     transporte(doc, e, escapar);
 
-    pagamentos(doc, e.pagamentos, calculo.totais.vNF, false, e.finNFe == 4);
+    pagamentos(doc, e.pagamentos, calculo.totais.vNF, false, e.finNFe == 4, escapar);
 
     if (comIntermediador) {
         doc.abrir("infIntermed");

@@ -19,15 +19,11 @@ namespace {
 
 const QString tituloBa02 = QStringLiteral("NF-e Referenciada (BA02) - Referência ");
 
-// The dialog's number: every comma a point, then a number written with a point; 0 otherwise.
-double numeroDigitado(QString texto)
+// The dialog's number as typed (comma or point); 0 for the amounts it works out when it is no
+// number, which the save then refuses by name.
+double numeroDoDialogo(const QString &texto)
 {
-    return fiscal::numeroComPonto(texto.replace(QLatin1Char(','), QLatin1Char('.')));
-}
-
-QString comPonto(QString texto)
-{
-    return texto.replace(QLatin1Char(','), QLatin1Char('.'));
+    return fiscal::lerNumeroDigitado(texto).value_or(0);
 }
 
 // An amount of the item line: the lenient reading of the stored text, with two decimals.
@@ -47,20 +43,24 @@ QString aparado(const CampoTexto *campo)
 
 ProdutoItem montarProdutoNfe(const QMap<QString, QString> &t)
 {
-    const double quantidade = numeroDigitado(t.value(QStringLiteral("quantidade")));
-    const double valor = numeroDigitado(t.value(QStringLiteral("valor")));
-    const double aliquota = numeroDigitado(t.value(QStringLiteral("pICMS")));
+    const QString textoAliquota = t.value(QStringLiteral("pICMS"));
+    const double quantidade = numeroDoDialogo(t.value(QStringLiteral("quantidade")));
+    const double valor = numeroDoDialogo(t.value(QStringLiteral("valor")));
+    const double aliquota = numeroDoDialogo(textoAliquota);
     const double base = quantidade * valor;
     ProdutoItem item;
-    for (const char *chave : {"codigo", "descricao", "ncm", "cest", "csosn", "cfop", "unidade", "quantidade",
-                              "valor", "cEAN", "cEANTrib"})
+    for (const char *chave :
+         {"codigo", "descricao", "ncm", "cest", "csosn", "cfop", "unidade", "cEAN", "cEANTrib"})
         item.insert(QLatin1String(chave), t.value(QLatin1String(chave)));
+    // The typed amounts with the layout's point; one that is no number stays as typed.
+    for (const char *chave : {"quantidade", "valor", "vFrete", "vDesc"})
+        item.insert(QLatin1String(chave), fiscal::numeroDigitadoComPonto(t.value(QLatin1String(chave))));
     item.insert(QStringLiteral("vProd"), fiscal::_fixo(base, 2));
-    item.insert(QStringLiteral("vFrete"), comPonto(t.value(QStringLiteral("vFrete"))));
-    item.insert(QStringLiteral("vDesc"), comPonto(t.value(QStringLiteral("vDesc"))));
     item.insert(QStringLiteral("icmsModBC"), QStringLiteral("3"));
     item.insert(QStringLiteral("vBCICMS"), fiscal::_fixo(base, 2));
-    item.insert(QStringLiteral("pICMS"), fiscal::_fixo(aliquota, 2));
+    item.insert(QStringLiteral("pICMS"), fiscal::lerNumeroDigitado(textoAliquota)
+                                             ? fiscal::_fixo(aliquota, 2)
+                                             : fiscal::numeroDigitadoComPonto(textoAliquota));
     item.insert(QStringLiteral("vICMS"), fiscal::_fixo(base * aliquota / 100, 2));
     return item;
 }

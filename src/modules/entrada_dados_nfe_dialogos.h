@@ -15,10 +15,11 @@ class QToolButton;
 class QVBoxLayout;
 
 // The NF-e item as the item dialog writes it, from the dialog's texts by key: the fourteen keys as
-// typed (trimmed; freight and discount with a point for every comma) and the amounts the dialog
-// works out: vProd and vBCICMS (quantity times unit value), pICMS (the rate) and vICMS (base times
-// rate over 100), each with two decimals, and icmsModBC "3". Quantity, unit value and rate read
-// with a point for every comma; what does not read counts as 0.
+// typed (trimmed; quantity, unit value, freight and discount with the layout's point) and the
+// amounts the dialog works out: vProd and vBCICMS (quantity times unit value), pICMS (the rate) and
+// vICMS (base times rate over 100), each with two decimals, and icmsModBC "3". The numbers read as
+// an operator types them ("5,30", "1.234,56"); one that is no number stays as typed, for the save
+// to refuse by name, and counts as 0 in the amounts worked out.
 ProdutoItem montarProdutoNfe(const QMap<QString, QString> &textos);
 
 // One line of the NF-e item list, with its edit and delete icons.

@@ -24,9 +24,10 @@ QString aparado(const CampoTexto *campo)
     return campo->texto().trimmed();
 }
 
+// A typed total, refused by the field's label when it is no number.
 double total(const CampoTexto *campo)
 {
-    return fiscal::numeroComPonto(campo->texto());
+    return fiscal::numeroDigitado(campo->texto(), campo->rotulo());
 }
 
 } // namespace
@@ -319,6 +320,21 @@ void EntradaDadosNfePage::_popularDoEstado()
 
 void EntradaDadosNfePage::_salvarCamposNoEstado()
 {
+    // The typed totals first: one that is no number stops the save before the state changes.
+    const TotaisFiscaisNfe totais{.vBC = total(m_vBC),
+                                  .vBCST = total(m_vBCST),
+                                  .vCOFINS = total(m_vCOFINS),
+                                  .vDesc = total(m_vDesc),
+                                  .vFrete = total(m_vFrete),
+                                  .vICMS = 0,
+                                  .vII = 0,
+                                  .vIPI = total(m_vIPI),
+                                  .vNF = 0,
+                                  .vOutro = total(m_vOutro),
+                                  .vPIS = total(m_vPIS),
+                                  .vProd = 0,
+                                  .vST = total(m_vST),
+                                  .vSeg = total(m_vSeg)};
     NfeState &s = m_ctx.nfe;
     salvarPartesENumeracao(s);
     s.setFinNFe(m_finNFe);
@@ -348,20 +364,7 @@ void EntradaDadosNfePage::_salvarCamposNoEstado()
     salvarInformacoesComplementares(s);
     m_referencias->salvar(s);
     salvarListas(s);
-    s.setTotaisFiscais(TotaisFiscaisNfe{.vBC = total(m_vBC),
-                                        .vBCST = total(m_vBCST),
-                                        .vCOFINS = total(m_vCOFINS),
-                                        .vDesc = total(m_vDesc),
-                                        .vFrete = total(m_vFrete),
-                                        .vICMS = 0,
-                                        .vII = 0,
-                                        .vIPI = total(m_vIPI),
-                                        .vNF = 0,
-                                        .vOutro = total(m_vOutro),
-                                        .vPIS = total(m_vPIS),
-                                        .vProd = 0,
-                                        .vST = total(m_vST),
-                                        .vSeg = total(m_vSeg)});
+    s.setTotaisFiscais(totais);
 }
 
 void EntradaDadosNfePage::novoProduto()

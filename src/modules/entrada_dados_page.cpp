@@ -62,14 +62,18 @@ void EntradaDadosPage::_popularDoEstado()
 
 void EntradaDadosPage::_salvarCamposNoEstado()
 {
+    // The typed totals first: one that is no number stops the save before the state changes.
+    const auto total = [](const CampoTexto *campo) {
+        return fiscal::numeroDigitado(campo->texto(), campo->rotulo());
+    };
+    const double desconto = total(m_desconto), frete = total(m_frete), outras = total(m_outras),
+                 seguro = total(m_seguro);
     NfceState &s = m_ctx.nfce;
     salvarPartesENumeracao(s);
     salvarAmbienteETecnico(s);
     salvarInformacoesComplementares(s);
     salvarListas(s);
-    s.setTotaisOpcionais(fiscal::numeroComPonto(m_desconto->texto()),
-                         fiscal::numeroComPonto(m_frete->texto()), fiscal::numeroComPonto(m_outras->texto()),
-                         fiscal::numeroComPonto(m_seguro->texto()));
+    s.setTotaisOpcionais(desconto, frete, outras, seguro);
     // The form's document adds up from what it shows: a total an import brought no longer stands.
     s.setTotaisFiscais(std::nullopt);
 }
@@ -96,7 +100,11 @@ QCoro::Task<> EntradaDadosPage::_adicionarProdutoDialog()
         co_await abrirDialogoCampos(this, titulo, campos, confirmar);
     if (!self || !item)
         co_return;
-    m_produtos.append(*item);
+    ProdutoItem produto = *item;
+    // The amounts with the layout's point, as typed; one that is no number the save refuses by name.
+    for (const char *chave : {"quantidade", "valor"})
+        produto[QLatin1String(chave)] = fiscal::numeroDigitadoComPonto(produto.value(QLatin1String(chave)));
+    m_produtos.append(produto);
     redesenhar();
 }
 

@@ -19,7 +19,8 @@ public:
     // Fills the form from the NFC-e state; CRT, technician, totals and rates keep what they show.
     void _popularDoEstado();
     void _salvarCamposNoEstado() override;
-    // "Adicionar Produto": ten fields, stored as typed (trimmed).
+    // "Adicionar Produto": ten fields, stored as typed (trimmed), quantity and unit value with the
+    // layout's point when they read as numbers.
     QCoro::Task<> _adicionarProdutoDialog();
 
 protected:

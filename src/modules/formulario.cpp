@@ -326,12 +326,32 @@ QCoro::Task<std::optional<PagamentoItem>> dialogoPagamento(QWidget *sobre)
         {QStringLiteral("vPag"), QStringLiteral("vPag"), QStringLiteral("0.00")}};
     const QString titulo = QStringLiteral("Adicionar Pagamento");
     const QString confirmar = QStringLiteral("Adicionar");
+    QPointer<QWidget> alvo(sobre);
     const std::optional<QMap<QString, QString>> valores =
         co_await abrirDialogoCampos(sobre, titulo, campos, confirmar);
     if (!valores)
         co_return std::nullopt;
-    co_return PagamentoItem{{QStringLiteral("tPag"), valores->value(QStringLiteral("tPag"))},
-                            {QStringLiteral("vPag"), valores->value(QStringLiteral("vPag"))}};
+    PagamentoItem pagamento{
+        {QStringLiteral("tPag"), valores->value(QStringLiteral("tPag"))},
+        {QStringLiteral("vPag"), fiscal::numeroDigitadoComPonto(valores->value(QStringLiteral("vPag")))}};
+    // The form 99 ("Outros") names its means of payment: asked for until it is given or cancelled.
+    if (fiscal::_digitos(pagamento.value(QStringLiteral("tPag"))) == QLatin1String("99")) {
+        const QString tituloDescricao = QStringLiteral("Descrição do Pagamento (tPag 99 - Outros)");
+        const QList<CampoDialogo> campoDescricao{
+            {QStringLiteral("Descrição do meio de pagamento (xPag)"), QStringLiteral("xPag"), QString()}};
+        QString xPag;
+        while (xPag.isEmpty()) {
+            if (!alvo)
+                co_return std::nullopt;
+            const std::optional<QMap<QString, QString>> descricao =
+                co_await abrirDialogoCampos(alvo.data(), tituloDescricao, campoDescricao, confirmar);
+            if (!descricao)
+                co_return std::nullopt;
+            xPag = descricao->value(QStringLiteral("xPag"));
+        }
+        pagamento.insert(QStringLiteral("xPag"), xPag);
+    }
+    co_return pagamento;
 }
 
 QString textoInformacoesComplementares(const QString &observacao, int ambiente, double aliquotaIbs,
@@ -358,9 +378,9 @@ QString textoInformacoesComplementares(const QString &observacao, int ambiente, 
 
 double lerAliquota(const QString &texto, double padrao)
 {
-    bool ok = false;
-    const double valor = texto.trimmed().toDouble(&ok);
-    return ok && std::isfinite(valor) ? valor : padrao;
+    if (texto.trimmed().isEmpty())
+        return padrao;
+    return fiscal::lerNumeroDigitado(texto).value_or(padrao);
 }
 
 } // namespace formulario

@@ -114,7 +114,9 @@ struct CampoDialogo
 // dismissed: nothing.
 QCoro::Task<std::optional<QMap<QString, QString>>>
 abrirDialogoCampos(QWidget *sobre, QString titulo, QList<CampoDialogo> campos, QString textoConfirmar);
-// "Adicionar Pagamento": "tPag" (initially "01") and "vPag" (initially "0.00"), trimmed.
+// "Adicionar Pagamento": "tPag" (initially "01") and "vPag" (initially "0.00"), trimmed, the amount
+// with the layout's point when it reads as one. For the form 99 ("Outros") a second dialog asks for
+// the description ("xPag") until one is given; cancelling it adds no payment.
 QCoro::Task<std::optional<PagamentoItem>> dialogoPagamento(QWidget *sobre);
 
 // The additional information that a save stores: the note, in homologation followed by the
@@ -124,7 +126,7 @@ QCoro::Task<std::optional<PagamentoItem>> dialogoPagamento(QWidget *sobre);
 // saved, reopened and saved again carries each sentence once.
 QString textoInformacoesComplementares(const QString &observacao, int ambiente, double aliquotaIbs,
                                        double aliquotaCbs, const QString &fraseHomologacao);
-// A rate typed with a point as decimal mark (blanks around it ignored); `padrao` when it does not read.
+// A rate as an operator types it (comma or point); `padrao` when it is blank or does not read.
 double lerAliquota(const QString &texto, double padrao);
 
 } // namespace formulario

@@ -337,8 +337,10 @@ void FormularioDocumento::redesenhar()
     esvaziar(m_linhasPagamentos);
     for (int i = 0; i < m_pagamentos.size(); ++i) {
         const PagamentoItem &p = m_pagamentos.at(i);
-        const QString texto = QStringLiteral("tPag=") + p.value(QStringLiteral("tPag")) +
-                              QStringLiteral(" | vPag=") + p.value(QStringLiteral("vPag"));
+        QString texto = QStringLiteral("tPag=") + p.value(QStringLiteral("tPag")) +
+                        QStringLiteral(" | vPag=") + p.value(QStringLiteral("vPag"));
+        if (p.contains(QStringLiteral("xPag")))
+            texto += QStringLiteral(" | xPag=") + p.value(QStringLiteral("xPag"));
         const AcaoLinha excluir{Icone::Remover, tema::cor::vermelho, QString(),
                                 QStringLiteral("excluirPagamento%1").arg(i + 1), [this, i] {
                                     if (i < m_pagamentos.size())
@@ -372,7 +374,13 @@ QCoro::Task<> FormularioDocumento::_salvarXml()
     QPointer<FormularioDocumento> self(this);
     if (QWidget *foco = QApplication::focusWidget())
         foco->clearFocus();
-    _salvarCamposNoEstado();
+    try {
+        _salvarCamposNoEstado();
+    } catch (const std::exception &e) {
+        // A typed amount that is no number is named; the state and the files stay as they were.
+        mostrarSnackBar(this, QStringLiteral("❌ Erro ao salvar XML: ") + textoDoErro(e));
+        co_return;
+    }
 
     DocumentoState &estado = m_estado;
     const std::optional<QString> pasta = co_await pastaDasNotas(m_ctx.plataforma, this, estado);

@@ -31,7 +31,8 @@ public:
     const QList<ProdutoItem> &produtos() const { return m_produtos; }
     const QList<PagamentoItem> &pagamentos() const { return m_pagamentos; }
 
-    // Copies the form into the state with its setters.
+    // Copies the form into the state with its setters. A typed amount that does not read as a
+    // number stops it with ErroAplicacao naming the field, before the state is changed.
     virtual void _salvarCamposNoEstado() = 0;
     // "SALVAR XML": the form into the state, the notes folder (picked when the state has none),
     // the emission time, the access key, the document, and its file unless that one is authorised.

@@ -92,14 +92,11 @@ ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const 
         cfe.preencher(c, anotada, fim);
         if (validarXml)
             c.setInfCplMensagem(cfe.informacaoComplementar());
-        else
-            c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
 
         // The document is built first: its file is named after the key it carries.
         QString xml;
         if (validarXml) {
             xml = modelo.montarXml(c, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
-            c.setTotaisFiscais(fiscal::_calcularTotais(c.produtos.value_or(QList<ProdutoItem>())).first);
         } else {
             c.gerarChaveAcesso();
         }

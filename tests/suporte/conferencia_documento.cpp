@@ -248,4 +248,41 @@ QStringList divergenciasDosTotais(const QString &xml)
     return r;
 }
 
+QStringList divergenciasDasRegras(const QString &xml)
+{
+    pugi::xml_document doc;
+    if (!carregar(doc, xml))
+        return {QStringLiteral("não é XML")};
+    const pugi::xml_node infNFe = doc.select_node("/NFe/infNFe").node();
+    QStringList r;
+    const QString crt = texto(infNFe, "emit/CRT");
+    const bool simples = crt == QLatin1String("1") || crt == QLatin1String("4");
+    for (const pugi::xpath_node &n : infNFe.select_nodes("det")) {
+        const QString item = QString::fromUtf8(n.node().attribute("nItem").value());
+        for (const pugi::xml_node &grupo : n.node().child("imposto").child("ICMS").children()) {
+            const bool csosn = bool(grupo.child("CSOSN"));
+            if (simples && !csosn)
+                r << QStringLiteral("590: item %1 com CST e CRT %2").arg(item, crt);
+            if (!simples && csosn)
+                r << QStringLiteral("591: item %1 com CSOSN e CRT %2").arg(item, crt);
+        }
+        if (texto(n.node(), "prod/NCM") == QLatin1String("00000000"))
+            r << QStringLiteral("778: item %1 com NCM 00000000").arg(item);
+    }
+    for (const pugi::xml_node &detPag : infNFe.child("pag").children("detPag")) {
+        if (texto(detPag, "tPag") == QLatin1String("99") && texto(detPag, "xPag").trimmed().isEmpty())
+            r << QStringLiteral("441: pagamento 99 sem xPag");
+    }
+    if (texto(infNFe, "ide/mod") == QLatin1String("65")) {
+        if (infNFe.child("dest").child("IE"))
+            r << QStringLiteral("729: NFC-e com IE do destinatário");
+        for (const pugi::xpath_node &cfop : infNFe.select_nodes("det/prod/CFOP")) {
+            if (!QString::fromUtf8(cfop.node().text().get()).startsWith(QLatin1Char('5')))
+                r << QStringLiteral("725: NFC-e com CFOP %1")
+                         .arg(QString::fromUtf8(cfop.node().text().get()));
+        }
+    }
+    return r;
+}
+
 } // namespace teste

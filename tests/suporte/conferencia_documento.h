@@ -41,4 +41,10 @@ QStringList divergenciasDaChave(const QString &xml);
 // adds up.
 QStringList divergenciasDosTotais(const QString &xml);
 
+// The authority's rules on what the document says, as far as this program's documents reach them:
+// CRT against the ICMS groups (590, 591), the description of a payment of the form 99 (441), an
+// NCM of eight zeros (778), and in an NFC-e the recipient's IE (729) and CFOPs other than 5xxx
+// (725). Each divergence names its rejection code; empty when none applies.
+QStringList divergenciasDasRegras(const QString &xml);
+
 } // namespace teste
