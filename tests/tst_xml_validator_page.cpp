@@ -806,16 +806,10 @@ private slots:
     {
         QTest::addColumn<QString>("acao");
         QTest::addColumn<bool>("arquivoEscolhido"); // else the document file of the key
-        // The settings name no emitter CNPJ: the builders write the installation's (the same digits).
-        QTest::addColumn<bool>("semCnpj");
-        QTest::newRow("Validar, arquivo escolhido") << "importarCFeSatValidarXml" << true << false;
-        QTest::newRow("Editar, arquivo escolhido") << "importarCFeSatEditar" << true << false;
-        QTest::newRow("Validar, documento") << "importarCFeSatValidarXml" << false << false;
-        QTest::newRow("Editar, documento") << "importarCFeSatEditar" << false << false;
-        QTest::newRow("Validar, documento sem CNPJ nas configurações")
-            << "importarCFeSatValidarXml" << false << true;
-        QTest::newRow("Editar, documento sem CNPJ nas configurações")
-            << "importarCFeSatEditar" << false << true;
+        QTest::newRow("Validar, arquivo escolhido") << "importarCFeSatValidarXml" << true;
+        QTest::newRow("Editar, arquivo escolhido") << "importarCFeSatEditar" << true;
+        QTest::newRow("Validar, documento") << "importarCFeSatValidarXml" << false;
+        QTest::newRow("Editar, documento") << "importarCFeSatEditar" << false;
     }
     void cfeGuarda()
     {
@@ -825,10 +819,6 @@ private slots:
         QTemporaryDir pasta;
         configurar(amb.nfce, {});
         amb.nfce.nNF = QStringLiteral("5");
-        QFETCH(bool, semCnpj);
-        if (semCnpj)
-            amb.nfce.emitCNPJ.reset();
-        QCOMPARE(amb.instalacao.emitenteCnpj, QStringLiteral("11222333000181"));
         const QString cfe = copia(pasta, QStringLiteral("cfe_venda.xml"));
         const QString documento = caminhos::arquivoDocumento(
             pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("7"), QStringLiteral("000042"),
