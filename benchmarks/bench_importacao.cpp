@@ -1,6 +1,7 @@
 #include "exportacao_nfe.h"
 #include "fiscal/importacao_txt.h"
 #include "modules/nfe_state.h"
+#include "plataforma/instalacao.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -21,7 +22,7 @@ void importarTxtNfe(benchmark::State &estado)
         nfe.idTokenHomo = QStringLiteral("000002");
         nfe.notasFiscaisPath = pasta.path();
         const fiscal::ResultadoTxt r =
-            fiscal::importarTxt(nfe, texto, arquivo, fiscal::FimImportacao::Editar);
+            fiscal::importarTxt(nfe, texto, arquivo, fiscal::FimImportacao::Editar, Instalacao());
         if (!r.concluido())
             estado.SkipWithError("the export does not import");
         itens = nfe.produtos ? nfe.produtos->size() : 0;

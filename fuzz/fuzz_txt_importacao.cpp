@@ -3,6 +3,7 @@
 #include "fiscal/importacao_txt.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
+#include "plataforma/instalacao.h"
 
 // The four readers of the TXT export on the bytes of any file, read as Latin-1. A short line or an
 // incomplete CSC pair ends the reading with an error of the program; nothing else may escape.
@@ -20,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *dados, size_t tamanho)
             s->csc = s->idToken = QStringLiteral("1");
         }
         try {
-            fiscal::importarTxt(nfce, texto, arquivo, fim);
+            fiscal::importarTxt(nfce, texto, arquivo, fim, Instalacao());
         } catch (const ErroAplicacao &) {
         }
         try {
-            fiscal::importarTxt(nfe, texto, arquivo, fim);
+            fiscal::importarTxt(nfe, texto, arquivo, fim, Instalacao());
         } catch (const ErroAplicacao &) {
         }
     }

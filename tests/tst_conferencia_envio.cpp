@@ -1,7 +1,7 @@
 // The checks made before signing and transmitting, and the reading of an A1 certificate, without a
 // screen: what passes, and the text each failure carries.
 #include "modules/conferencia_envio.h"
-#include "modules/nfe_state.h"
+#include "modules/documento_state.h"
 #include "plataforma/certificado_a1.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
@@ -10,19 +10,6 @@
 #include <QTest>
 
 namespace {
-
-ProdutoItem item(const QString &quantidade, const QString &valor)
-{
-    return {{QStringLiteral("quantidade"), quantidade}, {QStringLiteral("valor"), valor}};
-}
-
-PagamentoItem pagamento(const QString &tPag, const std::optional<QString> &vPag)
-{
-    PagamentoItem p{{QStringLiteral("tPag"), tPag}};
-    if (vPag)
-        p.insert(QStringLiteral("vPag"), *vPag);
-    return p;
-}
 
 QString falhaDe(const Resultado<void> &r)
 {
@@ -89,87 +76,90 @@ private slots:
                  QStringLiteral("CSC não informado."));
     }
 
-    void totalDosItens()
+    // The payments of the document itself against its own total: the change a sale carries, a
+    // discount or freight in vNF, and the exceptions of the NF-e; a stop names the amounts.
+    void pagamentos_data()
     {
-        QCOMPARE(conferencia_envio::totalDosItens({}), 0.0);
-        // The lenient rule: a comma is the decimal mark, a text that is no number counts 0, and an
-        // absent value or quantity counts 0.
-        QCOMPARE(conferencia_envio::totalDosItens({item(QStringLiteral("2"), QStringLiteral("10,50")),
-                                                   item(QStringLiteral("1.000,5"), QStringLiteral("2")),
-                                                   item(QStringLiteral("x"), QStringLiteral("9")),
-                                                   {{QStringLiteral("valor"), QStringLiteral("7")}}}),
-                 21.0 + 2001.0);
+        QTest::addColumn<QString>("documento");
+        QTest::addColumn<QString>("falha"); // empty: passes
+        const auto nota = [](const char *mod, const char *finNFe, const char *vNF,
+                             const QStringList &pagamentos, const char *vTroco) {
+            QString pag;
+            for (const QString &p : pagamentos) {
+                const QStringList partes = p.split(QLatin1Char('='));
+                pag += QStringLiteral("<detPag><tPag>%1</tPag><vPag>%2</vPag></detPag>")
+                           .arg(partes.at(0), partes.at(1));
+            }
+            if (vTroco)
+                pag += QStringLiteral("<vTroco>%1</vTroco>").arg(QLatin1String(vTroco));
+            return QStringLiteral("<NFe><infNFe Id=\"NFe1\"><ide><mod>%1</mod><finNFe>%2</finNFe></ide>"
+                                  "<total><ICMSTot><vFrete>5.00</vFrete><vNF>%3</vNF></ICMSTot></total>"
+                                  "<pag>%4</pag></infNFe></NFe>")
+                .arg(QLatin1String(mod), QLatin1String(finNFe), QLatin1String(vNF), pag);
+        };
+        const QString corrija = QStringLiteral(" Corrija antes de transmitir.");
+        QTest::newRow("NFC-e igual") << nota("65", "1", "65.30", {"01=65.30"}, nullptr) << QString();
+        QTest::newRow("NFC-e com troco") << nota("65", "1", "10.45", {"01=10.50"}, "0.05") << QString();
+        QTest::newRow("NFC-e dois pagamentos e troco")
+            << nota("65", "1", "49.80", {"01=40.00", "03=20.00"}, "10.20") << QString();
+        QTest::newRow("NFC-e com desconto no vNF")
+            << nota("65", "1", "60.00", {"01=60.00"}, nullptr) << QString();
+        QTest::newRow("NFC-e troco zero sem excesso")
+            << nota("65", "1", "55.00", {"01=55.00"}, "0.00") << QString();
+        QTest::newRow("NFC-e um centavo a menos")
+            << nota("65", "1", "65.30", {"01=65.29"}, nullptr)
+            << QStringLiteral("A soma dos pagamentos (R$ 65.29) é menor que o total da nota (R$ 65.30).") +
+                   corrija;
+        QTest::newRow("NFC-e excesso sem troco")
+            << nota("65", "1", "10.45", {"01=10.50"}, nullptr)
+            << QStringLiteral("A soma dos pagamentos (R$ 10.50) excede o total da nota (R$ 10.45) e o troco "
+                              "(vTroco) não foi informado.") +
+                   corrija;
+        QTest::newRow("NFC-e troco errado")
+            << nota("65", "1", "10.45", {"01=10.50"}, "0.50")
+            << QStringLiteral(
+                   "O troco (R$ 0.50) difere da soma dos pagamentos (R$ 10.50) menos o total da nota "
+                   "(R$ 10.45).") +
+                   corrija;
+        QTest::newRow("NFC-e troco sem excesso")
+            << nota("65", "1", "10.00", {"01=10.00"}, "1.00")
+            << QStringLiteral(
+                   "O troco (R$ 1.00) difere da soma dos pagamentos (R$ 10.00) menos o total da nota "
+                   "(R$ 10.00).") +
+                   corrija;
+        QTest::newRow("NFC-e vírgula no vPag não é valor")
+            << nota("65", "1", "65.30", {"01=65,30"}, nullptr)
+            << QStringLiteral("O valor de um pagamento (vPag) no XML não é um valor: \"65,30\".");
+        QTest::newRow("NFC-e sem pagamentos")
+            << nota("65", "1", "65.30", {}, nullptr)
+            << QStringLiteral("A soma dos pagamentos (R$ 0.00) é menor que o total da nota (R$ 65.30).") +
+                   corrija;
+        QTest::newRow("NF-e frete e desconto no vNF")
+            << nota("55", "1", "64.00", {"01=64.00"}, nullptr) << QString();
+        QTest::newRow("NF-e com troco") << nota("55", "1", "15.00", {"01=20.00"}, "5.00") << QString();
+        QTest::newRow("NF-e sem pagamentos")
+            << nota("55", "1", "15.00", {}, nullptr)
+            << QStringLiteral("A soma dos pagamentos (R$ 0.00) é menor que o total da nota (R$ 15.00).") +
+                   corrija;
+        QTest::newRow("NF-e devolução não confere")
+            << nota("55", "4", "15.00", {"01=1.00"}, nullptr) << QString();
+        QTest::newRow("NF-e complementar não confere") << nota("55", "3", "15.00", {}, nullptr) << QString();
+        QTest::newRow("NF-e sem pagamento (90) não confere")
+            << nota("55", "1", "15.00", {"01=1.00", "90=0.00"}, nullptr) << QString();
+        QTest::newRow("sem vNF") << QStringLiteral("<NFe><infNFe><pag/></infNFe></NFe>")
+                                 << QStringLiteral("O total da nota (vNF) no XML não é um valor: \"\".");
+        QTest::newRow("XML ilegível")
+            << QStringLiteral("<NFe>") << QStringLiteral("O XML assinado não pôde ser lido: ");
     }
-
-    void pagamentosNfce_data()
+    void pagamentos()
     {
-        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
-        QTest::addColumn<double>("total");
-        QTest::addColumn<bool>("conferem");
-        QTest::newRow("nenhum pagamento") << QList<PagamentoItem>{} << 99.0 << true;
-        QTest::newRow("iguais") << QList<PagamentoItem>{pagamento("01", QStringLiteral("10.00"))} << 10.0
-                                << true;
-        QTest::newRow("10.004 escreve 10.00")
-            << QList<PagamentoItem>{pagamento("01", QStringLiteral("10.00"))} << 10.004 << true;
-        QTest::newRow("dois somam") << QList<PagamentoItem>{pagamento("01", QStringLiteral("4.50")),
-                                                            pagamento("03", QStringLiteral("5.50"))}
-                                    << 10.0 << true;
-        QTest::newRow("um centavo a menos")
-            << QList<PagamentoItem>{pagamento("01", QStringLiteral("9.99"))} << 10.0 << false;
-        QTest::newRow("vírgula conta 0")
-            << QList<PagamentoItem>{pagamento("01", QStringLiteral("10,00"))} << 10.0 << false;
-        QTest::newRow("sem vPag conta 0")
-            << QList<PagamentoItem>{pagamento("01", std::nullopt)} << 0.0 << true;
-    }
-    void pagamentosNfce()
-    {
-        QFETCH(QList<PagamentoItem>, pagamentos);
-        QFETCH(double, total);
-        QFETCH(bool, conferem);
-        QCOMPARE(falhaDe(conferencia_envio::pagamentosNfce(pagamentos, total)),
-                 conferem ? QString()
-                          : QStringLiteral("A soma dos pagamentos diverge do total da nota. Corrija antes de "
-                                           "transmitir."));
-    }
-
-    void pagamentosNfe_data()
-    {
-        QTest::addColumn<int>("finNFe");
-        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
-        QTest::addColumn<QString>("falha");
-        // Items 2 x 10.00 = 20.00, freight 5, insurance 1, other 0.50, discount 1.50: 25.00.
-        const QString diverge =
-            QStringLiteral("A soma dos pagamentos (R$ %1) diverge do total da nota (R$ 25.00).");
-        QTest::newRow("igual") << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.00"))}
-                               << QString();
-        QTest::newRow("um centavo acima passa")
-            << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.01"))} << QString();
-        QTest::newRow("um centavo abaixo passa")
-            << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("24,99"))} << QString();
-        QTest::newRow("dois centavos param")
-            << 1 << QList<PagamentoItem>{pagamento("01", QStringLiteral("25.02"))} << diverge.arg("25.02");
-        QTest::newRow("sem pagamentos param") << 1 << QList<PagamentoItem>{} << diverge.arg("0.00");
-        QTest::newRow("devolução não confere") << 4 << QList<PagamentoItem>{} << QString();
-        QTest::newRow("complementar não confere") << 3 << QList<PagamentoItem>{} << QString();
-        QTest::newRow("sem pagamento (90) não confere")
-            << 1
-            << QList<PagamentoItem>{pagamento("01", QStringLiteral("1.00")),
-                                    pagamento("90", QStringLiteral("0"))}
-            << QString();
-    }
-    void pagamentosNfe()
-    {
-        QFETCH(int, finNFe);
-        QFETCH(QList<PagamentoItem>, pagamentos);
+        QFETCH(QString, documento);
         QFETCH(QString, falha);
-        NfeState e;
-        e.finNFe = finNFe;
-        e.produtos = QList<ProdutoItem>{item(QStringLiteral("2"), QStringLiteral("10"))};
-        e.vFrete = 5;
-        e.vSeg = 1;
-        e.vOutro = 0.5;
-        e.vDesc = 1.5;
-        QCOMPARE(falhaDe(conferencia_envio::pagamentosNfe(e, pagamentos)), falha);
+        const QString obtida = falhaDe(conferencia_envio::pagamentos(fiscal::lerDocumento(documento)));
+        if (falha.endsWith(QLatin1String(": ")))
+            QVERIFY2(obtida.startsWith(falha), qPrintable(obtida));
+        else
+            QCOMPARE(obtida, falha);
     }
 
     void certificadoA1_data()

@@ -108,8 +108,9 @@ private slots:
         QDir().mkpath(notas);
         amb.nfce.notasFiscaisPath = notas;
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
+        // A key of the state's fields (another month, another number).
+        amb.nfce.chaveAcesso = QStringLiteral("35260111222333000181650010000000771123456780");
         auto *tela = amb.abrir<DanfeRendererPage>();
-        QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
         // The document file of the key the shown document carries, whatever the state's fields make
         // now. The entry forms spell the prefix "Nfe": the same file as "NFe" on Windows.
         const QString chave = *fiscal::chaveDoXml(*amb.nfce.xmlAssinado);
@@ -169,7 +170,6 @@ private slots:
         const QString memoria = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
         amb.nfce.xmlAssinado = memoria;
         auto *tela = amb.abrir<DanfeRendererPage>();
-        QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
         const QString nome = QStringLiteral("NFe") + *fiscal::chaveDoXml(memoria) + ".xml";
 
         QString caminho = caminhos::juntar(amb.plataforma.documentos, nome);

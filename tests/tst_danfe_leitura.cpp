@@ -3,6 +3,7 @@
 #include "modules/nfce_state.h"
 #include "suporte/arquivos.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -145,8 +146,9 @@ private slots:
         QVERIFY(d.protocolo.isEmpty());
     }
 
-    // Each value falls back to the state by itself, only where its element is missing.
-    void nfceElementosAusentesVoltamAoEstado()
+    // The signed document alone is shown: an element it lacks shows empty (the consumer as not
+    // identified), never the state's value of another sale.
+    void nfceElementosAusentesFicamVazios()
     {
         NfceState e;
         preencher(e);
@@ -156,21 +158,40 @@ private slots:
                                        "<indIEDest>1</indIEDest></dest></infNFe></NFe>");
         const DanfeNfce d = lerDanfeNfce(e, consulta, agora);
         QCOMPARE(d.emitenteNome, QStringLiteral("LOJA"));
-        QCOMPARE(d.emitenteCnpj, QStringLiteral("11222333000181"));
-        QCOMPARE(d.numero, QStringLiteral("77"));
+        QCOMPARE(d.emitenteCnpj, QString());
+        QCOMPARE(d.numero, QString());
         QCOMPARE(d.dataEmissao, QString());
         QCOMPARE(d.ambiente, 1); // not an integer
-        QCOMPARE(d.consumidorNome, QStringLiteral("JOÃO"));
+        QCOMPARE(d.consumidorNome, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"));
         QCOMPARE(d.consumidorDocumento, QStringLiteral("33444555000166"));
         QCOMPARE(d.consumidorTipo, QStringLiteral("1 - CONTRIBUINTE ICMS"));
-        QCOMPARE(d.total, QStringLiteral("57.05"));
+        QCOMPARE(d.total, QStringLiteral("0.00"));
         QCOMPARE(d.chaveAcesso, QStringLiteral("999"));
-        QCOMPARE(textos(d.pagamentos), QStringList{"03|57.05"}); // no pag: the state's
-        QVERIFY(d.itens.isEmpty());                              // no det: none, not the state's
-        // The state's environment (2) decides the consultation page, not the document's.
-        QCOMPARE(d.qrCode, consulta.homologacao + QStringLiteral("?chNFe=999"));
+        QVERIFY(d.pagamentos.isEmpty()); // no pag: none, not the state's
+        QVERIFY(d.itens.isEmpty());      // no det: none, not the state's
+        // The document's environment (1 when unreadable) decides the consultation page, not the
+        // state's (2).
+        QCOMPARE(d.qrCode, consulta.producao + QStringLiteral("?chNFe=999"));
     }
 
+    // A signed NFC-e without dest: the consumer is not identified, whoever the state's consumer is.
+    void nfceSemDestNaoMostraOConsumidorDoEstado()
+    {
+        NfceState e;
+        preencher(e);
+        e.destXNome = QStringLiteral("fulano da venda anterior");
+        QString xml = fixture("tela_nfce_assinada.xml");
+        xml.remove(QRegularExpression(QStringLiteral("<dest>.*</dest>"),
+                                      QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(!xml.contains(QStringLiteral("<dest>")));
+        e.xmlAssinado = xml;
+        const DanfeNfce d = lerDanfeNfce(e, consulta, agora);
+        QCOMPARE(d.consumidorNome, QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO"));
+        QCOMPARE(d.consumidorDocumento, QString());
+        QCOMPARE(d.numero, QStringLiteral("123"));
+    }
+
+    // An empty QR-code text: the consultation page of the document's environment, not the state's.
     void nfceQrCodeVazioSegueAConsulta()
     {
         NfceState e;
@@ -179,7 +200,7 @@ private slots:
                                        "<infNFeSupl><qrCode></qrCode></infNFeSupl></NFe>");
         const DanfeNfce d = lerDanfeNfce(e, consulta, agora);
         QCOMPARE(d.ambiente, 2);
-        QCOMPARE(d.qrCode, consulta.producao + QStringLiteral("?chNFe=35"));
+        QCOMPARE(d.qrCode, consulta.homologacao + QStringLiteral("?chNFe=35"));
     }
 
     void nfcePagamentosEItensIncompletos()
@@ -214,18 +235,29 @@ private slots:
         QTest::addColumn<QString>("autorizado");
         QTest::addColumn<QString>("protocolo");
         QTest::addColumn<QString>("recebimento");
+        // The authorised XML counts only for the shown document: the same key.
         const QString autorizado = fixture("tela_nfce_autorizada.xml");
-        QTest::newRow("sem assinado, do autorizado") << QString() << autorizado << "135240000123456"
-                                                     << "01/05/2024 10:16:02";
+        const QString id = QStringLiteral("<infNFe Id=\"NFe35240511222333000181650010000001231123456788\"/>");
+        QTest::newRow("sem assinado, do autorizado da chave do estado")
+            << QString() << autorizado << "135240000123456"
+            << "01/05/2024 10:16:02";
         QTest::newRow("assinado sem nProt, do autorizado")
             << fixture("tela_nfce_assinada.xml") << autorizado << "135240000123456"
             << "01/05/2024 10:16:02";
+        QTest::newRow("assinado sem nProt, autorizado de outra nota")
+            << fixture("tela_nfce_assinada.xml")
+            << QString(autorizado)
+                   .replace(QStringLiteral("NFe35240511222333000181650010000001231123456788"),
+                            QStringLiteral("NFe35240511222333000181650010000009991123456780"))
+            << ""
+            << "";
         QTest::newRow("nProt do assinado vence")
-            << "<NFe><nProt>111</nProt><dhRecbto>2024-05-01T10:00:00Z</dhRecbto></NFe>" << autorizado << "111"
+            << "<NFe>" + id + "<nProt>111</nProt><dhRecbto>2024-05-01T10:00:00Z</dhRecbto></NFe>"
+            << autorizado << "111"
             << "01/05/2024 10:00:00";
         QTest::newRow("nProt vazio vai ao autorizado")
-            << "<NFe><nProt></nProt><dhRecbto>2024-05-01T10:00:00Z</dhRecbto></NFe>"
-            << "<nfeProc><nProt>222</nProt></nfeProc>"
+            << "<NFe>" + id + "<nProt></nProt><dhRecbto>2024-05-01T10:00:00Z</dhRecbto></NFe>"
+            << "<nfeProc><NFe>" + id + "</NFe><nProt>222</nProt></nfeProc>"
             << "222"
             << "";
         QTest::newRow("autorizado que nao abre") << QString() << "<nfeProc><nProt>1"
@@ -239,6 +271,7 @@ private slots:
         QFETCH(QString, protocolo);
         QFETCH(QString, recebimento);
         NfceState e;
+        e.chaveAcesso = QStringLiteral("35240511222333000181650010000001231123456788");
         if (!assinado.isEmpty())
             e.xmlAssinado = assinado;
         e.retornoXml = autorizado;

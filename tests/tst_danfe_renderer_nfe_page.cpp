@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QToolButton>
@@ -116,6 +117,37 @@ private slots:
         QCOMPARE(amb.plataforma.areaDeTransferencia,
                  QStringLiteral("35240511222333000181550010000045671123456780"));
         QCOMPARE(amb.snackBars(), QStringList{"Chave copiada com sucesso!"});
+    }
+
+    // After an authorisation the state holds the signed XML, without protocol, and the authorised XML
+    // the transmission kept: the screen shows the authorised one when it is that very document (the
+    // same key), with its protocol; the authorised XML of another note is not shown.
+    void protocoloDoAutorizadoDoMesmoDocumento_data()
+    {
+        QTest::addColumn<bool>("mesmaChave");
+        QTest::addColumn<QString>("protocolo");
+        QTest::newRow("mesmo documento") << true << "Protocolo: 135240001234567 em 01/05/2024  10:15";
+        QTest::newRow("outra nota") << false << "Protocolo:  em ";
+    }
+    void protocoloDoAutorizadoDoMesmoDocumento()
+    {
+        QFETCH(bool, mesmaChave);
+        QFETCH(QString, protocolo);
+        Ambiente amb;
+        QString autorizado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
+        QString assinado = autorizado;
+        assinado.remove(QRegularExpression(QStringLiteral("<protNFe.*</protNFe>"),
+                                           QRegularExpression::DotMatchesEverythingOption));
+        QVERIFY(!assinado.contains(QStringLiteral("nProt")));
+        if (!mesmaChave)
+            autorizado.replace(QStringLiteral("NFe35240511222333000181550010000045671123456780"),
+                               QStringLiteral("NFe35240511222333000181550010000045681123456785"));
+        amb.nfe.xmlAssinado = assinado;
+        amb.nfe.retornoXml = autorizado;
+        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        QTest::qWait(20);
+        QCOMPARE(rotulo(tela, "protocolo"), protocolo);
+        QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 4567"));
     }
 
     // The date and time the document writes, whatever the zone of this machine's clock.

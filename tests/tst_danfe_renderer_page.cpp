@@ -5,6 +5,7 @@
 #include "modules/danfe_renderer_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
+#include "suporte/documentos_exemplo.h"
 #include "ui/codigo_qr.h"
 
 #include <QImage>
@@ -71,16 +72,19 @@ private slots:
     {
         Ambiente amb;
         preencher(amb.nfce);
+        const QString chave = QStringLiteral("35260111222333000181650020000000771123456780");
+        const QString qrCode = QStringLiteral("https://qr.example/nfce?chNFe=") + chave;
+        amb.nfce.chaveAcesso = chave;
+        amb.nfce.qrCode = qrCode;
         QSignalSpy avisos(&amb.nfce, &NfceState::changed);
         auto *tela = amb.abrir<DanfeRendererPage>();
         QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Visualização NFC-e (Resumo)"));
 
-        // After the first frame the state computes the key, then the QR-code text: two notices.
-        QTRY_COMPARE(avisos.count(), 2);
-        QCOMPARE(amb.nfce.chaveAcesso->size(), 44);
-        QVERIFY(amb.nfce.qrCode->startsWith(amb.instalacao.urlQrCodeNfce + QStringLiteral("?chNFe=") +
-                                            *amb.nfce.chaveAcesso));
-        QVERIFY(amb.nfce.qrCode->contains(QStringLiteral("&vNF=60.30&vICMS=10.85&")));
+        // Opening the screen only reads the state: its key and QR-code text stay as they were.
+        QTest::qWait(50);
+        QCOMPARE(avisos.count(), 0);
+        QCOMPARE(amb.nfce.chaveAcesso, std::optional<QString>(chave));
+        QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qrCode));
 
         QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("MERCADINHO SÃO JOSÉ"));
         QCOMPARE(rotulo(tela, "emitenteDocumentos"),
@@ -118,7 +122,32 @@ private slots:
         // Drawing again computes nothing.
         amb.nfce.setInfCplMensagem(QStringLiteral("x"));
         QTest::qWait(20);
-        QCOMPARE(avisos.count(), 3);
+        QCOMPARE(avisos.count(), 1);
+        QCOMPARE(amb.nfce.chaveAcesso, std::optional<QString>(chave));
+        QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qrCode));
+    }
+
+    // A document loaded or signed is shown alone: without dest its consumer is not identified, and
+    // without a protocol it shows none, whatever the state keeps of another sale (its consumer, the
+    // authorised XML of another note).
+    void documentoSemDestNemProtocoloNaoMostraOutraVenda()
+    {
+        Ambiente amb;
+        preencher(amb.nfce);
+        amb.nfce.setConsumidor(QStringLiteral("fulano da venda anterior"), QStringLiteral("987.654.321-00"),
+                               QString(), QStringLiteral("9"));
+        amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"));
+        const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("externa.xml"));
+        teste::escrever(arquivo, teste::notaResumida({}).toUtf8());
+        auto *tela = amb.abrir<DanfeRendererPage>();
+        amb.plataforma.proximoArquivo = arquivo;
+        QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
+        QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
+        QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+        QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: CONSUMIDOR NÃO IDENTIFICADO"));
+        QCOMPARE(rotulo(tela, "consumidorDocumento"), QStringLiteral("CPF/CNPJ: NÃO IDENTIFICADO"));
+        QVERIFY(!existe(tela, "protocolo"));
+        QCOMPARE(rotulo(tela, "valorTotal"), QStringLiteral("R$ 49,80"));
     }
 
     void semPagamentoNemChave()

@@ -133,7 +133,10 @@ private slots:
         amb.nfce.notasFiscaisPath = notas;
         amb.nfce.xmlAssinado = assinado;
         auto *tela = amb.abrir<DanfeRendererPage>();
-        QTRY_VERIFY(amb.nfce.chaveAcesso.has_value());
+        // The screen shows the signed document's key; the state's is not recomputed.
+        QCOMPARE(tela->findChild<QLabel *>(QStringLiteral("chaveAcesso"))->text().remove(QLatin1Char(' ')),
+                 *fiscal::chaveDoXml(assinado));
+        QVERIFY(!amb.nfce.chaveAcesso);
 
         // The transmission writes the authorised XML into the document file of the key the signed
         // document carries.

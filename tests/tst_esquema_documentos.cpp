@@ -6,6 +6,7 @@
 #include "fiscal/xml_nfe.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
+#include "plataforma/instalacao.h"
 #include "suporte/arquivos.h"
 #include "suporte/conferencia_documento.h"
 #include "suporte/documentos_exemplo.h"
@@ -78,7 +79,7 @@ QString txtNfce(NfceState &e, const QString &texto)
 {
     configurarImportacao(e);
     if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"),
-                             fiscal::FimImportacao::ValidarXml)
+                             fiscal::FimImportacao::ValidarXml, Instalacao())
              .concluido())
         throw ErroTexto(QStringLiteral("importação não concluída"));
     return fiscal::_montarXmlNfce(e, dhEmi, teste::instalacaoDosDocumentos(), VarianteNfce::importacao());
@@ -88,7 +89,7 @@ QString txtNfe(NfeState &e, const QString &texto)
 {
     configurarImportacao(e);
     if (!fiscal::importarTxt(e, texto, QStringLiteral("/nao/existe/venda.txt"),
-                             fiscal::FimImportacao::ValidarXml)
+                             fiscal::FimImportacao::ValidarXml, Instalacao())
              .concluido())
         throw ErroTexto(QStringLiteral("importação não concluída"));
     return fiscal::_montarXmlNfe(e, dhEmi, teste::instalacaoDosDocumentos(), VarianteNfe::importacao());

@@ -4,6 +4,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/instalacao.h"
 #include "suporte/arquivos.h"
 
 #include <QSignalSpy>
@@ -49,7 +50,7 @@ QString erroDe(Estado &s, const QString &texto, FimImportacao fim = FimImportaca
                const QString &arquivo = QStringLiteral("/nao/existe/venda.txt"))
 {
     try {
-        fiscal::importarTxt(s, texto, arquivo, fim);
+        fiscal::importarTxt(s, texto, arquivo, fim, Instalacao());
     } catch (const std::exception &e) {
         return textoDoErro(e);
     }
@@ -76,8 +77,8 @@ private slots:
         NfceState s;
         configurar(s);
         const QString arquivo = teste::dados(QStringLiteral("importacao/nfce_venda.txt"));
-        const auto r =
-            fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, FimImportacao::ValidarXml);
+        const auto r = fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo,
+                                           FimImportacao::ValidarXml, Instalacao());
         QVERIFY(r.concluido());
         QCOMPARE(*s.emitXNome, QStringLiteral("LOJA EXEMPLO LTDA"));
         QCOMPARE(*s.emitIE, QStringLiteral("123456785119"));
@@ -130,8 +131,8 @@ private slots:
         NfeState s;
         configurar(s, 2);
         const QString arquivo = teste::dados(QStringLiteral("importacao/nfe_venda.txt"));
-        const auto r =
-            fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, FimImportacao::ValidarXml);
+        const auto r = fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo,
+                                           FimImportacao::ValidarXml, Instalacao());
         QVERIFY(r.concluido());
         QCOMPARE(*s.naturezaOperacao, QStringLiteral("VENDA DE MERCADORIA"));
         QCOMPARE(s.tpNF, 1);
@@ -200,8 +201,8 @@ private slots:
         NfeState a, b;
         configurar(a);
         configurar(b);
-        fiscal::importarTxt(a, lf, arquivo, FimImportacao::ValidarXml);
-        fiscal::importarTxt(b, crlf, arquivo, FimImportacao::ValidarXml);
+        fiscal::importarTxt(a, lf, arquivo, FimImportacao::ValidarXml, Instalacao());
+        fiscal::importarTxt(b, crlf, arquivo, FimImportacao::ValidarXml, Instalacao());
         QCOMPARE(*b.produtos, *a.produtos);
         QCOMPARE(b.pagamentos, a.pagamentos);
         QCOMPARE(b.notasReferenciadas, a.notasReferenciadas);
@@ -219,7 +220,7 @@ private slots:
         fiscal::importarTxt(s,
                             QStringLiteral(" C02|11222333000181|\nc02|11222333000181|\n|C02|x|\nE|fulano\r\n"
                                            "E03|12345678909\r\nsemBarra\n\n"),
-                            QStringLiteral("/tmp/v.txt"), FimImportacao::Editar);
+                            QStringLiteral("/tmp/v.txt"), FimImportacao::Editar, Instalacao());
         QCOMPARE(*s.emitCNPJ, cnpjConfiguracao);
         QCOMPARE(*s.destXNome, QStringLiteral("FULANO"));
         QCOMPARE(*s.destCpfCnpj, QStringLiteral("12345678909\r"));
@@ -494,7 +495,7 @@ private slots:
         NfceState s;
         configurar(s);
         const auto r = fiscal::importarTxt(s, linhas({linhaItem("1", ncm)}), QStringLiteral("/tmp/v.txt"),
-                                           FimImportacao::ValidarXml);
+                                           FimImportacao::ValidarXml, Instalacao());
         QCOMPARE(r.ncmInvalidos.isEmpty(), passa);
         if (passa) {
             // Only the digits are kept.
@@ -515,7 +516,7 @@ private slots:
             s,
             linhas({"B|35|0|V|55|1|10|||1|1||1|1|||1|1|1|0|", linhaItem("A1", "1234567"), linhaItem("A2"),
                     linhaItem("A3", " 1006.30.21 "), "I|A4|x||SEM NCM|"}),
-            QStringLiteral("/tmp/v.txt"), FimImportacao::Editar);
+            QStringLiteral("/tmp/v.txt"), FimImportacao::Editar, Instalacao());
         QCOMPARE(r.ncmInvalidos, QStringList({QStringLiteral("Cód: A1 | NCM: \"1234567\" | PRODUTO A1"),
                                               QStringLiteral("Cód: A3 | NCM: \"1006.30.21\" | PRODUTO A3"),
                                               QStringLiteral("Cód: A4 | NCM: \"\" | SEM NCM")}));
@@ -748,11 +749,11 @@ private slots:
         if (fim == FimImportacao::ValidarXml) {
             // Validar stops at the short Z line: read the file without it.
             const QString valido = QString(texto).remove(QStringLiteral("Z|x\n"));
-            nfe ? (void)fiscal::importarTxt(b, valido, QStringLiteral("/tmp/v.txt"), fim)
-                : (void)fiscal::importarTxt(a, valido, QStringLiteral("/tmp/v.txt"), fim);
+            nfe ? (void)fiscal::importarTxt(b, valido, QStringLiteral("/tmp/v.txt"), fim, Instalacao())
+                : (void)fiscal::importarTxt(a, valido, QStringLiteral("/tmp/v.txt"), fim, Instalacao());
         } else {
-            nfe ? (void)fiscal::importarTxt(b, texto, QStringLiteral("/tmp/v.txt"), fim)
-                : (void)fiscal::importarTxt(a, texto, QStringLiteral("/tmp/v.txt"), fim);
+            nfe ? (void)fiscal::importarTxt(b, texto, QStringLiteral("/tmp/v.txt"), fim, Instalacao())
+                : (void)fiscal::importarTxt(a, texto, QStringLiteral("/tmp/v.txt"), fim, Instalacao());
         }
         QCOMPARE(*(nfe ? b.infCplMensagem : a.infCplMensagem), esperado);
     }
@@ -763,7 +764,7 @@ private slots:
         configurar(s, 2);
         s.infCplMensagem = QStringLiteral("anterior");
         fiscal::importarTxt(s, linhas({linhaItem("1")}), QStringLiteral("/tmp/v.txt"),
-                            FimImportacao::ValidarXml);
+                            FimImportacao::ValidarXml, Instalacao());
         QVERIFY(!s.infCplMensagem);
         QVERIFY(!s.vNF); // no W02 line
     }
@@ -785,7 +786,7 @@ private slots:
         NfeState s;
         configurar(s);
         fiscal::importarTxt(s, linhas({"C05| | ||  |x-y| |\t|--|||()|", "E05| | ||  |||||||"}),
-                            QStringLiteral("/tmp/v.txt"), fim);
+                            QStringLiteral("/tmp/v.txt"), fim, Instalacao());
         QCOMPARE((QStringList{*s.emitXLgr, *s.emitNro, *s.emitXBairro, *s.emitCMun, *s.emitXMun, *s.emitUF,
                               *s.emitCEP, *s.emitFone}),
                  esperado);
@@ -848,9 +849,9 @@ private slots:
         NfeState s;
         configurar(s);
         const QString arquivo = teste::dados(QStringLiteral("importacao/nfe_venda.txt"));
-        fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, fim);
+        fiscal::importarTxt(s, fiscal::lerTxtLatin1(arquivo), arquivo, fim, Instalacao());
         QCOMPARE(*s.transpXNome, QStringLiteral("TRANSPORTES RAPIDO LTDA"));
-        fiscal::importarTxt(s, linhas({linhaItem("1")}), arquivo, fim);
+        fiscal::importarTxt(s, linhas({linhaItem("1")}), arquivo, fim, Instalacao());
         QCOMPARE(s.modFrete, QStringLiteral("9"));
         for (const auto *campo : {&s.transpXNome, &s.transpIE, &s.transpXEnder, &s.transpXMun, &s.transpUF,
                                   &s.transpCNPJ, &s.qVol, &s.esp, &s.pesoL, &s.pesoB})
@@ -897,48 +898,78 @@ private slots:
                  (QList<double>{1, 3, 4, 10, 11, 12, 13, 14, 16, 17, 18, 20}));
     }
 
-    // "Editar": a B line whose key names an authorised document file stops and clears the state once
-    // more; the key is built with the emitter CNPJ the state holds at that moment.
-    void guardaNaNumeracao_data()
+    // "Editar": the sale goes on in the entry form, which writes it into the file of the key its
+    // builder gives it (the emitter's CNPJ of C02, else the state's, else the installation's; the month
+    // of now). When that file is authorised the import stops and clears the state once more; a file
+    // named by another CNPJ does not stop it.
+    void guardaDaEdicao_data()
     {
         QTest::addColumn<bool>("nfe");
-        QTest::newRow("NFC-e") << false;
-        QTest::newRow("NF-e") << true;
+        QTest::addColumn<bool>("comC02");
+        QTest::addColumn<bool>("configurado"); // the settings name an emitter CNPJ
+        QTest::addColumn<QString>("cnpjDoArquivo");
+        QTest::addColumn<bool>("bloqueia");
+        const QString c02 = QStringLiteral("11222333000181");
+        const QString instalacao = QStringLiteral("55444333000122");
+        QTest::newRow("NFC-e, o CNPJ do C02") << false << true << true << c02 << true;
+        QTest::newRow("NF-e, o CNPJ do C02") << true << true << true << c02 << true;
+        QTest::newRow("NFC-e, o CNPJ da configuração não é o do documento")
+            << false << true << true << cnpjConfiguracao << false;
+        QTest::newRow("NF-e, o CNPJ da configuração não é o do documento")
+            << true << true << true << cnpjConfiguracao << false;
+        QTest::newRow("NFC-e sem C02: o da configuração")
+            << false << false << true << cnpjConfiguracao << true;
+        QTest::newRow("NF-e sem CNPJ algum: o da instalação") << true << false << false << instalacao << true;
     }
-    void guardaNaNumeracao()
+    void guardaDaEdicao()
     {
         QFETCH(bool, nfe);
+        QFETCH(bool, comC02);
+        QFETCH(bool, configurado);
+        QFETCH(QString, cnpjDoArquivo);
+        QFETCH(bool, bloqueia);
         QTemporaryDir pasta;
         const QString modelo = nfe ? QStringLiteral("55") : QStringLiteral("65");
-        const QString chave = chaveEsperada(cnpjConfiguracao, modelo, QStringLiteral("1"),
-                                            QStringLiteral("10"), QStringLiteral("10000001"));
-        const QString documento = caminhos::arquivoDocumento(pasta.path(), chave);
-        teste::escrever(documento, teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
-        const QString texto = linhas(
-            {"B|35|0|V|" + modelo + "|1|10|||0|1||1|1|||1|1|1|0|", "C02|11222333000181|", linhaItem("1")});
+        const QString chave = chaveEsperada(cnpjDoArquivo, modelo, QStringLiteral("1"), QStringLiteral("10"),
+                                            QStringLiteral("10000001"));
+        teste::escrever(caminhos::arquivoDocumento(pasta.path(), chave),
+                        teste::ler(teste::dados(QStringLiteral("guarda/nfeProc_autorizado.xml"))));
+        QStringList registros{"B|35|0|V|" + modelo + "|1|10|||0|1||1|1|||1|1|1|0|"};
+        if (comC02)
+            registros << QStringLiteral("C02|11222333000181|");
+        registros << linhaItem("1");
+        const QString texto = linhas(registros);
         const QString txt = pasta.filePath(QStringLiteral("venda.txt"));
+        Instalacao inst;
+        inst.emitenteCnpj = QStringLiteral("55444333000122");
         NfceState a;
         NfeState b;
         configurar(a);
         configurar(b);
+        if (!configurado) {
+            a.emitCNPJ.reset();
+            b.emitCNPJ.reset();
+        }
         DocumentoState &s = nfe ? static_cast<DocumentoState &>(b) : a;
-        const auto r = nfe ? fiscal::importarTxt(b, texto, txt, FimImportacao::Editar)
-                           : fiscal::importarTxt(a, texto, txt, FimImportacao::Editar);
-        QVERIFY(r.bloqueio);
-        QCOMPARE(r.bloqueio->value("protocolo"), QStringLiteral("135260000123456"));
-        QVERIFY(!s.nNF && !s.serie && !s.chaveAcesso && !s.produtos);
-        QCOMPARE(*s.cNF, QStringLiteral("10000001"));
-        QCOMPARE(s.crt, 3);
-        if (nfe)
-            QCOMPARE(b.tpNF, 1);
-        QCOMPARE(*s.emitCNPJ, cnpjConfiguracao);
+        const auto r = nfe ? fiscal::importarTxt(b, texto, txt, FimImportacao::Editar, inst)
+                           : fiscal::importarTxt(a, texto, txt, FimImportacao::Editar, inst);
+        QCOMPARE(r.bloqueio.has_value(), bloqueia);
+        if (bloqueia) {
+            QCOMPARE(r.bloqueio->value("protocolo"), QStringLiteral("135260000123456"));
+            QVERIFY(!s.nNF && !s.serie && !s.chaveAcesso && !s.produtos);
+            QCOMPARE(*s.cNF, QStringLiteral("10000001"));
+            QCOMPARE(s.crt, 3);
+            if (nfe)
+                QCOMPARE(b.tpNF, 1);
+        } else {
+            QCOMPARE(*s.nNF, QStringLiteral("10"));
+            QCOMPARE(s.produtos->size(), 1);
+        }
 
-        // "Validar XML" does not check at the B line; its final key uses the C02 CNPJ.
-        const auto v = nfe ? fiscal::importarTxt(b, texto, txt, FimImportacao::ValidarXml)
-                           : fiscal::importarTxt(a, texto, txt, FimImportacao::ValidarXml);
+        // "Validar XML" is guarded where its document is written, not here.
+        const auto v = nfe ? fiscal::importarTxt(b, texto, txt, FimImportacao::ValidarXml, inst)
+                           : fiscal::importarTxt(a, texto, txt, FimImportacao::ValidarXml, inst);
         QVERIFY(v.concluido());
-        QCOMPARE(*s.chaveAcesso, chaveEsperada(QStringLiteral("11222333000181"), modelo, QStringLiteral("1"),
-                                               QStringLiteral("10"), QStringLiteral("10000001")));
     }
 
     // The notes folder holds the document files when it is set: the TXT's own folder is not looked at.
@@ -953,11 +984,11 @@ private slots:
         configurar(s);
         s.notasFiscaisPath = notas.path();
         const auto r = fiscal::importarTxt(s, linhas({"B|35|0|V|65|1|10|"}), pastaTxt.filePath("v.txt"),
-                                           FimImportacao::Editar);
+                                           FimImportacao::Editar, Instalacao());
         QVERIFY(r.concluido());
         s.notasFiscaisPath = QString(); // empty: the TXT's folder
         QVERIFY(fiscal::importarTxt(s, linhas({"B|35|0|V|65|1|10|"}), pastaTxt.filePath("v.txt"),
-                                    FimImportacao::Editar)
+                                    FimImportacao::Editar, Instalacao())
                     .bloqueio);
     }
 
@@ -992,7 +1023,8 @@ private slots:
         QVERIFY(texto.size() > 4 * 1024 * 1024);
         NfeState s;
         configurar(s);
-        const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml);
+        const auto r = fiscal::importarTxt(s, texto, QStringLiteral("/tmp/v.txt"), FimImportacao::ValidarXml,
+                                           Instalacao());
         QVERIFY(r.concluido());
         QCOMPARE(s.produtos->size(), itens);
         QCOMPARE(s.produtos->last().value("csosn"), QStringLiteral("500"));

@@ -57,14 +57,9 @@ private slots:
         QCOMPARE(textosDaLinha(form, "pagamento1"), QStringList{QStringLiteral("tPag=01 | vPag=10.50")});
         QVERIFY(!form->findChild<QWidget *>(QStringLiteral("pagamento2")));
 
-        // Completed: the emitter's state, which the CF-e lacks, and the payments of the real total.
+        // Completed with the emitter's state, which the CF-e lacks; the cash payment with its change
+        // stays as the sale had it.
         digitar(form, "emitUF", "SP");
-        clicar(form, "excluirPagamento1");
-        QTRY_VERIFY(!form->findChild<QWidget *>(QStringLiteral("pagamento1")));
-        clicar(form, "adicionarPagamento");
-        PASSO(responderDialogoEm(a.app().janela, {{"dialogo_tPag", "01"}, {"dialogo_vPag", "5.00"}}));
-        clicar(form, "adicionarPagamento");
-        PASSO(responderDialogoEm(a.app().janela, {{"dialogo_tPag", "17"}, {"dialogo_vPag", "5.45"}}));
         clicar(form, "salvarXml");
         QTRY_VERIFY(a.snackBars().last().startsWith(QStringLiteral("✅ XML sincronizado salvo em: ")));
         QVERIFY(a.nfce().chaveAcesso);
@@ -88,8 +83,9 @@ private slots:
             QCOMPARE(x.textos("/NFe/infNFe/det/prod/NCM"), QStringList({"10063021", "07133319"}));
             QCOMPARE(x.textos("/NFe/infNFe/det/prod/vProd"), QStringList({"7.00", "3.45"}));
             QCOMPARE(x.texto("/NFe/infNFe/total/ICMSTot/vNF"), QStringLiteral("10.45"));
-            QCOMPARE(x.textos("/NFe/infNFe/pag/detPag/tPag"), QStringList({"01", "17"}));
-            QCOMPARE(x.textos("/NFe/infNFe/pag/detPag/vPag"), QStringList({"5.00", "5.45"}));
+            QCOMPARE(x.textos("/NFe/infNFe/pag/detPag/tPag"), QStringList({"01"}));
+            QCOMPARE(x.textos("/NFe/infNFe/pag/detPag/vPag"), QStringList({"10.50"}));
+            QCOMPARE(x.texto("/NFe/infNFe/pag/vTroco"), QStringLiteral("0.05"));
             QVERIFY(!x.existe("//Signature"));
         }
 
@@ -109,8 +105,10 @@ private slots:
         QVERIFY(assinatura);
         PASSO(esperarAssinatura(a, assinatura));
         QVERIFY(XmlConsulta(QString::fromUtf8(ler(documento))).existe("/NFe/Signature"));
+        QCOMPARE(rotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ 10.45"));
         clicar(assinatura, "transmitirSefaz");
         QPointer<SefazTransmitterPage> transmissao = qobject_cast<SefazTransmitterPage *>(a.paginaAtual());
+        QVERIFY2(transmissao, qPrintable(a.snackBars().join(QLatin1Char('\n'))));
         QString protocolo;
         QByteArray autorizado;
         PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));

@@ -24,9 +24,8 @@ using namespace teste;
 
 namespace {
 
-// A sale typed as an operator types it: the emitter's address (its name, CNPJ and IE come from the
-// settings), a consumer with CPF, the numbering, two items and a payment of their total, 51.00.
-void digitarVenda(AplicacaoComServico &a, QWidget *form)
+// The emitter's address (its name, CNPJ and IE come from the settings) and the numbering.
+void digitarEmitenteENumeracao(QWidget *form, const QString &numero)
 {
     digitar(form, "emitXLgr", "Avenida Paulista");
     digitar(form, "emitNro", "1000");
@@ -35,11 +34,18 @@ void digitarVenda(AplicacaoComServico &a, QWidget *form)
     digitar(form, "emitXMun", "São Paulo");
     digitar(form, "emitUF", "SP");
     digitar(form, "emitCEP", "01310-100");
-    digitar(form, "destXNome", "Maria da Conceição");
-    digitar(form, "destCpfCnpj", "123.456.789-09");
-    digitar(form, "nNF", "123");
+    digitar(form, "nNF", numero);
     digitar(form, "serie", "1");
     digitar(form, "cNF", "10203040");
+}
+
+// A sale typed as an operator types it: the emitter's address (its name, CNPJ and IE come from the
+// settings), a consumer with CPF, the numbering, two items and a payment of their total, 51.00.
+void digitarVenda(AplicacaoComServico &a, QWidget *form)
+{
+    digitarEmitenteENumeracao(form, QStringLiteral("123"));
+    digitar(form, "destXNome", "Maria da Conceição");
+    digitar(form, "destCpfCnpj", "123.456.789-09");
     clicar(form, "adicionarProduto");
     responderDialogoEm(a.app().janela, {{"dialogo_codigo", "P001"},
                                         {"dialogo_descricao", "Café torrado 500g"},
@@ -54,6 +60,30 @@ void digitarVenda(AplicacaoComServico &a, QWidget *form)
                                         {"dialogo_valor", "4.70"}});
     clicar(form, "adicionarPagamento");
     responderDialogoEm(a.app().janela, {{"dialogo_tPag", "01"}, {"dialogo_vPag", "51.00"}});
+}
+
+// A sale of one item with the totals typed in the form's own fields (freight, discount; empty:
+// none) and one cash payment, amounts with a decimal point.
+struct VendaSimples
+{
+    QString numero, valorItem, frete, desconto, pago;
+};
+
+void digitarVendaSimples(AplicacaoComServico &a, QWidget *form, const VendaSimples &v)
+{
+    digitarEmitenteENumeracao(form, v.numero);
+    if (!v.frete.isEmpty())
+        digitar(form, "vFrete", v.frete);
+    if (!v.desconto.isEmpty())
+        digitar(form, "vDesc", v.desconto);
+    clicar(form, "adicionarProduto");
+    responderDialogoEm(a.app().janela, {{"dialogo_codigo", "P001"},
+                                        {"dialogo_descricao", "Café torrado 500g"},
+                                        {"dialogo_ncm", "0901.21.00"},
+                                        {"dialogo_quantidade", "1"},
+                                        {"dialogo_valor", v.valorItem}});
+    clicar(form, "adicionarPagamento");
+    responderDialogoEm(a.app().janela, {{"dialogo_tPag", "01"}, {"dialogo_vPag", v.pago}});
 }
 
 } // namespace
@@ -265,6 +295,94 @@ private slots:
         for (const QString &segredo : {a.certificado().senha, QStringLiteral("CSC-HOMOLOGACAO-0002"),
                                        QStringLiteral("CSC-PRODUCAO-0001")})
             QVERIFY2(!log.tudo().contains(segredo), qPrintable(segredo));
+    }
+
+    // The commonest sales reach the authorisation from "SALVAR XML": cash with change, a discount, a
+    // freight. Each screen on the way shows and checks the document's own total and payments.
+    void vendaComTrocoDescontoOuFreteAteAAutorizacao_data()
+    {
+        QTest::addColumn<QString>("numero");
+        QTest::addColumn<QString>("valorItem");
+        QTest::addColumn<QString>("frete");
+        QTest::addColumn<QString>("desconto");
+        QTest::addColumn<QString>("pago");
+        QTest::addColumn<QString>("vNF");
+        QTest::addColumn<QString>("vTroco"); // empty: none written
+        QTest::newRow("troco") << "201"
+                               << "10.45"
+                               << ""
+                               << ""
+                               << "10.50"
+                               << "10.45"
+                               << "0.05";
+        QTest::newRow("desconto") << "202"
+                                  << "61.00"
+                                  << ""
+                                  << "1.00"
+                                  << "60.00"
+                                  << "60.00"
+                                  << "";
+        QTest::newRow("frete") << "203"
+                               << "50.00"
+                               << "5.00"
+                               << ""
+                               << "55.00"
+                               << "55.00"
+                               << "";
+    }
+    void vendaComTrocoDescontoOuFreteAteAAutorizacao()
+    {
+        QFETCH(QString, numero);
+        QFETCH(QString, valorItem);
+        QFETCH(QString, frete);
+        QFETCH(QString, desconto);
+        QFETCH(QString, pago);
+        QFETCH(QString, vNF);
+        QFETCH(QString, vTroco);
+        m_app = std::make_unique<AplicacaoComServico>();
+        AplicacaoComServico &a = *m_app;
+        QVERIFY2(a.iniciar(), qPrintable(a.falha()));
+
+        auto *form = a.abrirPeloMenu<EntradaDadosPage>(2);
+        QVERIFY(form);
+        PASSO(digitarVendaSimples(a, form, {numero, valorItem, frete, desconto, pago}));
+        clicar(form, "salvarXml");
+        QTRY_VERIFY(!a.snackBars().isEmpty());
+        QVERIFY2(a.snackBars().last().startsWith(QStringLiteral("✅ XML sincronizado salvo em: ")),
+                 qPrintable(a.snackBars().last()));
+        QVERIFY(a.nfce().chaveAcesso);
+        const QString chave = *a.nfce().chaveAcesso;
+        const QString documento =
+            QDir(a.pastaNotas()).filePath(QStringLiteral("Nfe") + chave + QStringLiteral(".xml"));
+        {
+            const XmlConsulta x(QString::fromUtf8(ler(documento)));
+            QCOMPARE(x.texto("/NFe/infNFe/total/ICMSTot/vNF"), vNF);
+            QCOMPARE(x.texto("/NFe/infNFe/pag/detPag/vPag"), pago);
+            QCOMPARE(x.texto("/NFe/infNFe/pag/vTroco"), vTroco);
+        }
+        PASSO(a.voltar());
+
+        auto *validacao = a.abrirPeloMenu<XmlValidatorPage>(5);
+        QVERIFY(validacao);
+        a.plataforma.proximoArquivo = documento;
+        clicar(validacao, "selecionarXml");
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QCOMPARE(rotulo(validacao, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ ") + vNF);
+        QCOMPARE(rotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
+
+        clicar(validacao, "prosseguirAssinatura");
+        auto *assinatura = qobject_cast<XmlSignerPage *>(a.paginaAtual());
+        QVERIFY(assinatura);
+        PASSO(esperarAssinatura(a, assinatura));
+        QCOMPARE(rotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ ") + vNF);
+
+        clicar(assinatura, "transmitirSefaz");
+        QPointer<SefazTransmitterPage> transmissao = qobject_cast<SefazTransmitterPage *>(a.paginaAtual());
+        QVERIFY2(transmissao, qPrintable(a.snackBars().join(QLatin1Char('\n'))));
+        QString protocolo;
+        QByteArray autorizado;
+        PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
+        QCOMPARE(XmlConsulta(QString::fromUtf8(autorizado)).texto("/nfeProc/NFe/infNFe/pag/vTroco"), vTroco);
     }
 };
 

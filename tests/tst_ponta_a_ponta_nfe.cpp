@@ -12,6 +12,7 @@
 #include "suporte/xml_consulta.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QPointer>
 #include <QtTest>
 #include <memory>
@@ -116,6 +117,10 @@ private slots:
         QTRY_COMPARE(rotulo(danfe, "numeroNfe"), QStringLiteral("NF-e Nº 456"));
         QCOMPARE(rotulo(danfe, "chaveAcesso").remove(QLatin1Char(' ')), chave);
         QCOMPARE(rotulo(danfe, "totalNota"), QStringLiteral("R$ 64.00"));
+        // The protocol of the authorisation, from the authorised XML the transmission kept.
+        QVERIFY2(rotulo(danfe, "protocolo")
+                     .startsWith(QStringLiteral("Protocolo: ") + protocolo + QStringLiteral(" em ")),
+                 qPrintable(rotulo(danfe, "protocolo")));
         QVERIFY(visivel(danfe, "semValorFiscal"));
         PASSO(imprimirDanfe(a, danfe, QStringLiteral("imprimirNfe"), protocolo));
         QCOMPARE(ler(documento), autorizado);
@@ -164,6 +169,61 @@ private slots:
         QCOMPARE(a.paginaAtual(), validacao2);
         QCOMPARE(ler(documento), autorizado);
         QCOMPARE(a.arquivosNotas(), QStringList{nome});
+    }
+
+    // The document file written one day is selected the next, after a restart: the state holds
+    // nothing of the sale (no items, no payments), and every screen reads the document itself up
+    // to the authorisation.
+    void selecionadaDeArquivoDepoisDeReiniciarAteAAutorizacao()
+    {
+        m_app = std::make_unique<AplicacaoComServico>();
+        AplicacaoComServico &a = *m_app;
+        QVERIFY2(a.iniciar(), qPrintable(a.falha()));
+        const QString txt = a.copiarFixture(QStringLiteral("importacao/nfe_venda.txt"));
+        auto *importacao = a.abrirPeloMenu<XmlValidatorNfePage>(12);
+        QVERIFY(importacao);
+        a.plataforma.proximoArquivo = txt;
+        clicar(importacao, "importarTxtValidarXml");
+        QTRY_COMPARE(rotulo(importacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QVERIFY(a.nfe().chaveAcesso);
+        const QString chave = *a.nfe().chaveAcesso;
+        const QString documento =
+            QDir(a.pastaNotas()).filePath(QStringLiteral("NFe") + chave + QStringLiteral(".xml"));
+        QVERIFY(QFileInfo::exists(documento));
+
+        QVERIFY2(a.reiniciar(), qPrintable(a.falha()));
+        QVERIFY(!a.nfe().xmlGerado && !a.nfe().produtos && a.nfe().pagamentos.isEmpty());
+
+        auto *validacao = a.abrirPeloMenu<XmlValidatorNfePage>(12);
+        QVERIFY(validacao);
+        a.plataforma.proximoArquivo = documento;
+        clicar(validacao, "selecionarXml");
+        QTRY_COMPARE(rotulo(validacao, "bannerResultado"), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
+        QCOMPARE(rotulo(validacao, "resumoNumero"), QStringLiteral("Número: 456 | Série: 1"));
+        QCOMPARE(rotulo(validacao, "resumoChave"), QStringLiteral("Chave: ") + chave);
+        QCOMPARE(rotulo(validacao, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 64.00"));
+
+        clicar(validacao, "prosseguirAssinatura");
+        auto *assinatura = qobject_cast<XmlSignerNfePage *>(a.paginaAtual());
+        QVERIFY(assinatura);
+        PASSO(esperarAssinatura(a, assinatura));
+        QCOMPARE(rotulo(assinatura, "numeroSerie"), QStringLiteral("NFe: 456 | Série: 1"));
+        QCOMPARE(rotulo(assinatura, "valorTotal"), QStringLiteral("Valor Total: R$ 64.00"));
+        QCOMPARE(rotulo(assinatura, "chaveAcesso"), chave);
+
+        clicar(assinatura, "transmitirSefaz");
+        QPointer<SefazTransmitterNfePage> transmissao =
+            qobject_cast<SefazTransmitterNfePage *>(a.paginaAtual());
+        QVERIFY2(transmissao, qPrintable(a.snackBars().join(QLatin1Char('\n'))));
+        QString protocolo;
+        QByteArray autorizado;
+        PASSO(esperarAutorizacao(a, transmissao, documento, chave, &protocolo, &autorizado));
+
+        clicar(transmissao, "imprimirPdf");
+        auto *danfe = qobject_cast<DanfeRendererNfePage *>(a.paginaAtual());
+        QVERIFY(danfe);
+        QTRY_COMPARE(rotulo(danfe, "numeroNfe"), QStringLiteral("NF-e Nº 456"));
+        QVERIFY(rotulo(danfe, "protocolo").startsWith(QStringLiteral("Protocolo: ") + protocolo));
     }
 };
 

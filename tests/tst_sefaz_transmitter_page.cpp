@@ -273,10 +273,11 @@ private slots:
         QCOMPARE(amb.plataforma.vibracoes, ok ? 1 : 0);
         if (!nfe)
             QCOMPARE(amb.nfce.retornoXml.has_value(), ok);
-        // Only a result without "chaveNFe" (the screen's own, the server error) shows the state's key;
-        // a SEFAZ answer without one has it empty.
+        // Only a result without "chaveNFe" (the screen's own, the server error) shows the signed
+        // document's key ("---" without one); a SEFAZ answer without one has it empty.
         const bool semChave = !assinado || http == 500;
-        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")), semChave ? *e.chaveAcesso : QString());
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")),
+                 semChave ? (assinado ? *e.chaveAcesso : QStringLiteral("---")) : QString());
     }
 
     void placeholdersSemResultadoDoServico()
@@ -572,6 +573,33 @@ private slots:
         QCOMPARE(servidor.requisicoes.size(), 1);
         const QJsonObject corpo = QJsonDocument::fromJson(servidor.requisicoes.constFirst().corpo).object();
         QCOMPARE(corpo.value(QStringLiteral("caminhoXml")).toString(), doDocumento);
+    }
+
+    // A failed transmission names the key of the document it sent, from the signed XML's Id, not a
+    // key the state holds of another document.
+    void falhaMostraAChaveDoDocumento_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::newRow("NFC-e") << false;
+        QTest::newRow("NF-e") << true;
+    }
+    void falhaMostraAChaveDoDocumento()
+    {
+        QFETCH(bool, nfe);
+        ServidorHttpTeste servidor;
+        servidor.roteiro.status = 500;
+        servidor.roteiro.corpo = "{\"motivo\":\"quebrou\"}";
+        Ambiente amb;
+        preparar(amb, nfe, servidor.porta());
+        DocumentoState &e = estadoDe(amb, nfe);
+        const QString chaveDoDocumento = QStringLiteral("35260111222333000181550010000004571102030405");
+        e.setXmlAssinado(
+            QStringLiteral("<NFe><infNFe Id=\"NFe%1\" versao=\"4.00\"/></NFe>").arg(chaveDoDocumento));
+        e.chaveAcesso = QStringLiteral("35250199888777000166650030000000511000000999");
+        TelaTransmissao *pagina = abrirTransmissao(amb, nfe);
+        QTRY_VERIFY(comResultado(pagina));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorStatus")), QStringLiteral("999"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorChave")), chaveDoDocumento);
     }
 
     void umaTransmissaoPorVez()

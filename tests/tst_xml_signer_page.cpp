@@ -13,6 +13,7 @@
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/documento_pronto.h"
+#include "suporte/documentos_exemplo.h"
 #include "suporte/ferramentas_xml.h"
 #include "suporte/log_capturado.h"
 #include "suporte/servico_processo.h"
@@ -91,8 +92,9 @@ private slots:
         QTest::addColumn<QString>("total");
         QTest::newRow("NFC-e") << false << "NFC-e: 1234 | Série: 1"
                                << "Valor Total: R$ 65.30";
-        QTest::newRow("NF-e") << true << "NFe: 000457 | Série: 1"
-                              << "Valor Total: R$ 664.80";
+        // The document's own numbering and vNF (its items, 664.80, with the freight).
+        QTest::newRow("NF-e") << true << "NFe: 457 | Série: 1"
+                              << "Valor Total: R$ 679.80";
     }
 
     void assinaEGravaODocumento()
@@ -127,7 +129,8 @@ private slots:
 
         QCOMPARE(rotulo(pagina, QStringLiteral("emitente")),
                  QStringLiteral("Emitente: MERCADO BOA VISTA LTDA"));
-        QCOMPARE(rotulo(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11.222.333/0001-81"));
+        // The signed document's own values: the CNPJ as emit writes it.
+        QCOMPARE(rotulo(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11222333000181"));
         QCOMPARE(rotulo(pagina, QStringLiteral("numeroSerie")), numero);
         QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")), total);
         QCOMPARE(rotulo(pagina, QStringLiteral("chaveAcesso")), chave);
@@ -241,9 +244,13 @@ private slots:
         QVERIFY(!visivel(pagina, QStringLiteral("cabecalhoSucesso")));
         QCOMPARE(rotulo(pagina, QStringLiteral("tituloErro")), QStringLiteral("❌ Erro no Processo:"));
         QCOMPARE(rotulo(pagina, QStringLiteral("textoErro")), mensagem);
-        // The total was taken before the checks.
+        // The document being signed was read before the checks: its own total (the NF-e's vNF with
+        // its freight); without a generated document there is none.
+        const bool semDocumento = ajuste == 0 || ajuste == 1; // SemXml, XmlVazio
         QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")),
-                 nfe ? QStringLiteral("Valor Total: R$ 664.80") : QStringLiteral("Valor Total: R$ 65.30"));
+                 semDocumento ? QStringLiteral("Valor Total: R$ 0.00")
+                 : nfe        ? QStringLiteral("Valor Total: R$ 679.80")
+                              : QStringLiteral("Valor Total: R$ 65.30"));
         QVERIFY(!teste::botao(pagina, QStringLiteral("salvarXml"))->isEnabled());
         QVERIFY(!teste::botao(pagina, QStringLiteral("transmitirSefaz"))->isEnabled());
         QVERIFY(servidor.requisicoes.isEmpty());
@@ -536,31 +543,32 @@ private slots:
                  QStringList({QStringLiteral("Erro copiado para a área de transferência!")}));
     }
 
+    // The QR-code text of the signed XML is kept by the state and shown; a signed XML without one (an
+    // element with a prefix is not read) keeps the state's text, and the card shows none.
     void qrCodeDoXmlAssinado_data()
     {
         QTest::addColumn<QString>("assinado");
         QTest::addColumn<QString>("qrCode");
-        QTest::addColumn<bool>("logErro");
+        QTest::addColumn<bool>("mostrado");
         QTest::newRow("com qrCode") << "<NFe xmlns=\"urn:x\"><infNFeSupl><qrCode>https://qr?p=1|2</qrCode>"
                                        "</infNFeSupl></NFe>"
-                                    << "https://qr?p=1|2" << false;
+                                    << "https://qr?p=1|2" << true;
         QTest::newRow("qrCode com prefixo")
             << "<n:NFe xmlns:n=\"urn:x\"><n:qrCode>https://qr?p=3</n:qrCode></n:NFe>"
-            << "https://qr?p=3" << false;
+            << "ANTERIOR" << false;
         QTest::newRow("sem qrCode mantém o anterior") << "<NFe/>"
                                                       << "ANTERIOR" << false;
         QTest::newRow("XML ilegível mantém o anterior") << "<NFe>"
-                                                        << "ANTERIOR" << true;
+                                                        << "ANTERIOR" << false;
     }
 
     void qrCodeDoXmlAssinado()
     {
         QFETCH(QString, assinado);
         QFETCH(QString, qrCode);
-        QFETCH(bool, logErro);
+        QFETCH(bool, mostrado);
         ServidorHttpTeste servidor;
         servidor.roteiro.corpo = respostaAssinada(assinado);
-        LogCapturado log;
         Ambiente amb;
         preparar(amb, false, servidor.porta());
         amb.nfce.qrCode = QStringLiteral("ANTERIOR");
@@ -568,8 +576,9 @@ private slots:
         TelaAssinatura *pagina = abrirAssinatura(amb, false);
         QTRY_VERIFY(terminou(pagina));
         QCOMPARE(amb.nfce.qrCode, std::optional<QString>(qrCode));
-        QCOMPARE(rotulo(pagina, QStringLiteral("qrCode")), qrCode);
-        QCOMPARE(log.tudo().contains(QLatin1String("Erro ao extrair QRCode do XML: ")), logErro);
+        QCOMPARE(visivel(pagina, QStringLiteral("qrCode")), mostrado);
+        if (mostrado)
+            QCOMPARE(rotulo(pagina, QStringLiteral("qrCode")), qrCode);
         // The key and the signed XML notify; the QR-code text does not.
         QCOMPARE(avisos.count(), 2);
     }
@@ -632,121 +641,154 @@ private slots:
         QCOMPARE(QDir(notas).entryList(QDir::Files), QStringList());
     }
 
-    void pagamentosNfce_data()
+    // "Transmitir SEFAZ" checks the payments of the signed document against its own total, as the
+    // tax authority does; the state holds those of another sale (an NFC-e payment typed "65,30", an
+    // NF-e state emptied by a restart but for the freight its validation copied).
+    void transmitirConfereODocumento_data()
     {
-        QTest::addColumn<QList<ProdutoItem>>("itens");
-        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
-        QTest::addColumn<bool>("transmite");
-        const auto item = [](const char *q, const char *v) {
-            return ProdutoItem{{QStringLiteral("quantidade"), QString::fromLatin1(q)},
-                               {QStringLiteral("valor"), QString::fromLatin1(v)}};
-        };
-        const auto pag = [](const char *v) {
-            return PagamentoItem{{QStringLiteral("tPag"), QStringLiteral("01")},
-                                 {QStringLiteral("vPag"), QString::fromLatin1(v)}};
-        };
-        const QList<ProdutoItem> itens{item("2", "19,90"), item("3", "8.50")};
-        QTest::newRow("iguais") << itens << QList<PagamentoItem>{pag("65.30")} << true;
-        QTest::newRow("dois pagamentos") << itens << QList<PagamentoItem>{pag("40"), pag("25.30")} << true;
-        QTest::newRow("um centavo a menos") << itens << QList<PagamentoItem>{pag("65.29")} << false;
-        QTest::newRow("vírgula conta zero") << itens << QList<PagamentoItem>{pag("65,30")} << false;
-        QTest::newRow("10.004 contra 10.00")
-            << QList<ProdutoItem>{item("1", "10.004")} << QList<PagamentoItem>{pag("10.00")} << true;
-        QTest::newRow("sem pagamentos") << itens << QList<PagamentoItem>() << true;
-        QTest::newRow("pagamento sem vPag")
-            << itens << QList<PagamentoItem>{{{QStringLiteral("tPag"), QStringLiteral("01")}}} << false;
-    }
-
-    void pagamentosNfce()
-    {
-        QFETCH(QList<ProdutoItem>, itens);
-        QFETCH(QList<PagamentoItem>, pagamentos);
-        QFETCH(bool, transmite);
-        ServidorHttpTeste servidor;
-        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
-        Ambiente amb;
-        preparar(amb, false, servidor.porta());
-        amb.nfce.setProdutos(itens);
-        amb.nfce.setPagamentos(pagamentos);
-        amb.nfce.setportaServer(QString::number(servidor.porta()));
-        TelaAssinatura *pagina = abrirAssinatura(amb, false);
-        QTRY_VERIFY(terminou(pagina));
-        teste::clicar(pagina, QStringLiteral("transmitirSefaz"));
-        if (transmite) {
-            QVERIFY(qobject_cast<SefazTransmitterPage *>(amb.paginaAtual()));
-            QCOMPARE(amb.snackBars(), QStringList());
-        } else {
-            QCOMPARE(amb.paginaAtual(), pagina);
-            QCOMPARE(amb.snackBars(),
-                     QStringList({QStringLiteral(
-                         "A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir.")}));
-        }
-    }
-
-    void pagamentosNfe_data()
-    {
-        QTest::addColumn<QList<PagamentoItem>>("pagamentos");
-        QTest::addColumn<int>("finNFe");
-        QTest::addColumn<bool>("outros");      // freight 10, insurance 5, other 2.50, discount 7.50: +10
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<QString>("vNF");
+        QTest::addColumn<QStringList>("pagamentos");
+        QTest::addColumn<QString>("vTroco");
+        QTest::addColumn<QString>("finNFe");
         QTest::addColumn<QString>("mensagem"); // empty: the transmission screen opens
-        const auto pag = [](const char *tPag, const char *v) {
-            return PagamentoItem{{QStringLiteral("tPag"), QString::fromLatin1(tPag)},
-                                 {QStringLiteral("vPag"), QString::fromLatin1(v)}};
-        };
-        // The items sum 100.00.
-        QTest::newRow("iguais") << QList<PagamentoItem>{pag("01", "100.00")} << 1 << false << "";
-        QTest::newRow("um centavo a menos passa")
-            << QList<PagamentoItem>{pag("01", "99.99")} << 1 << false << "";
-        QTest::newRow("um centavo a mais passa")
-            << QList<PagamentoItem>{pag("01", "100,01")} << 1 << false << "";
-        QTest::newRow("dois centavos a menos")
-            << QList<PagamentoItem>{pag("01", "99.98")} << 1 << false
-            << "A soma dos pagamentos (R$ 99.98) diverge do total da nota (R$ 100.00).";
-        QTest::newRow("regra branda: vírgula decimal")
-            << QList<PagamentoItem>{pag("01", "50,00"), pag("03", "50")} << 1 << false << "";
-        QTest::newRow("frete, seguro, outras e desconto")
-            << QList<PagamentoItem>{pag("01", "110.00")} << 1 << true << "";
-        QTest::newRow("sem somar frete e os outros")
-            << QList<PagamentoItem>{pag("01", "100.00")} << 1 << true
-            << "A soma dos pagamentos (R$ 100.00) diverge do total da nota "
-               "(R$ 110.00).";
-        QTest::newRow("sem pagamentos")
-            << QList<PagamentoItem>() << 1 << false
-            << "A soma dos pagamentos (R$ 0.00) diverge do total da nota (R$ 100.00).";
-        QTest::newRow("devolução não confere") << QList<PagamentoItem>{pag("01", "1.00")} << 4 << false << "";
-        QTest::newRow("ajuste não confere") << QList<PagamentoItem>() << 3 << false << "";
-        QTest::newRow("sem pagamento (90) não confere")
-            << QList<PagamentoItem>{pag("90", "0.00")} << 1 << false << "";
+        const QString corrija = QStringLiteral(" Corrija antes de transmitir.");
+        QTest::newRow("NFC-e com troco") << false << "10.45" << QStringList{"01=10.50"} << "0.05"
+                                         << "1" << QString();
+        QTest::newRow("NFC-e com desconto") << false << "60.00" << QStringList{"01=60.00"} << ""
+                                            << "1" << QString();
+        QTest::newRow("NFC-e com frete") << false << "55.00" << QStringList{"01=30.00", "03=25.00"} << ""
+                                         << "1" << QString();
+        QTest::newRow("NFC-e pagamento a menos")
+            << false << "65.30" << QStringList{"01=65.29"} << ""
+            << "1"
+            << QStringLiteral("A soma dos pagamentos (R$ 65.29) é menor que o total da nota (R$ 65.30).") +
+                   corrija;
+        QTest::newRow("NFC-e excesso sem troco")
+            << false << "10.45" << QStringList{"01=10.50"} << ""
+            << "1"
+            << QStringLiteral(
+                   "A soma dos pagamentos (R$ 10.50) excede o total da nota (R$ 10.45) e o troco (vTroco) "
+                   "não foi informado.") +
+                   corrija;
+        QTest::newRow("NF-e após reinício") << true << "15.00" << QStringList{"01=15.00"} << ""
+                                            << "1" << QString();
+        QTest::newRow("NF-e frete e desconto") << true << "64.00" << QStringList{"01=64.00"} << ""
+                                               << "1" << QString();
+        QTest::newRow("NF-e sem pagamentos")
+            << true << "15.00" << QStringList() << ""
+            << "1"
+            << QStringLiteral("A soma dos pagamentos (R$ 0.00) é menor que o total da nota (R$ 15.00).") +
+                   corrija;
+        QTest::newRow("NF-e devolução não confere") << true << "15.00" << QStringList{"01=1.00"} << ""
+                                                    << "4" << QString();
+        QTest::newRow("NF-e sem pagamento (90) não confere")
+            << true << "15.00" << QStringList{"90=0.00"} << ""
+            << "1" << QString();
     }
-
-    void pagamentosNfe()
+    void transmitirConfereODocumento()
     {
-        QFETCH(QList<PagamentoItem>, pagamentos);
-        QFETCH(int, finNFe);
-        QFETCH(bool, outros);
+        QFETCH(bool, nfe);
+        QFETCH(QString, vNF);
+        QFETCH(QStringList, pagamentos);
+        QFETCH(QString, vTroco);
+        QFETCH(QString, finNFe);
         QFETCH(QString, mensagem);
+        teste::NotaResumida nota;
+        nota.mod = nfe ? QStringLiteral("55") : QStringLiteral("65");
+        nota.vNF = vNF;
+        nota.pagamentos = pagamentos;
+        nota.vTroco = vTroco;
+        nota.finNFe = finNFe;
         ServidorHttpTeste servidor;
-        servidor.roteiro.corpo = respostaAssinada(QStringLiteral("<NFe/>"));
+        servidor.roteiro.corpo = respostaAssinada(teste::notaResumida(nota));
         Ambiente amb;
-        preparar(amb, true, servidor.porta());
-        amb.nfe.setProdutos({{{QStringLiteral("quantidade"), QStringLiteral("4")},
-                              {QStringLiteral("valor"), QStringLiteral("25,00")}}});
-        amb.nfe.setTotaisFiscais(outros
-                                     ? TotaisFiscaisNfe{.vDesc = 7.5, .vFrete = 10, .vOutro = 2.5, .vSeg = 5}
-                                     : TotaisFiscaisNfe{});
-        amb.nfe.setPagamentos(pagamentos);
-        amb.nfe.setFinNFe(finNFe);
-        amb.nfe.setportaServer(QString::number(servidor.porta()));
-        TelaAssinatura *pagina = abrirAssinatura(amb, true);
+        preparar(amb, nfe, servidor.porta());
+        if (nfe) {
+            amb.nfe.setProdutos({});
+            amb.nfe.setPagamentos({});
+            amb.nfe.setTotaisFiscais(TotaisFiscaisNfe{.vFrete = 15});
+        } else {
+            amb.nfce.setPagamentos({{{QStringLiteral("tPag"), QStringLiteral("01")},
+                                     {QStringLiteral("vPag"), QStringLiteral("65,30")}}});
+        }
+        estadoDe(amb, nfe).setportaServer(QString::number(servidor.porta()));
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
         QTRY_VERIFY(terminou(pagina));
+        QVERIFY2(visivel(pagina, QStringLiteral("cabecalhoSucesso")),
+                 qPrintable(rotulo(pagina, QStringLiteral("textoErro"))));
         teste::clicar(pagina, QStringLiteral("transmitirSefaz"));
         if (mensagem.isEmpty()) {
-            QVERIFY(qobject_cast<SefazTransmitterNfePage *>(amb.paginaAtual()));
+            QVERIFY(nfe ? qobject_cast<SefazTransmitterNfePage *>(amb.paginaAtual()) != nullptr
+                        : qobject_cast<SefazTransmitterPage *>(amb.paginaAtual()) != nullptr);
             QCOMPARE(amb.snackBars(), QStringList());
         } else {
             QCOMPARE(amb.paginaAtual(), pagina);
             QCOMPARE(amb.snackBars(), QStringList({mensagem}));
         }
+    }
+
+    // The information card shows the signed document's own emitter, numbering, total, key and QR-code
+    // text, not the state's fields of the sale it holds (another number, another total).
+    void cartaoMostraODocumentoAssinado_data()
+    {
+        QTest::addColumn<bool>("nfe");
+        QTest::addColumn<QString>("vNF");
+        QTest::addColumn<QString>("numero");
+        QTest::newRow("NFC-e externa") << false << "49.80"
+                                       << "NFC-e: 123 | Série: 1";
+        QTest::newRow("NF-e com frete e desconto") << true << "64.00"
+                                                   << "NFe: 123 | Série: 1";
+    }
+    void cartaoMostraODocumentoAssinado()
+    {
+        QFETCH(bool, nfe);
+        QFETCH(QString, vNF);
+        QFETCH(QString, numero);
+        teste::NotaResumida nota;
+        nota.mod = nfe ? QStringLiteral("55") : QStringLiteral("65");
+        nota.vNF = vNF;
+        nota.pagamentos = {QStringLiteral("01=") + vNF};
+        if (!nfe)
+            nota.qrCode =
+                QStringLiteral("https://qr.example/nfce?p=") + nota.chave + QStringLiteral("|2|2|1|HASH");
+        ServidorHttpTeste servidor;
+        servidor.roteiro.corpo = respostaAssinada(teste::notaResumida(nota));
+        Ambiente amb;
+        preparar(amb, nfe, servidor.porta());
+        TelaAssinatura *pagina = abrirAssinatura(amb, nfe);
+        QTRY_VERIFY(terminou(pagina));
+        QCOMPARE(rotulo(pagina, QStringLiteral("emitente")),
+                 QStringLiteral("Emitente: LOJA DO DOCUMENTO LTDA"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("cnpjEmitente")), QStringLiteral("CNPJ: 11222333000181"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("numeroSerie")), numero);
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")), QStringLiteral("Valor Total: R$ ") + vNF);
+        QCOMPARE(rotulo(pagina, QStringLiteral("chaveAcesso")), nota.chave);
+        QCOMPARE(visivel(pagina, QStringLiteral("qrCode")), !nfe);
+        if (!nfe)
+            QCOMPARE(rotulo(pagina, QStringLiteral("qrCode")), nota.qrCode);
+    }
+
+    // A signing that fails shows the document it was signing (the generated one): its key, and no
+    // QR-code text of another key kept by the state.
+    void falhaMostraODocumentoGerado()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.status = 500;
+        servidor.roteiro.corpo = QByteArray("{\"motivo\":\"certificado vencido\"}");
+        Ambiente amb;
+        preparar(amb, false, servidor.porta());
+        const QString chave = *fiscal::chaveDoXml(*amb.nfce.xmlGerado);
+        amb.nfce.chaveAcesso = QStringLiteral("35250199888777000166650030000000511000000999");
+        amb.nfce.qrCode =
+            QStringLiteral("https://qr.example/nfce?chNFe=35250199888777000166650030000000511000000999");
+        TelaAssinatura *pagina = abrirAssinatura(amb, false);
+        QTRY_VERIFY(terminou(pagina));
+        QVERIFY(visivel(pagina, QStringLiteral("cartaoErro")));
+        QCOMPARE(rotulo(pagina, QStringLiteral("chaveAcesso")), chave);
+        QCOMPARE(rotulo(pagina, QStringLiteral("numeroSerie")), QStringLiteral("NFC-e: 1234 | Série: 1"));
+        QCOMPARE(rotulo(pagina, QStringLiteral("valorTotal")), QStringLiteral("Valor Total: R$ 65.30"));
+        QVERIFY(!visivel(pagina, QStringLiteral("qrCode")));
     }
 };
 

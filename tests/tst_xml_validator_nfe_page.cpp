@@ -71,15 +71,20 @@ private slots:
         QTest::addColumn<QString>("icmsTot");
         QTest::addColumn<double>("vNF");
         QTest::addColumn<double>("vFrete");
-        QTest::newRow("ponto") << "<ICMSTot><vNF>150.00</vNF><vFrete>5</vFrete></ICMSTot>" << 150.0 << 5.0;
-        QTest::newRow("milhar e virgula") << "<ICMSTot><vNF>1.234,56</vNF></ICMSTot>" << 1234.56 << 0.0;
-        QTest::newRow("filho ausente conta 0") << "<ICMSTot><vFrete>2</vFrete></ICMSTot>" << 0.0 << 2.0;
+        QTest::addColumn<QString>("mostrado"); // the summary: the document's vNF
+        QTest::newRow("ponto") << "<ICMSTot><vNF>150.00</vNF><vFrete>5</vFrete></ICMSTot>" << 150.0 << 5.0
+                               << "150.00";
+        QTest::newRow("milhar e virgula")
+            << "<ICMSTot><vNF>1.234,56</vNF></ICMSTot>" << 1234.56 << 0.0 << "1.234,56";
+        QTest::newRow("filho ausente conta 0")
+            << "<ICMSTot><vFrete>2</vFrete></ICMSTot>" << 0.0 << 2.0 << "0.00";
     }
     void totaisDoXmlSelecionado()
     {
         QFETCH(QString, icmsTot);
         QFETCH(double, vNF);
         QFETCH(double, vFrete);
+        QFETCH(QString, mostrado);
         Ambiente amb;
         amb.nfe.vNF = 99;
         amb.nfe.vFrete = 99;
@@ -92,32 +97,29 @@ private slots:
         QCOMPARE(*amb.nfe.vNF, vNF);
         QCOMPARE(*amb.nfe.vFrete, vFrete);
         QCOMPARE(*amb.nfe.vBC, 0.0);
-        QCOMPARE(rotulo(tela, "resumoTotal"),
-                 QStringLiteral("VALOR TOTAL: R$ ") + QString::number(vNF, 'f', 2));
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ ") + mostrado);
         if (vNF == 0)
             QCOMPARE(resultado(tela), QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
     }
 
     // Totals that cannot be read by their exact names, or no ICMSTot at all: the state keeps its own.
-    // The structural check compares local names, so it finds a prefixed ICMSTot.
-    // A text that does not parse holds no document: the summary does not show the state's total then.
+    // The structural check compares local names, so it finds a prefixed ICMSTot. The summary shows
+    // the document's total, never the state's: none read is 0.00.
     void totaisNaoLidos_data()
     {
         QTest::addColumn<QString>("xml");
         QTest::addColumn<bool>("valido");
-        QTest::addColumn<QString>("totalMostrado");
         QTest::newRow("prefixado") << comTotais(
                                           QStringLiteral("<nfe:ICMSTot xmlns:nfe=\"urn:x\"><nfe:vNF>150.00"
                                                          "</nfe:vNF></nfe:ICMSTot>"))
-                                   << true << "42.00";
-        QTest::newRow("sem ICMSTot") << comTotais(QString()) << false << "42.00";
-        QTest::newRow("nao analisa") << QStringLiteral("<NFe><ICMSTot><vNF>1</vNF></NFe>") << false << "0.00";
+                                   << true;
+        QTest::newRow("sem ICMSTot") << comTotais(QString()) << false;
+        QTest::newRow("nao analisa") << QStringLiteral("<NFe><ICMSTot><vNF>1</vNF></NFe>") << false;
     }
     void totaisNaoLidos()
     {
         QFETCH(QString, xml);
         QFETCH(bool, valido);
-        QFETCH(QString, totalMostrado);
         Ambiente amb;
         amb.nfe.vNF = 42;
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nfe.xml"));
@@ -129,7 +131,7 @@ private slots:
         QCOMPARE(*amb.nfe.vNF, 42.0);
         QCOMPARE(resultado(tela), valido ? QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO")
                                          : QStringLiteral("❌ XML COM ERROS DE LAYOUT"));
-        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ ") + totalMostrado);
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 0.00"));
     }
 
     void nfceSelecionadaAqui()

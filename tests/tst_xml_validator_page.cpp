@@ -85,8 +85,8 @@ public:
     {
         m_estado.setXmlGerado(xml);
     }
-    fiscal::ResultadoTxt lerTxt(DocumentoState &, const QString &, const QString &,
-                                fiscal::FimImportacao) const override
+    fiscal::ResultadoTxt lerTxt(DocumentoState &, const QString &, const QString &, fiscal::FimImportacao,
+                                const Instalacao &) const override
     {
         return {};
     }
@@ -145,7 +145,8 @@ private slots:
         QVERIFY(!amb.dialogoAberto());
     }
 
-    // A valid file: green banner, no error list, the state's summary and the file's text.
+    // A valid file: green banner, no error list, the file's own summary and text, whatever the state
+    // holds of another sale (emitter, number, series, total, key, QR-code text).
     void selecionarXmlValido()
     {
         Ambiente amb;
@@ -154,6 +155,8 @@ private slots:
         amb.nfce.serie = QStringLiteral("3");
         amb.nfce.cNF = QStringLiteral("00000099");
         amb.nfce.vNF = 12.5;
+        amb.nfce.chaveAcesso = QStringLiteral("35250111222333000181650030000000771000000999");
+        amb.nfce.qrCode = QStringLiteral("https://qr?chNFe=35250111222333000181650030000000771000000999");
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("nota.xml"));
         escrever(arquivo, documentoNfce().toUtf8());
         amb.plataforma.proximoArquivo = arquivo;
@@ -163,15 +166,14 @@ private slots:
         QVERIFY(!tela->findChild<QLabel *>(QStringLiteral("listaErros"))->isVisible());
         QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
         QCOMPARE(xmlMostrado(tela), documentoNfce());
-        // The key comes from the state's fields, not from the file's Id.
-        const QString chave = chaveDoMes(QStringLiteral("65"), QStringLiteral("3"), QStringLiteral("77"),
-                                         QStringLiteral("00000099"));
-        QCOMPARE(*amb.nfce.chaveAcesso, chave);
-        QVERIFY(amb.nfce.qrCode && amb.nfce.qrCode->contains(QStringLiteral("chNFe=") + chave));
-        QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: LOJA DA CONFIGURACAO"));
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
+        // The key is the file's Id; the state keeps it, and no QR-code text the document does not carry.
+        const QString chave = *fiscal::chaveDoXml(documentoNfce());
+        QCOMPARE(amb.nfce.chaveAcesso, std::optional<QString>(chave));
+        QCOMPARE(amb.nfce.qrCode, std::nullopt);
+        QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: MERCADO BOA VISTA LTDA"));
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 1234 | Série: 1"));
         QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: ") + chave);
-        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 12.50"));
+        QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 65.30"));
         // A valid document leads on to signing, which opens over the validation screen.
         QVERIFY(botao(tela, "prosseguirAssinatura")->isEnabled());
         clicar(tela, "prosseguirAssinatura");
@@ -313,7 +315,8 @@ private slots:
         QVERIFY(!gravado.contains(QStringLiteral("<enderDest>")));
         QCOMPARE(rotulo(tela, "resumoTotal"), QStringLiteral("VALOR TOTAL: R$ 64.55"));
         QCOMPARE(*amb.nfce.chaveAcesso, chave);
-        QVERIFY(amb.nfce.qrCode);
+        // The generated document carries no QR-code text yet (the service adds it when it signs).
+        QCOMPARE(amb.nfce.qrCode, std::nullopt);
     }
 
     // Without a notes folder the document goes beside the TXT; without a B line there is no number
@@ -378,14 +381,15 @@ private slots:
         QCOMPARE(amb.paginaAtual(), tela);
     }
 
-    // "Editar": the B line's key names an authorised file; the state is cleared once more.
+    // "Editar": the file the entry form will write the sale into is authorised; the state is cleared
+    // once more. That file is named by the emitter's CNPJ of the export's C02, not the settings' one.
     void txtEditarGuarda()
     {
         Ambiente amb;
         QTemporaryDir pasta;
         configurar(amb.nfce, {});
+        amb.nfce.emitCNPJ = QStringLiteral("99888777000166");
         const QString txt = copia(pasta, QStringLiteral("nfce_venda.txt"));
-        // At the B line the CNPJ is still the settings' one (C02 comes later).
         escreverAutorizado(caminhos::arquivoDocumento(
             pasta.path(), chaveDoMes(QStringLiteral("65"), QStringLiteral("1"), QStringLiteral("123"),
                                      QStringLiteral("12300001"))));
@@ -499,7 +503,8 @@ private slots:
         QVERIFY(gravado.contains(QStringLiteral("Obrigado pela preferência")));
         QCOMPARE(*amb.nfce.vNF, 10.45);
         QCOMPARE(amb.nfce.crt, 1);
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 000042 | Série: 7"));
+        // The document's numbering, as it writes it.
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 42 | Série: 7"));
     }
 
     // The conversion writes into an existing folder only.
@@ -581,7 +586,8 @@ private slots:
         QTRY_COMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
     }
 
-    // An ordinary NFC-e given to the CF-e import: cleared, CRT 1, validated; no number means no key.
+    // An ordinary NFC-e given to the CF-e import: cleared, CRT 1, validated; the summary and the key
+    // are the document's own.
     void cfeComNfceComum()
     {
         Ambiente amb;
@@ -598,9 +604,11 @@ private slots:
         QCOMPARE(resultado(tela), QStringLiteral("✅ XML ESTRUTURALMENTE VÁLIDO"));
         QCOMPARE(*amb.nfce.xmlGerado, documentoNfce());
         QCOMPARE(amb.nfce.crt, 1);
-        QVERIFY(!amb.nfce.chaveAcesso);
-        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número:  | Série: "));
-        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: "));
+        const QString chave = *fiscal::chaveDoXml(documentoNfce());
+        QCOMPARE(amb.nfce.chaveAcesso, std::optional<QString>(chave));
+        QVERIFY(!amb.nfce.nNF);
+        QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 1234 | Série: 1"));
+        QCOMPARE(rotulo(tela, "resumoChave"), QStringLiteral("Chave: ") + chave);
     }
 
     void cfeQueNaoAnalisa()

@@ -3,6 +3,7 @@
 // Helpers of the tests of both validation screens.
 
 #include "fiscal/chave_acesso.h"
+#include "fiscal/documento_lido.h"
 #include "modules/documento_state.h"
 #include "modules/validacao_xml_page.h"
 #include "suporte/ambiente.h"
@@ -160,9 +161,10 @@ inline void arquivosSemDocumento()
                                        "<rect width=\"1\" height=\"1\"/></svg>");
 }
 
-// With `documento` shown valid on a screen `Tela` of `estado` (number 77, series 3), a file that
-// holds no document (`conteudo`) is selected: it is shown with its error, and the summary no longer
-// shows the document it replaced, also once the state notifies again.
+// With `documento` shown valid on a screen `Tela` of `estado` (which holds another sale, number 77,
+// series 3), a file that holds no document (`conteudo`) is selected: it is shown with its error,
+// and the summary no longer shows the document it replaced nor the state's sale, also once the
+// state notifies again.
 template <class Tela>
 void cargaSemDocumentoLimpaOResumo(Ambiente &amb, DocumentoState &estado, const QString &documento,
                                    const QByteArray &conteudo)
@@ -174,8 +176,13 @@ void cargaSemDocumentoLimpaOResumo(Ambiente &amb, DocumentoState &estado, const 
     auto *tela = abrirComDocumentoValidado<Tela>(amb, documento);
     if (QTest::currentTestFailed())
         return;
-    QCOMPARE(rotulo(tela, "resumoEmitente"), QStringLiteral("Emitente: LOJA DA CONFIGURACAO"));
-    QCOMPARE(rotulo(tela, "resumoNumero"), QStringLiteral("Número: 77 | Série: 3"));
+    const fiscal::DocumentoLido lido = fiscal::lerDocumento(documento);
+    QCOMPARE(rotulo(tela, "resumoEmitente"),
+             QStringLiteral("Emitente: ") + lido.emitenteNome.value_or(QString()));
+    QCOMPARE(rotulo(tela, "resumoNumero"),
+             QStringLiteral("Número: %1 | Série: %2")
+                 .arg(lido.numero.value_or(QString()), lido.serie.value_or(QString())));
+    QVERIFY(!rotulo(tela, "resumoNumero").contains(QLatin1String("77")));
 
     const QString imagem = amb.pastaTemporaria.filePath(QStringLiteral("imagem.xml"));
     escrever(imagem, conteudo);

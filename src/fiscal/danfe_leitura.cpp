@@ -1,6 +1,7 @@
 #include "fiscal/danfe_leitura.h"
 
 #include "fiscal/danfe_formatos.h"
+#include "fiscal/documento_lido.h"
 #include "fiscal/erros.h"
 #include "fiscal/regras.h"
 #include "fiscal/xml_leitura.h"
@@ -27,6 +28,8 @@ Resultado<void> analisar(pugi::xml_document &documento, const QString &texto)
         return {};
     return Falha{QStringLiteral("%1 (posição %2)").arg(QString::fromUtf8(r.description())).arg(r.offset)};
 }
+
+const QString consumidorNaoIdentificado = QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO");
 
 // The searches of the screens compare names as written: an element with a prefix is not found.
 pugi::xml_node elemento(const pugi::xml_node &raiz, const char *nome)
@@ -55,15 +58,6 @@ std::optional<QString> texto(const pugi::xml_node &no)
 QString textoOuVazio(const pugi::xml_node &no)
 {
     return texto(no).value_or(QString());
-}
-
-// The attribute "Id" of infNFe without its "NFe".
-std::optional<QString> chaveDoDocumento(const pugi::xml_node &raiz)
-{
-    const pugi::xml_attribute id = elemento(raiz, "infNFe").attribute("Id");
-    if (!id)
-        return std::nullopt;
-    return QString::fromUtf8(id.value()).remove(QStringLiteral("NFe"));
 }
 
 ItemDanfe itemDoXml(const pugi::xml_node &prod)
@@ -103,78 +97,68 @@ QList<ItemDanfe> itensDoEstado(const NfceState &estado)
 
 NfceXml lerNfce(const pugi::xml_node &raiz)
 {
+    const DocumentoLido lido = lerDocumento(raiz);
     NfceXml x;
     x.lido = true;
-    const pugi::xml_node noEmit = elemento(raiz, "emit");
-    const pugi::xml_node dest = elemento(raiz, "dest");
-    x.modelo = texto(elemento(raiz, "mod"));
-    if (const auto v = texto(filho(noEmit, "xNome")))
-        x.emitenteNome = v->toUpper();
-    x.emitenteCnpj = texto(filho(noEmit, "CNPJ"));
-    x.emitenteIe = texto(filho(noEmit, "IE"));
-    x.numero = texto(elemento(raiz, "nNF"));
-    x.serie = texto(elemento(raiz, "serie"));
-    const pugi::xml_node dhEmi = elemento(raiz, "dhEmi");
-    x.dataEmissao = dhEmi ? _formatarDataHora(texto(dhEmi)) : QString();
-    x.ambiente = int(inteiro(texto(elemento(raiz, "tpAmb"))).value_or(1));
-    x.tpImp = int(inteiro(texto(elemento(raiz, "tpImp"))).value_or(4));
-    x.naturezaOperacao = textoOuVazio(elemento(raiz, "natOp")).toUpper();
+    const auto maiusculas = [](const std::optional<QString> &v) {
+        return v ? std::optional<QString>(v->toUpper()) : std::nullopt;
+    };
+    x.modelo = lido.modelo;
+    x.emitenteNome = maiusculas(lido.emitenteNome);
+    x.emitenteCnpj = lido.emitenteCnpj;
+    x.emitenteIe = lido.emitenteIe;
+    x.numero = lido.numero;
+    x.serie = lido.serie;
+    x.dataEmissao = lido.dhEmi ? _formatarDataHora(lido.dhEmi) : QString();
+    x.ambiente = int(inteiro(lido.tpAmb).value_or(1));
+    x.tpImp = int(inteiro(lido.tpImp).value_or(4));
+    x.naturezaOperacao = lido.natOp.value_or(QString()).toUpper();
     x.cfop = textoOuVazio(elemento(raiz, "CFOP"));
-    if (const auto v = texto(filho(dest, "xNome")))
-        x.consumidorNome = v->toUpper();
-    if (const auto cpf = texto(filho(dest, "CPF")))
-        x.consumidorDocumento = *cpf;
-    else if (const auto cnpj = texto(filho(dest, "CNPJ")))
-        x.consumidorDocumento = *cnpj;
-    x.consumidorTipo = _getDescricaoTipoDestinatario(texto(filho(dest, "indIEDest")));
-    x.total = texto(elemento(raiz, "vNF"));
+    x.consumidorNome = maiusculas(lido.destinatarioNome);
+    x.consumidorDocumento = lido.destinatarioDocumento;
+    x.consumidorTipo = _getDescricaoTipoDestinatario(lido.destinatarioIndIEDest);
+    x.total = lido.vNF;
     x.infCpl = textoOuVazio(elemento(raiz, "infCpl"));
-    x.protocolo = textoOuVazio(elemento(raiz, "nProt"));
-    const pugi::xml_node dhRecbto = elemento(raiz, "dhRecbto");
-    x.dataRecebimento = dhRecbto ? _formatarDataHora(texto(dhRecbto)) : QString();
-    x.chaveAcesso = chaveDoDocumento(raiz);
-    for (pugi::xml_node n = elemento(raiz, "pag").first_child(); n; n = n.next_sibling()) {
-        if (n.type() == pugi::node_element && std::strcmp(n.name(), "detPag") == 0) {
-            const std::optional<QString> vPag = texto(filho(n, "vPag"));
-            x.pagamentos.append({textoOuVazio(filho(n, "tPag")), vPag.value_or(QStringLiteral("0"))});
-        }
-    }
+    x.protocolo = lido.protocolo.value_or(QString());
+    x.dataRecebimento = lido.dataRecebimento ? _formatarDataHora(lido.dataRecebimento) : QString();
+    x.chaveAcesso = lido.chaveComoEscrita();
+    for (const PagamentoLido &p : lido.pagamentos)
+        x.pagamentos.append({p.tPag, p.vPag.value_or(QStringLiteral("0"))});
     for (const pugi::xml_node &det : elementos(raiz, "det"))
         x.itens.append(itemDoXml(filho(det, "prod")));
-    x.qrCode = textoOuVazio(elemento(raiz, "qrCode"));
+    x.qrCode = lido.qrCode.value_or(QString());
     return x;
 }
 
-// The values of the signed NFC-e that replace the state's, each only where its element exists.
-void aplicarNfceAssinada(const NfceXml &x, const NfceState &estado, const PaginasConsulta &consulta,
-                         DanfeNfce &d)
+// The shown document is the signed NFC-e alone: an element it lacks shows empty (the consumer as
+// not identified), never the state's value of another sale.
+void aplicarNfceAssinada(const NfceXml &x, const PaginasConsulta &consulta, DanfeNfce &d)
 {
-    d.emitenteNome = x.emitenteNome.value_or(d.emitenteNome);
-    d.emitenteCnpj = x.emitenteCnpj.value_or(d.emitenteCnpj);
-    d.emitenteIe = x.emitenteIe.value_or(d.emitenteIe);
-    d.numero = x.numero.value_or(d.numero);
-    d.serie = x.serie.value_or(d.serie);
+    d.emitenteNome = x.emitenteNome.value_or(QString());
+    d.emitenteCnpj = x.emitenteCnpj.value_or(QString());
+    d.emitenteIe = x.emitenteIe.value_or(QString());
+    d.numero = x.numero.value_or(QString());
+    d.serie = x.serie.value_or(QString());
     d.dataEmissao = x.dataEmissao;
     d.ambiente = x.ambiente;
     d.tpImp = x.tpImp;
     d.naturezaOperacao = x.naturezaOperacao;
     d.cfop = x.cfop;
-    d.consumidorNome = x.consumidorNome.value_or(d.consumidorNome);
-    d.consumidorDocumento = x.consumidorDocumento.value_or(d.consumidorDocumento);
+    d.consumidorNome = x.consumidorNome.value_or(consumidorNaoIdentificado);
+    d.consumidorDocumento = x.consumidorDocumento.value_or(QString());
     d.consumidorTipo = x.consumidorTipo;
-    d.total = x.total.value_or(d.total);
+    d.total = x.total.value_or(QStringLiteral("0.00"));
     d.infCpl = x.infCpl;
     d.protocolo = x.protocolo;
     d.dataRecebimento = x.dataRecebimento;
-    d.chaveAcesso = x.chaveAcesso.value_or(d.chaveAcesso);
-    if (!x.pagamentos.isEmpty())
-        d.pagamentos = x.pagamentos;
+    d.chaveAcesso = x.chaveAcesso.value_or(QString());
+    d.pagamentos = x.pagamentos;
     d.itens = x.itens;
     if (!x.qrCode.isEmpty())
         d.qrCode = x.qrCode;
     else
-        d.qrCode = (estado.tpAmb == 2 ? consulta.homologacao : consulta.producao) +
-                   QStringLiteral("?chNFe=") + d.chaveAcesso;
+        d.qrCode = (d.ambiente == 2 ? consulta.homologacao : consulta.producao) + QStringLiteral("?chNFe=") +
+                   d.chaveAcesso;
 }
 
 } // namespace
@@ -203,33 +187,34 @@ DanfeNfce lerDanfeNfce(const NfceState &estado, const PaginasConsulta &consulta,
 {
     DanfeNfce d;
     d.xmlAssinado = estado.xmlAssinado.value_or(QString());
-    // What the state says, where the signed XML is missing or lacks the element.
-    d.emitenteNome = estado.emitXNome.value_or(QString()).toUpper();
-    d.emitenteCnpj = _digitos(estado.emitCNPJ);
-    d.emitenteIe = _digitos(estado.emitIE);
-    d.numero = estado.nNF.value_or(QString());
-    d.serie = estado.serie.value_or(QString());
-    d.dataEmissao = _formatarDataHora(agora);
-    d.ambiente = estado.tpAmb;
-    d.consumidorNome = estado.destXNome.value_or(QStringLiteral("CONSUMIDOR NÃO IDENTIFICADO")).toUpper();
-    d.consumidorDocumento = _digitos(estado.destCpfCnpj);
-    d.consumidorTipo = _getDescricaoTipoDestinatario(std::nullopt);
-    d.total = _fixo(_calcularTotaisPorItem(estado.produtos.value_or(QList<ProdutoItem>())).first, 2);
-    d.chaveAcesso = estado.chaveAcesso.value_or(QString());
-    d.pagamentos = pagamentosDoEstado(estado);
-    d.itens = itensDoEstado(estado);
-    d.qrCode = consulta.producao;
-
-    if (!d.xmlAssinado.isEmpty()) {
-        if (assinado.lido)
-            aplicarNfceAssinada(assinado, estado, consulta, d);
-        else
+    if (!d.xmlAssinado.isEmpty() && assinado.lido) {
+        aplicarNfceAssinada(assinado, consulta, d);
+    } else {
+        if (!d.xmlAssinado.isEmpty())
             qDebug().noquote() << QStringLiteral("Erro ao parsear XML: ") + assinado.erro;
+        // No document text to show: the sale the state holds as it is being entered.
+        d.emitenteNome = estado.emitXNome.value_or(QString()).toUpper();
+        d.emitenteCnpj = _digitos(estado.emitCNPJ);
+        d.emitenteIe = _digitos(estado.emitIE);
+        d.numero = estado.nNF.value_or(QString());
+        d.serie = estado.serie.value_or(QString());
+        d.dataEmissao = _formatarDataHora(agora);
+        d.ambiente = estado.tpAmb;
+        d.consumidorNome = estado.destXNome.value_or(consumidorNaoIdentificado).toUpper();
+        d.consumidorDocumento = _digitos(estado.destCpfCnpj);
+        d.consumidorTipo = _getDescricaoTipoDestinatario(std::nullopt);
+        d.total = _fixo(_calcularTotaisPorItem(estado.produtos.value_or(QList<ProdutoItem>())).first, 2);
+        d.chaveAcesso = estado.chaveAcesso.value_or(QString());
+        d.pagamentos = pagamentosDoEstado(estado);
+        d.itens = itensDoEstado(estado);
+        d.qrCode = consulta.producao;
     }
 
-    // The protocol of the authorised XML that the transmission kept, when the signed one has none;
-    // one that does not parse is ignored.
-    if (d.protocolo.isEmpty() && !estado.retornoXml.value_or(QString()).isEmpty() && autorizado.lido) {
+    // The protocol of the authorised XML that the transmission kept, when the shown document has
+    // none and the authorised one is that very document (the same key); one that does not parse is
+    // ignored.
+    if (d.protocolo.isEmpty() && autorizado.lido && !d.chaveAcesso.isEmpty() &&
+        autorizado.chaveAcesso == d.chaveAcesso) {
         d.protocolo = autorizado.protocolo;
         d.dataRecebimento = autorizado.dataRecebimento;
     }
@@ -282,17 +267,17 @@ DanfeNfe lerDanfeNfe(const QString &xml)
         pugi::xml_document documento;
         if (const Resultado<void> analisado = analisar(documento, xml); !analisado)
             throw ErroTexto(analisado.erro());
-        const pugi::xml_node ide = elemento(documento, "ide");
+        const DocumentoLido lido = lerDocumento(documento);
         const pugi::xml_node noEmit = elemento(documento, "emit");
         const pugi::xml_node dest = elemento(documento, "dest");
         const pugi::xml_node transporta = elemento(documento, "transporta");
 
-        d.ambiente = texto(filho(ide, "tpAmb")).value_or(d.ambiente);
-        d.numero = textoOuVazio(filho(ide, "nNF"));
-        d.serie = textoOuVazio(filho(ide, "serie"));
-        d.naturezaOperacao = textoOuVazio(filho(ide, "natOp"));
-        d.chaveAcesso = chaveDoDocumento(documento).value_or(QString());
-        d.totalNota = texto(filho(elemento(documento, "ICMSTot"), "vNF")).value_or(d.totalNota);
+        d.ambiente = lido.tpAmb.value_or(d.ambiente);
+        d.numero = lido.numero.value_or(QString());
+        d.serie = lido.serie.value_or(QString());
+        d.naturezaOperacao = lido.natOp.value_or(QString());
+        d.chaveAcesso = lido.chaveComoEscrita().value_or(QString());
+        d.totalNota = lido.vNF.value_or(d.totalNota);
         d.totalIssqn = texto(filho(elemento(documento, "ISSQNtot"), "vISS")).value_or(d.totalIssqn);
         d.dadosAdicionais = textoOuVazio(filho(elemento(documento, "infAdic"), "infCpl"));
 
@@ -341,9 +326,8 @@ DanfeNfe lerDanfeNfe(const QString &xml)
             d.referencias.append(ref);
         }
 
-        const pugi::xml_node infProt = elemento(documento, "infProt");
-        d.protocolo = textoOuVazio(filho(infProt, "nProt")) + QStringLiteral(" em ") +
-                      _formatarDataHoraNfe(texto(filho(infProt, "dhRecbto")));
+        d.protocolo = lido.protocolo.value_or(QString()) + QStringLiteral(" em ") +
+                      _formatarDataHoraNfe(lido.dataRecebimento);
     } catch (const std::exception &e) {
         d.erro = textoDoErro(e);
         qDebug().noquote() << QStringLiteral("Erro ao ler XML NF-e: ") + d.erro;

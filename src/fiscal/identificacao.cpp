@@ -1,13 +1,12 @@
 #include "fiscal/identificacao.h"
 
 #include "fiscal/chave_acesso.h"
+#include "fiscal/documento_lido.h"
 #include "fiscal/erros.h"
 #include "modules/documento_state.h"
 
 #include <QDate>
 #include <QRegularExpression>
-#include <cstring>
-#include <pugixml.hpp>
 
 namespace fiscal {
 
@@ -121,17 +120,7 @@ Identificacao identificarDocumento(const DocumentoState &e, const QString &dhEmi
 
 std::optional<QString> chaveDoXml(const QString &xml)
 {
-    const QByteArray utf8 = xml.toUtf8();
-    pugi::xml_document doc;
-    if (!doc.load_buffer(utf8.constData(), size_t(utf8.size()), pugi::parse_minimal, pugi::encoding_utf8))
-        return std::nullopt;
-    const pugi::xml_node infNFe =
-        doc.find_node([](const pugi::xml_node &n) { return std::strcmp(n.name(), "infNFe") == 0; });
-    static const QRegularExpression id(QStringLiteral("^NFe(\\d{44})$"));
-    const QRegularExpressionMatch m = id.match(QString::fromUtf8(infNFe.attribute("Id").value()));
-    if (!m.hasMatch())
-        return std::nullopt;
-    return m.captured(1);
+    return lerDocumento(xml).chave();
 }
 
 } // namespace fiscal

@@ -1,10 +1,16 @@
 #include "fiscal/importacao_comum.h"
 
 #include "fiscal/erros.h"
+#include "fiscal/guarda_transmitido.h"
 #include "fiscal/regras.h"
-#include "modules/documento_state.h"
+#include "fiscal/xml_nfce.h"
+#include "fiscal/xml_nfe.h"
+#include "modules/nfce_state.h"
+#include "modules/nfe_state.h"
+#include "plataforma/caminhos.h"
 #include "plataforma/gravacao.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -12,6 +18,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 namespace fiscal {
 
@@ -126,6 +133,40 @@ QString pastaDaImportacao(const DocumentoState &estado, const QString &arquivoIm
     if (estado.notasFiscaisPath && !estado.notasFiscaisPath->isEmpty())
         return *estado.notasFiscaisPath;
     return QDir::toNativeSeparators(QFileInfo(arquivoImportado).absolutePath());
+}
+
+namespace {
+
+template <class Estado>
+std::optional<DadosXmlBloqueado>
+guardaDoArquivoDaEntrada(const Estado &estado, const QString &arquivoImportado, const Instalacao &instalacao)
+{
+    QString chave;
+    try {
+        const QString agora = _formatDhEmiSp(QDateTime::currentDateTime());
+        if constexpr (std::is_same_v<Estado, NfceState>)
+            chave = identificarNfce(estado, agora, instalacao).chave;
+        else
+            chave = identificarNfe(estado, agora, instalacao, VarianteNfe::entradaDados()).chave;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    return _verificarSeXmlJaTransmitido(caminhos::resolverSemCaixa(
+        caminhos::arquivoDocumento(pastaDaImportacao(estado, arquivoImportado), chave)));
+}
+
+} // namespace
+
+std::optional<DadosXmlBloqueado> guardaDaEdicao(const NfceState &estado, const QString &arquivoImportado,
+                                                const Instalacao &instalacao)
+{
+    return guardaDoArquivoDaEntrada(estado, arquivoImportado, instalacao);
+}
+
+std::optional<DadosXmlBloqueado> guardaDaEdicao(const NfeState &estado, const QString &arquivoImportado,
+                                                const Instalacao &instalacao)
+{
+    return guardaDoArquivoDaEntrada(estado, arquivoImportado, instalacao);
 }
 
 QByteArray lerArquivo(const QString &arquivo)

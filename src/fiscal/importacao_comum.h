@@ -6,6 +6,9 @@
 #include <optional>
 
 class DocumentoState;
+class NfceState;
+class NfeState;
+struct Instalacao;
 
 // Rules that the TXT and CF-e SAT imports share: how a number becomes the short text of an item,
 // the NCM check, the numeric code of a number, the numbering with the CSC of the environment, where
@@ -61,6 +64,16 @@ void aplicarNumeracao(DocumentoState &estado, const QString &numero, const QStri
 // The folder of an import's document file: the notes folder when it is set and not empty, else the
 // folder that holds the imported file.
 QString pastaDaImportacao(const DocumentoState &estado, const QString &arquivoImportado);
+
+// An import that ends in editing: the already-transmitted guard's report on the document file that
+// the entry form will write the imported sale into, the file named by the key its builder gives the
+// sale emitted now (identificarNfce, identificarNfe), in the folder of the import's document files.
+// Nothing when that file is not authorised, or when the sale makes no key yet (the form names the
+// field when it saves).
+std::optional<DadosXmlBloqueado> guardaDaEdicao(const NfceState &estado, const QString &arquivoImportado,
+                                                const Instalacao &instalacao);
+std::optional<DadosXmlBloqueado> guardaDaEdicao(const NfeState &estado, const QString &arquivoImportado,
+                                                const Instalacao &instalacao);
 
 // All bytes of a file. Throws ErroTexto when it cannot be read.
 QByteArray lerArquivo(const QString &arquivo);

@@ -9,6 +9,7 @@
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/caminhos.h"
+#include "plataforma/instalacao.h"
 
 #include <algorithm>
 #include <limits>
@@ -32,7 +33,7 @@ struct Descricao
     bool zCurtoInterrompe;        // Z with fewer than 3 fields stops the import (else it is skipped)
     bool frasesNoZ;               // Z: the homologation and IBS/CBS sentences follow its text
     bool transporteEReferencias;  // X, X03, X04, X26, BA02, BA03, BA19
-    bool guardaNaNumeracao;       // the document file of the key of each B line is checked
+    bool guardaDaEdicao;          // the document file the entry form will write is checked
     QString fraseHomologacao;
 };
 
@@ -143,11 +144,12 @@ QString vazioOu(const QString &valor, const QString &padrao)
 class LeitorTxt
 {
 public:
-    LeitorTxt(NfceState *nfce, NfeState *nfe, const QString &texto, const QString &arquivo, FimImportacao fim)
+    LeitorTxt(NfceState *nfce, NfeState *nfe, const QString &texto, const QString &arquivo, FimImportacao fim,
+              const Instalacao &instalacao)
         : m_estado(nfce ? static_cast<DocumentoState &>(*nfce) : static_cast<DocumentoState &>(*nfe)),
           m_nfce(nfce), m_nfe(nfe), m_d(descricao(nfe != nullptr, fim)),
           m_linhas(QStringView(texto).split(u'\n')), m_arquivo(arquivo),
-          m_anotada(ConfiguracaoAnotada::de(m_estado))
+          m_anotada(ConfiguracaoAnotada::de(m_estado)), m_instalacao(instalacao)
     {}
 
     ResultadoTxt ler()
@@ -160,14 +162,21 @@ public:
         if (!resultado.ncmInvalidos.isEmpty())
             return resultado;
         limpar();
-        for (qsizetype i = 0; i < m_linhas.size(); ++i) {
-            resultado.bloqueio = aplicar(i);
-            if (resultado.bloqueio)
-                return resultado;
-        }
+        for (qsizetype i = 0; i < m_linhas.size(); ++i)
+            aplicar(i);
         m_estado.setProdutos(m_itens);
         m_estado.setPagamentos(m_pagamentos);
         m_estado.gerarChaveAcesso();
+        // The sale goes on in the entry form, which writes it into the file of the key its builder
+        // gives it: that file, once every record is in (the emitter's CNPJ of C02 among them).
+        if (m_d.guardaDaEdicao) {
+            resultado.bloqueio = m_nfe ? guardaDaEdicao(*m_nfe, m_arquivo, m_instalacao)
+                                       : guardaDaEdicao(*m_nfce, m_arquivo, m_instalacao);
+            if (resultado.bloqueio) {
+                limpar();
+                return resultado;
+            }
+        }
         // The export's own totals (its W02 line) must be the ones its items make: told now, before
         // the sale is edited or its document built.
         if (m_comTotais && !m_itens.isEmpty()) {
@@ -208,17 +217,16 @@ private:
         return invalidos;
     }
 
-    // Pass 2: one line, by its identifier as read. Gives the guard's report when a B line's
-    // document file is authorised.
-    std::optional<DadosXmlBloqueado> aplicar(qsizetype i)
+    // Pass 2: one line, by its identifier as read.
+    void aplicar(qsizetype i)
     {
         const QStringView id = identificador(m_linhas.at(i));
         if (!registroLido(id))
-            return std::nullopt;
+            return;
         const Campos c(m_linhas.at(i), i);
-        if (id == u"B")
-            return numeracao(c);
-        if (id == u"C") {
+        if (id == u"B") {
+            numeracao(c);
+        } else if (id == u"C") {
             c.exigir(4);
             m_estado.emitXNome = c[1].trimmed();
             m_estado.emitIE = _digitos(c[3]);
@@ -253,10 +261,9 @@ private:
         } else if (m_d.transporteEReferencias) {
             transporteOuReferencia(c);
         }
-        return std::nullopt;
     }
 
-    std::optional<DadosXmlBloqueado> numeracao(const Campos &c)
+    void numeracao(const Campos &c)
     {
         c.exigido(6, m_d.minimoB);
         const QString serie = c[5].trimmed();
@@ -265,14 +272,6 @@ private:
         m_estado.gerarChaveAcesso();
         if (!m_d.bCompleto)
             m_estado.setCRT(1);
-        if (m_d.guardaNaNumeracao && m_estado.chaveAcesso) {
-            const QString documento =
-                caminhos::arquivoDocumento(pastaDaImportacao(m_estado, m_arquivo), *m_estado.chaveAcesso);
-            if (auto bloqueio = _verificarSeXmlJaTransmitido(documento)) {
-                limpar();
-                return bloqueio;
-            }
-        }
         if (m_d.bCompleto) {
             // Each indicator is read when it is stored, so a short line keeps those before the gap.
             const auto indicador = [&](qsizetype posicao, int padrao) {
@@ -290,7 +289,6 @@ private:
             m_nfe->setProcEmi(0);
             m_nfe->setCRT(1);
         }
-        return std::nullopt;
     }
 
     static Endereco endereco(const Campos &c)
@@ -485,6 +483,7 @@ private:
     const QList<QStringView> m_linhas;
     const QString m_arquivo;
     const ConfiguracaoAnotada m_anotada;
+    const Instalacao &m_instalacao;
     QList<ProdutoItem> m_itens;
     bool m_comTotais = false; // the export brought its own totals
     QList<PagamentoItem> m_pagamentos;
@@ -493,14 +492,15 @@ private:
 } // namespace
 
 ResultadoTxt importarTxt(NfceState &estado, const QString &texto, const QString &arquivoTxt,
-                         FimImportacao fim)
+                         FimImportacao fim, const Instalacao &instalacao)
 {
-    return LeitorTxt(&estado, nullptr, texto, arquivoTxt, fim).ler();
+    return LeitorTxt(&estado, nullptr, texto, arquivoTxt, fim, instalacao).ler();
 }
 
-ResultadoTxt importarTxt(NfeState &estado, const QString &texto, const QString &arquivoTxt, FimImportacao fim)
+ResultadoTxt importarTxt(NfeState &estado, const QString &texto, const QString &arquivoTxt, FimImportacao fim,
+                         const Instalacao &instalacao)
 {
-    return LeitorTxt(nullptr, &estado, texto, arquivoTxt, fim).ler();
+    return LeitorTxt(nullptr, &estado, texto, arquivoTxt, fim, instalacao).ler();
 }
 
 QString lerTxtLatin1(const QString &arquivo)

@@ -9,6 +9,7 @@
 
 class NfceState;
 class NfeState;
+struct Instalacao;
 
 // The TXT export of one sale: lines separated by a line feed (a carriage return stays in the line),
 // fields separated by "|", field 0 the record identifier of the NF-e layout.
@@ -19,7 +20,8 @@ struct ResultadoTxt
 {
     // Items whose NCM fails the check, described in file order: nothing was stored.
     QStringList ncmInvalidos;
-    // The document file of a B line's key is authorised: the state was cleared once more.
+    // "Editar": the document file the entry form will write the sale into is authorised
+    // (guardaDaEdicao): the state was cleared once more.
     std::optional<DadosXmlBloqueado> bloqueio;
 
     bool concluido() const { return ncmInvalidos.isEmpty() && !bloqueio; }
@@ -34,11 +36,12 @@ struct ResultadoTxt
 // imported file: its folder holds the document files when the state has no notes folder.
 // A line shorter than its record needs throws ErroAplicacao naming the record and the line; so
 // does a B line while the CSC pair of the environment is incomplete, and, before anything is
-// stored, a file of more items than a document holds (`maximoDeItens`).
+// stored, a file of more items than a document holds (`maximoDeItens`). `instalacao` gives the
+// builders' fallbacks with which the guard of an import that ends in editing names the file.
 ResultadoTxt importarTxt(NfceState &estado, const QString &texto, const QString &arquivoTxt,
-                         FimImportacao fim);
-ResultadoTxt importarTxt(NfeState &estado, const QString &texto, const QString &arquivoTxt,
-                         FimImportacao fim);
+                         FimImportacao fim, const Instalacao &instalacao);
+ResultadoTxt importarTxt(NfeState &estado, const QString &texto, const QString &arquivoTxt, FimImportacao fim,
+                         const Instalacao &instalacao);
 
 // The bytes of the export as text: Latin-1, each byte one character. Throws ErroTexto when the
 // file cannot be read.

@@ -26,11 +26,16 @@ qint64 conferirTotais(const NfceState &state)
     return itensDoDocumento(state).totais.vNF;
 }
 
+Identificacao identificarNfce(const NfceState &state, const QString &dhEmi, const Instalacao &instalacao)
+{
+    return identificarDocumento(state, dhEmi, {.cnpj = instalacao.emitenteCnpj});
+}
+
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante)
 {
     const NfceState &e = state;
-    const Identificacao id = identificarDocumento(e, dhEmi, {.cnpj = instalacao.emitenteCnpj});
+    const Identificacao id = identificarNfce(e, dhEmi, instalacao);
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = &_xmlEscape;
     const Itens calculo = itensDoDocumento(e);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/identificacao.h"
+
 #include <QString>
 
 class NfceState;
@@ -38,6 +40,10 @@ struct VarianteNfce
 // technician come from the installation. A state that cannot be written as a document the tax
 // authority accepts (a number, text or total outside the layout, totals that the items do not
 // make) stops it: ErroAplicacao naming the field, and nothing is changed.
+// The numbering and access key that the builder writes for the state emitted at `dhEmi` (every
+// variant numbers alike): the name of the document file. ErroAplicacao as `identificarDocumento`.
+Identificacao identificarNfce(const NfceState &state, const QString &dhEmi, const Instalacao &instalacao);
+
 QString _montarXmlNfce(NfceState &state, const QString &dhEmi, const Instalacao &instalacao,
                        const VarianteNfce &variante = VarianteNfce::entradaDados());
 

@@ -99,15 +99,21 @@ void conferirTotais(const NfeState &state)
     itensDoDocumento(state);
 }
 
-QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
-                      const VarianteNfe &variante)
+Identificacao identificarNfe(const NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
+                             const VarianteNfe &variante)
 {
-    const NfeState &e = state;
     const PadroesNumeracao padroes{.cnpj = instalacao.emitenteCnpj,
                                    .serie =
                                        variante.seriePadrao ? QLatin1String(variante.seriePadrao) : QString(),
                                    .cNF = variante.cNFPadrao ? QLatin1String(variante.cNFPadrao) : QString()};
-    const Identificacao id = identificarDocumento(e, dhEmi, padroes);
+    return identificarDocumento(state, dhEmi, padroes);
+}
+
+QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
+                      const VarianteNfe &variante)
+{
+    const NfeState &e = state;
+    const Identificacao id = identificarNfe(e, dhEmi, instalacao, variante);
     const QList<ProdutoItem> itens = e.produtos.value_or(QList<ProdutoItem>());
     const Escape escapar = variante.escapaAspas ? &_xmlEscapeComAspas : &_xmlEscape;
     const Itens calculo = itensDoDocumento(e);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fiscal/identificacao.h"
+
 #include <QString>
 
 class NfeState;
@@ -46,6 +48,11 @@ struct VarianteNfe
 // otherwise only reads. Fallbacks of the emitter and the technician come from the installation.
 // A state that cannot be written as a document the tax authority accepts stops it: ErroAplicacao
 // naming the field, and the key stays as it was.
+// The numbering and access key that the builder of `variante` writes for the state emitted at
+// `dhEmi`: the name of the document file. ErroAplicacao as `identificarDocumento`.
+Identificacao identificarNfe(const NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
+                             const VarianteNfe &variante = VarianteNfe::entradaDados());
+
 QString _montarXmlNfe(NfeState &state, const QString &dhEmi, const Instalacao &instalacao,
                       const VarianteNfe &variante = VarianteNfe::entradaDados());
 

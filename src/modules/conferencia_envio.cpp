@@ -1,9 +1,7 @@
 #include "modules/conferencia_envio.h"
 
 #include "fiscal/regras.h"
-#include "modules/nfe_state.h"
-
-#include <QtMath>
+#include "modules/documento_state.h"
 
 namespace conferencia_envio {
 
@@ -42,52 +40,52 @@ Resultado<void> tokenECsc(const QString &idToken, const QString &csc)
     return {};
 }
 
-double totalDosItens(const QList<ProdutoItem> &itens)
+namespace {
+
+QString reais(qint64 centavos)
 {
-    double total = 0;
-    for (const ProdutoItem &item : itens) {
-        const auto numero = [&item](const char *chave) {
-            const auto i = item.constFind(QLatin1String(chave));
-            return i == item.cend() ? 0.0 : fiscal::_toNum(*i);
-        };
-        total += numero("valor") * numero("quantidade");
-    }
-    return total;
+    return fiscal::_fixo(double(centavos) / 100, 2);
 }
 
-Resultado<void> pagamentosNfce(const QList<PagamentoItem> &pagamentos, double total)
-{
-    if (pagamentos.isEmpty())
-        return {};
-    double soma = 0;
-    for (const PagamentoItem &p : pagamentos)
-        soma += fiscal::numeroComPonto(p.contains(QStringLiteral("vPag"))
-                                           ? std::optional<QString>(p.value(QStringLiteral("vPag")))
-                                           : std::nullopt);
-    if (fiscal::_fixo(soma, 2) == fiscal::_fixo(total, 2))
-        return {};
-    return Falha{
-        QStringLiteral("A soma dos pagamentos diverge do total da nota. Corrija antes de transmitir.")};
-}
+} // namespace
 
-Resultado<void> pagamentosNfe(const NfeState &e, const QList<PagamentoItem> &pagamentos)
+Resultado<void> pagamentos(const fiscal::DocumentoLido &d)
 {
-    if (e.finNFe == 3 || e.finNFe == 4)
+    if (!d.lido)
+        return Falha{QStringLiteral("O XML assinado não pôde ser lido: ") + d.erro};
+    if (d.finNFe == QLatin1String("3") || d.finNFe == QLatin1String("4"))
         return {};
-    for (const PagamentoItem &p : pagamentos)
-        if (p.value(QStringLiteral("tPag")) == QLatin1String("90"))
+    for (const fiscal::PagamentoLido &p : d.pagamentos)
+        if (p.tPag == QLatin1String("90"))
             return {};
-    const double totalNota = totalDosItens(e.produtos.value_or(QList<ProdutoItem>())) + e.vFrete.value_or(0) +
-                             e.vSeg.value_or(0) + e.vOutro.value_or(0) - e.vDesc.value_or(0);
-    double pagos = 0;
-    for (const PagamentoItem &p : pagamentos)
-        pagos += p.contains(QStringLiteral("vPag")) ? fiscal::_toNum(p.value(QStringLiteral("vPag"))) : 0;
-    // One cent either way passes; the small margin absorbs the binary error of the sums.
-    if (qAbs(totalNota - pagos) <= 0.01 + 1e-6)
-        return {};
-    return Falha{QStringLiteral("A soma dos pagamentos (R$ ") + fiscal::_fixo(pagos, 2) +
-                 QStringLiteral(") diverge do total da nota (R$ ") + fiscal::_fixo(totalNota, 2) +
-                 QStringLiteral(").")};
+    const std::optional<qint64> vNF = fiscal::centavosDoDocumento(d.vNF);
+    if (!vNF)
+        return Falha{QStringLiteral("O total da nota (vNF) no XML não é um valor: \"%1\".")
+                         .arg(d.vNF.value_or(QString()))};
+    qint64 pagos = 0;
+    for (const fiscal::PagamentoLido &p : d.pagamentos) {
+        const std::optional<qint64> vPag = fiscal::centavosDoDocumento(p.vPag);
+        if (!vPag)
+            return Falha{QStringLiteral("O valor de um pagamento (vPag) no XML não é um valor: \"%1\".")
+                             .arg(p.vPag.value_or(QString()))};
+        pagos += *vPag;
+    }
+    if (pagos < *vNF)
+        return Falha{QStringLiteral("A soma dos pagamentos (R$ %1) é menor que o total da nota (R$ %2). "
+                                    "Corrija antes de transmitir.")
+                         .arg(reais(pagos), reais(*vNF))};
+    const std::optional<qint64> vTroco = d.vTroco ? fiscal::centavosDoDocumento(d.vTroco) : qint64(0);
+    if (!vTroco)
+        return Falha{QStringLiteral("O troco (vTroco) no XML não é um valor: \"%1\".").arg(*d.vTroco)};
+    if (pagos > *vNF && !d.vTroco)
+        return Falha{QStringLiteral("A soma dos pagamentos (R$ %1) excede o total da nota (R$ %2) e o troco "
+                                    "(vTroco) não foi informado. Corrija antes de transmitir.")
+                         .arg(reais(pagos), reais(*vNF))};
+    if (*vTroco != pagos - *vNF)
+        return Falha{QStringLiteral("O troco (R$ %1) difere da soma dos pagamentos (R$ %2) menos o total da "
+                                    "nota (R$ %3). Corrija antes de transmitir.")
+                         .arg(reais(*vTroco), reais(pagos), reais(*vNF))};
+    return {};
 }
 
 } // namespace conferencia_envio

@@ -1,13 +1,11 @@
 #pragma once
 
-#include "fiscal/tipos.h"
+#include "fiscal/documento_lido.h"
 #include "plataforma/resultado.h"
 
-#include <QList>
 #include <QString>
 
 struct ConfiguracaoDocumento;
-class NfeState;
 
 // The checks made before a document is signed and before it is transmitted. Each failure carries
 // the text the screen shows.
@@ -20,17 +18,12 @@ Resultado<void> certificado(const ConfiguracaoDocumento &configuracao);
 // The NFC-e's token id, then its CSC, must be filled.
 Resultado<void> tokenECsc(const QString &idToken, const QString &csc);
 
-// Sum over the items of "valor" times "quantidade", each by the lenient number rule (absent: 0).
-double totalDosItens(const QList<ProdutoItem> &itens);
-
-// NFC-e: the payments kept at signing against the document total then. They agree when the sum of
-// their "vPag" (each read as a number with a decimal point; anything else 0) and the total read the
-// same with two decimals. An empty list passes.
-Resultado<void> pagamentosNfce(const QList<PagamentoItem> &pagamentos, double total);
-
-// NF-e: the payments kept at signing against the note total of the state's items as they are now
-// plus freight, insurance and other costs, minus the discount; within one cent either way. A
-// return or complementary note (finNFe 3 or 4) and a payment "90" (no payment) pass unchecked.
-Resultado<void> pagamentosNfe(const NfeState &estado, const QList<PagamentoItem> &pagamentos);
+// The payments of a document against its own total, as the tax authority checks them before it
+// authorises: the sum of the detPag amounts (vPag) must cover vNF, and when it exceeds vNF the
+// change (vTroco) must be written and be that sum minus vNF; change written beside payments that
+// do not exceed vNF must be 0. An adjustment or return note (finNFe 3 or 4) and a payment "90"
+// (no payment) pass unchecked. Amounts are read as the layout writes them (a point as decimal mark);
+// a failure names the amounts, or the value that is no amount. NFC-e and NF-e follow the same rules.
+Resultado<void> pagamentos(const fiscal::DocumentoLido &documento);
 
 } // namespace conferencia_envio

@@ -88,7 +88,13 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
 
 void DanfeRendererNfePage::_redesenhar()
 {
-    const QString xml = m_ctx.nfe.xmlAssinado.value_or(QString());
+    // The authorised XML the transmission kept when it is the signed document's (the same key): it
+    // carries the protocol; otherwise the signed XML.
+    const QString assinado = m_ctx.nfe.xmlAssinado.value_or(QString());
+    const QString autorizado = m_ctx.nfe.retornoXml.value_or(QString());
+    const std::optional<QString> chaveAutorizada = m_chaveAutorizado.de(autorizado);
+    const QString xml =
+        chaveAutorizada && chaveAutorizada == m_chaveAssinado.de(assinado) ? autorizado : assinado;
     const DanfeNfe &doc = m_leitura.de(xml);
     m_itensLidos = doc.itens;
     // Only the references of this reading are shown: none when it stopped before them.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fiscal/danfe_leitura.h"
+#include "fiscal/identificacao.h"
 #include "modules/tela.h"
 
 #include <qcoro/qcorotask.h>
@@ -11,8 +12,9 @@ class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
-// "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` and
-// nothing else of the state; loads any model-55 file for display and prints the PDF that the
+// "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` (or of
+// the authorised XML of that document, which carries its protocol) and nothing else of the state;
+// loads any model-55 file for display and prints the PDF that the
 // local service renders.
 class DanfeRendererNfePage : public Tela
 {
@@ -54,6 +56,9 @@ private:
 
     // The reading of the XML text, kept while the text stays.
     fiscal::danfe::LeituraGuardada<fiscal::danfe::DanfeNfe, fiscal::danfe::lerDanfeNfe> m_leitura;
+    // The keys of the signed and of the authorised XML, kept while their texts stay.
+    fiscal::danfe::LeituraGuardada<std::optional<QString>, fiscal::chaveDoXml> m_chaveAssinado,
+        m_chaveAutorizado;
     QList<fiscal::danfe::ItemDanfe> m_itensLidos;
     QVBoxLayout *m_coluna = nullptr;
     QScrollArea *m_rolagem = nullptr;

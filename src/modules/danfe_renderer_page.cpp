@@ -112,18 +112,6 @@ DanfeRendererPage::DanfeRendererPage(Contexto &ctx, QWidget *parent)
     _redesenhar();
 }
 
-void DanfeRendererPage::primeiroQuadro()
-{
-    const auto [total, icms] = _calcularTotais(m_ctx.nfce.produtos.value_or(QList<ProdutoItem>()));
-    m_ctx.nfce.gerarChaveAcesso();
-    m_ctx.nfce.gerarQrCode(total, icms);
-}
-
-std::pair<double, double> DanfeRendererPage::_calcularTotais(const QList<ProdutoItem> &itens) const
-{
-    return fiscal::_calcularTotaisPorItem(itens);
-}
-
 void DanfeRendererPage::_redesenhar()
 {
     const PaginasConsulta consulta{m_ctx.instalacao.urlConsultaNfceProducao,

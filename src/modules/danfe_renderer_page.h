@@ -5,15 +5,15 @@
 #include "modules/tela.h"
 
 #include <qcoro/qcorotask.h>
-#include <utility>
 
 class QFrame;
 class QPushButton;
 class QVBoxLayout;
 
 // "Visualização NFC-e (Resumo)": the DANFE of the current NFC-e, worked out from the signed XML of
-// `NfceState` with the state's own fields as fallbacks and the protocol of the authorised XML;
-// loads any model-65 file for display and prints the PDF that the local service renders.
+// `NfceState` (the state's own fields while it has none) and the protocol of the authorised XML of
+// that document; loads any model-65 file for display and prints the PDF that the local service
+// renders. It only reads the state's key and QR-code text.
 class DanfeRendererPage : public Tela
 {
     Q_OBJECT
@@ -23,10 +23,6 @@ public:
     // The file the print prints (the last one accepted by "CARREGAR XML"; empty: none).
     const QString &caminhoXml() const { return _caminhoXml; }
     int paginaAtual() const { return _paginaAtual; }
-
-protected:
-    // Has the state compute the access key and the QR-code text, once per opening.
-    void primeiroQuadro() override;
 
 private:
     void _redesenhar();
@@ -39,7 +35,6 @@ private:
     QWidget *_buildItemRow(const QString &codigo, const QString &descricao, const QString &quantidade,
                            const QString &unidade, const QString &valorUnitario, const QString &valorTotal);
     QWidget *_buildPaginador(int paginas);
-    std::pair<double, double> _calcularTotais(const QList<ProdutoItem> &itens) const;
     void _copiarChave();
     QCoro::Task<> _selecionarArquivoXml();
     QCoro::Task<> _gerarDanfePelaApi(QString xml, int tpImp, int tpAmb);

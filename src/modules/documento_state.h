@@ -40,9 +40,10 @@ struct ConfiguracaoDocumento
 // and the document. A plain value, so that a state's fields can be copied and compared whole.
 struct DadosDocumento : ConfiguracaoDocumento
 {
-    // The document on its way: generated, signed
+    // The document on its way: generated, signed, and the authorised XML returned by the transmission
     std::optional<QString> xmlGerado;
     std::optional<QString> xmlAssinado;
+    std::optional<QString> retornoXml;
 
     // Cancellation event
     QString excChave;
@@ -152,6 +153,7 @@ public:
     void setIdTokenHomo(const std::optional<QString> &valor) { guardar(idTokenHomo, valor); }
     void setXmlGerado(const std::optional<QString> &xml) { guardar(xmlGerado, xml); }
     void setXmlAssinado(const std::optional<QString> &xml) { guardar(xmlAssinado, xml); }
+    void setRetornoXml(const std::optional<QString> &xml) { guardar(retornoXml, xml); }
     void setExcChave(const QString &chave) { guardar(excChave, chave); }
     void setExcProtocolo(const QString &protocolo) { guardar(excProtocolo, protocolo); }
     void setExcJustificativa(const QString &justificativa) { guardar(excJustificativa, justificativa); }

@@ -5,8 +5,6 @@
 // The fields of the NFC-e state that the NF-e has not.
 struct DadosNfce
 {
-    // The authorised XML returned by the transmission.
-    std::optional<QString> retornoXml;
     // The NFC-e QR-code consultation text.
     std::optional<QString> qrCode;
 
@@ -29,7 +27,6 @@ public:
     bool mesmosCampos(const DocumentoState &outra) const override;
     void assumir(const DocumentoState &copia) override;
 
-    void setRetornoXml(const std::optional<QString> &xml) { guardar(retornoXml, xml); }
     // Keeps the document's discount, freight, other expenses and insurance.
     void setTotaisOpcionais(std::optional<double> desconto, std::optional<double> frete,
                             std::optional<double> outrasDespesas = std::nullopt,

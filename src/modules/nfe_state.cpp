@@ -128,10 +128,10 @@ TotaisCalculados NfeState::calcularTotais() const
 void NfeState::resetParaNovaImportacao()
 {
     for (auto *campo :
-         {&xmlGerado,      &xmlAssinado, &destXNome,       &destCpfCnpj, &destIE,   &destIndIEDest,
-          &destXLgr,       &destNro,     &destXBairro,     &destCMun,    &destXMun, &destUF,
-          &destCEP,        &destCPais,   &destXPais,       &destFone,    &nNF,      &serie,
-          &infCplMensagem, &chaveAcesso, &naturezaOperacao})
+         {&xmlGerado,     &xmlAssinado,    &retornoXml,  &destXNome,       &destCpfCnpj, &destIE,
+          &destIndIEDest, &destXLgr,       &destNro,     &destXBairro,     &destCMun,    &destXMun,
+          &destUF,        &destCEP,        &destCPais,   &destXPais,       &destFone,    &nNF,
+          &serie,         &infCplMensagem, &chaveAcesso, &naturezaOperacao})
         campo->reset();
     produtos.reset();
     for (auto *total :

@@ -18,7 +18,11 @@ public:
         return SefazTransmitterNfe::transmitir(rede, std::move(pedido));
     }
 
-    void aoAutorizar(const RetornoTransmissao &) const override { emit m_estado.changed(); }
+    // Kept for the DANFE, which shows the protocol it carries.
+    void aoAutorizar(const RetornoTransmissao &resultado) const override
+    {
+        m_estado.setRetornoXml(resultado.value(QStringLiteral("xmlAutorizado")));
+    }
 
     QWidget *telaDanfe(Contexto &ctx) const override { return new DanfeRendererNfePage(ctx); }
 

@@ -2,7 +2,6 @@
 
 #include "fiscal/erros.h"
 #include "fiscal/guarda_transmitido.h"
-#include "fiscal/identificacao.h"
 #include "fiscal/regras.h"
 #include "modules/conferencia_envio.h"
 #include "modules/dialogo_xml_bloqueado.h"
@@ -56,16 +55,11 @@ Resultado<void> AssinaturaDoModelo::conferirAntes(const QString &, const QString
     return {};
 }
 
-std::optional<QString> AssinaturaDoModelo::lerDoAssinado(const QString &) const
-{
-    return std::nullopt;
-}
+void AssinaturaDoModelo::aposAssinar(const fiscal::DocumentoLido &) const {}
 
-void AssinaturaDoModelo::aposAssinar(const std::optional<QString> &) const {}
-
-std::optional<QString> AssinaturaDoModelo::qrCode() const
+bool AssinaturaDoModelo::mostraQrCode() const
 {
-    return std::nullopt;
+    return false;
 }
 
 TelaAssinatura::TelaAssinatura(Contexto &ctx, DocumentoState &estado, Textos textos,
@@ -219,17 +213,20 @@ void TelaAssinatura::redesenhar()
     m_cartaoErro->setVisible(m_erro.has_value());
     m_textoErro->setText(m_erro.value_or(QString()));
 
-    const DocumentoState &e = m_estado;
-    m_emitente->setText(QStringLiteral("Emitente: ") + e.emitXNome.value_or(QStringLiteral("N/A")));
-    m_cnpj->setText(QStringLiteral("CNPJ: ") + e.emitCNPJ.value_or(QStringLiteral("N/A")));
-    m_numero->setText(m_textos.rotuloNumero + e.nNF.value_or(QString()) + QStringLiteral(" | Série: ") +
-                      e.serie.value_or(QString()));
-    m_valorTotal->setText(QStringLiteral("Valor Total: R$ ") + fiscal::_fixo(m_total, 2));
-    m_chave->setText(e.chaveAcesso.value_or(QString()));
-    const std::optional<QString> qrCode = m_modelo->qrCode();
-    m_rotuloQrCode->setVisible(qrCode.has_value());
-    m_qrCode->setVisible(qrCode.has_value());
-    m_qrCode->setText(qrCode.value_or(QString()));
+    const fiscal::DocumentoLido &d = m_documento;
+    m_emitente->setText(QStringLiteral("Emitente: ") + d.emitenteNome.value_or(QStringLiteral("N/A")));
+    m_cnpj->setText(QStringLiteral("CNPJ: ") + d.emitenteCnpj.value_or(QStringLiteral("N/A")));
+    m_numero->setText(m_textos.rotuloNumero + d.numero.value_or(QString()) + QStringLiteral(" | Série: ") +
+                      d.serie.value_or(QString()));
+    const std::optional<qint64> total = fiscal::centavosDoDocumento(d.vNF);
+    m_valorTotal->setText(
+        QStringLiteral("Valor Total: R$ ") +
+        (total ? fiscal::_fixo(double(*total) / 100, 2) : d.vNF.value_or(QStringLiteral("0.00"))));
+    m_chave->setText(d.chave().value_or(QString()));
+    const bool comQrCode = m_modelo->mostraQrCode() && d.qrCode.has_value();
+    m_rotuloQrCode->setVisible(comQrCode);
+    m_qrCode->setVisible(comQrCode);
+    m_qrCode->setText(comQrCode ? *d.qrCode : QString());
 
     m_salvar->setEnabled(m_xmlAssinado.has_value());
     m_transmitir->setEnabled(m_xmlAssinado.has_value());
@@ -270,19 +267,20 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
         const QString idToken =
             (producao ? estado.idToken : estado.idTokenHomo).value_or(QStringLiteral("000001"));
 
-        m_total = conferencia_envio::totalDosItens(estado.produtos.value_or(QList<ProdutoItem>()));
-        redesenhar();
-
         if (!estado.xmlGerado || estado.xmlGerado->isEmpty())
             throw ErroAplicacao(QStringLiteral("XML não gerado antes da assinatura."));
         // The document signed is the one generated now; it goes into the file of its own key, the one
         // its Id carries, whatever the state's fields would make of it now (a later month, a changed
         // number).
         const QString gerado = *estado.xmlGerado;
-        auto leituraDaChave = QtConcurrent::run([gerado] { return fiscal::chaveDoXml(gerado); });
-        const std::optional<QString> chaveDoDocumento = co_await leituraDaChave;
+        auto leituraDoGerado = QtConcurrent::run([gerado] { return fiscal::lerDocumento(gerado); });
+        const fiscal::DocumentoLido doGerado = co_await leituraDoGerado;
         if (!self)
             co_return;
+        // The card shows the document being signed at once, so that a later failure still shows it.
+        m_documento = doGerado;
+        redesenhar();
+        const std::optional<QString> chaveDoDocumento = doGerado.chave();
         if (!chaveDoDocumento)
             throw ErroAplicacao(
                 QStringLiteral("O XML gerado não traz a chave de acesso (atributo Id de infNFe com "
@@ -336,13 +334,13 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
                                "descartado. Abra a assinatura de novo para assinar o documento "
                                "atual."));
 
-        auto leitura =
-            QtConcurrent::run([modelo, xml = *r.xmlAssinado] { return modelo->lerDoAssinado(xml); });
-        const std::optional<QString> lido = co_await leitura;
+        auto leitura = QtConcurrent::run([xml = *r.xmlAssinado] { return fiscal::lerDocumento(xml); });
+        const fiscal::DocumentoLido assinado = co_await leitura;
         estado.setXmlAssinado(*r.xmlAssinado);
-        modelo->aposAssinar(lido);
+        modelo->aposAssinar(assinado);
         if (!self)
             co_return;
+        m_documento = assinado;
 
         // The file is written before the result shows, so that "Transmitir SEFAZ" never runs ahead of it.
         co_await _saveXmlAssinado(*r.xmlAssinado, chave, true);
@@ -350,7 +348,6 @@ QCoro::Task<> TelaAssinatura::_processarAssinatura()
             co_return;
         m_xmlAssinado = *r.xmlAssinado;
         m_erro.reset();
-        m_pagamentos = estado.pagamentos;
         redesenhar();
     } catch (const std::exception &e) {
         const QString texto = textoDoErro(e);
@@ -395,7 +392,7 @@ QCoro::Task<> TelaAssinatura::_saveXmlAssinado(const QString &xml, const std::op
 
 void TelaAssinatura::_transmitirParaSefaz()
 {
-    if (const Resultado<void> r = m_modelo->conferirPagamentos(m_pagamentos, m_total); !r) {
+    if (const Resultado<void> r = conferencia_envio::pagamentos(m_documento); !r) {
         mostrarSnackBar(this, r.erro(), {.fundo = tema::cor::vermelho});
         return;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/documento_lido.h"
 #include "fiscal/tipos.h"
 #include "modules/tela.h"
 #include "modules/xml_signer.h"
@@ -28,26 +29,21 @@ public:
     // The model's own settings, checked after the certificate and before the call (the NFC-e's
     // token id and CSC of the environment). Nothing to check by default.
     virtual Resultado<void> conferirAntes(const QString &idToken, const QString &csc) const;
-    // In a worker: what the model keeps of the signed XML (the NFC-e's QR-code text). None by default.
-    virtual std::optional<QString> lerDoAssinado(const QString &xmlAssinado) const;
-    // Right after the signed XML is stored, also when the screen has closed: keeps what
-    // `lerDoAssinado` took. Nothing by default.
-    virtual void aposAssinar(const std::optional<QString> &lido) const;
-    // The QR-code text that the information card shows; none by default.
-    virtual std::optional<QString> qrCode() const;
-    // Before transmission: the payments kept when signing ended against the document total, the
-    // items' total computed then being `totalAssinado`.
-    virtual Resultado<void> conferirPagamentos(const QList<PagamentoItem> &pagamentos,
-                                               double totalAssinado) const = 0;
+    // Right after the signed XML is stored, also when the screen has closed: what the model keeps of
+    // the signed document (the NFC-e's QR-code text). Nothing by default.
+    virtual void aposAssinar(const fiscal::DocumentoLido &assinado) const;
+    // Whether the information card shows the document's QR-code text (the NFC-e's). No by default.
+    virtual bool mostraQrCode() const;
     // The model's transmission screen, opened over the signing screen.
     virtual QWidget *telaTransmissao(Contexto &ctx) const = 0;
 };
 
 // What the NFC-e and NF-e signing screens share: the signing flow started after the first frame
-// (guard, the environment's CSC and token, the document total, the certificate checks, the call to
-// the local service, the signed XML into the state and into the document file), the working view,
-// the success header or the error card, the information card and the two buttons. The twins
-// differ only in their texts and in their model (AssinaturaDoModelo).
+// (the reading of the generated document, guard, the environment's CSC and token, the certificate
+// checks, the call to the local service, the signed XML into the state and into the document file),
+// the working view, the success header or the error card, the information card of the document
+// being signed (its own values) and the two buttons. The twins differ only in their texts and in
+// their model (AssinaturaDoModelo).
 class TelaAssinatura : public Tela
 {
     Q_OBJECT
@@ -66,7 +62,7 @@ public:
     // is kept.
     QCoro::Task<> _saveXmlAssinado(const QString &xml, const std::optional<QString> &chave,
                                    bool automatic = false);
-    // The payment check of the model, then the transmission screen.
+    // The payment check on the signed document, then the transmission screen.
     void _transmitirParaSefaz();
 
     // One byte-order mark at the very start removed, then the white space at the start.
@@ -97,8 +93,9 @@ private:
     std::optional<QString> m_xmlAssinado;
     // The key of the document being signed, from its Id: the file it is written into.
     QString m_chaveDocumento;
-    double m_total = 0;
-    QList<PagamentoItem> m_pagamentos;
+    // What the document says of itself: the generated one being signed, then the signed one. The
+    // information card shows it and the payment check reads it.
+    fiscal::DocumentoLido m_documento;
     std::optional<QString> m_erro;
 
     QStackedWidget *m_vistas = nullptr;

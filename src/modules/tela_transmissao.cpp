@@ -365,7 +365,7 @@ void TelaTransmissao::redesenhar()
     definirValor(m_status, valor(QStringLiteral("status"), QStringLiteral("---")));
     m_motivo->setText(valor(QStringLiteral("motivo"), QStringLiteral("Nenhum motivo retornado.")));
     definirValor(m_chave,
-                 valor(QStringLiteral("chaveNFe"), m_estado.chaveAcesso.value_or(QStringLiteral("---"))));
+                 valor(QStringLiteral("chaveNFe"), m_chaveDocumento.value_or(QStringLiteral("---"))));
     definirValor(m_protocolo, valor(QStringLiteral("protocolo"), QStringLiteral("Pendente")));
     definirValor(m_dataRecebimento, valor(QStringLiteral("dataRecebimento"), QStringLiteral("---")));
     m_linhaArquivo->setVisible(ok);
@@ -427,6 +427,7 @@ QCoro::Task<> TelaTransmissao::_transmitir()
     // The document goes to the file of its own key, the one the signed XML carries in its Id.
     struct Guarda
     {
+        std::optional<QString> chave;
         QString caminho;
         std::optional<DadosXmlBloqueado> bloqueio;
         QString erro;
@@ -434,10 +435,10 @@ QCoro::Task<> TelaTransmissao::_transmitir()
     // A named future: GCC 12 destroys a temporary of a co_await expression twice.
     auto guarda = QtConcurrent::run([pasta = pastaDasNotas(), xml = estado.xmlAssinado.value_or(QString())] {
         Guarda g;
-        const std::optional<QString> chave = fiscal::chaveDoXml(xml);
-        if (!chave)
+        g.chave = fiscal::chaveDoXml(xml);
+        if (!g.chave)
             return g;
-        g.caminho = caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pasta, *chave));
+        g.caminho = caminhos::resolverSemCaixa(caminhos::arquivoDocumento(pasta, *g.chave));
         try {
             g.bloqueio = fiscal::_verificarSeXmlJaTransmitido(g.caminho);
         } catch (const std::exception &e) {
@@ -445,10 +446,11 @@ QCoro::Task<> TelaTransmissao::_transmitir()
         }
         return g;
     });
-    const auto [caminho, bloqueio, erroGuarda] = co_await guarda;
+    const auto [chave, caminho, bloqueio, erroGuarda] = co_await guarda;
     if (!self)
         co_return;
     m_naGuarda = false;
+    m_chaveDocumento = chave;
     if (!erroGuarda.isEmpty())
         qDebug().noquote() << QStringLiteral("Erro na pré-validação: ") + erroGuarda;
     if (bloqueio) {

@@ -79,6 +79,8 @@ private:
     bool m_transmitindo = false;
     bool m_naGuarda = false; // the guard is reading the document file: a start now is ignored
     std::optional<RetornoTransmissao> m_resultado;
+    // The key of the signed document, from its Id: the key shown while the result names none.
+    std::optional<QString> m_chaveDocumento;
 
     QToolButton *m_reenviar = nullptr;
     QStackedWidget *m_vistas = nullptr;

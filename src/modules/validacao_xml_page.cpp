@@ -233,22 +233,21 @@ void ValidacaoXmlPage::redesenharEstado()
         _xmlNormalizado.reset();
         _xmlValido = false;
         _erros.clear();
-        m_semDocumento = false;
+        m_documento = {};
         redesenhar();
         return;
     }
     if (m_validarEstado)
         m_validarEstado->setVisible(m_estado.xmlGerado.has_value());
-    // Next to a text that holds no document, the state's document is not shown as its own.
-    const auto doDocumento = [this](const std::optional<QString> &campo) {
-        return m_semDocumento ? QString() : campo.value_or(QString());
-    };
-    m_emitente->setText(QStringLiteral("Emitente: ") + doDocumento(m_estado.emitXNome));
-    m_numero->setText(QStringLiteral("Número: ") + doDocumento(m_estado.nNF) + QStringLiteral(" | Série: ") +
-                      doDocumento(m_estado.serie));
-    m_chave->setText(QStringLiteral("Chave: ") + doDocumento(m_estado.chaveAcesso));
-    m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") +
-                     fiscal::_fixo(m_semDocumento ? 0 : m_estado.vNF.value_or(0), 2));
+    // The summary is the shown document's own: its emitter, numbering, key (its Id) and total.
+    const fiscal::DocumentoLido &d = m_documento;
+    m_emitente->setText(QStringLiteral("Emitente: ") + d.emitenteNome.value_or(QString()));
+    m_numero->setText(QStringLiteral("Número: ") + d.numero.value_or(QString()) +
+                      QStringLiteral(" | Série: ") + d.serie.value_or(QString()));
+    m_chave->setText(QStringLiteral("Chave: ") + d.chaveComoEscrita().value_or(QString()));
+    const std::optional<qint64> total = fiscal::centavosDoDocumento(d.vNF);
+    m_total->setText(QStringLiteral("VALOR TOTAL: R$ ") + (total ? fiscal::_fixo(double(*total) / 100, 2)
+                                                                 : d.vNF.value_or(QStringLiteral("0.00"))));
 }
 
 namespace {
@@ -274,6 +273,8 @@ ValidacaoXmlPage::Validado ValidacaoXmlPage::validarNoTrabalho(const ValidacaoDo
     v.erros = modelo.validar(v.normalizado);
     v.temDocumento = v.erros.isEmpty() || contemDocumento(v.normalizado);
     v.lido = modelo.lerDoXml(v.normalizado);
+    if (v.temDocumento)
+        v.lido.documento = fiscal::lerDocumento(v.normalizado);
     return v;
 }
 
@@ -286,7 +287,7 @@ void ValidacaoXmlPage::concluirValidacao(QPointer<ValidacaoXmlPage> tela, const 
         tela->_xmlNormalizado = validado.normalizado;
         tela->_erros = validado.erros;
         tela->_xmlValido = validado.erros.isEmpty();
-        tela->m_semDocumento = !validado.temDocumento;
+        tela->m_documento = validado.lido.documento;
         tela->redesenhar();
     }
 }
@@ -462,7 +463,7 @@ QCoro::Task<> ValidacaoXmlPage::importarTxt(fiscal::FimImportacao fim)
             ResultadoImportacao r;
             try {
                 r.devolver = true;
-                const fiscal::ResultadoTxt leitura = modelo->lerTxt(copia, texto, arquivo, fim);
+                const fiscal::ResultadoTxt leitura = modelo->lerTxt(copia, texto, arquivo, fim, instalacao);
                 r.devolver = leitura.ncmInvalidos.isEmpty();
                 r.ncmInvalidos = leitura.ncmInvalidos;
                 r.bloqueio = leitura.bloqueio;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fiscal/documento_lido.h"
 #include "fiscal/importacao_comum.h"
 #include "fiscal/importacao_txt.h"
 #include "fiscal/tipos.h"
@@ -24,11 +25,12 @@ class QToolButton;
 class VisorTexto;
 struct Instalacao;
 
-// What a model's validation screen reads from a validated text besides the text: the NF-e's totals
-// of its ICMSTot (the NFC-e reads nothing).
+// What a model's validation screen reads from a validated text besides the text: what the document
+// says of itself (the summary, the key) and the NF-e's totals of its ICMSTot.
 struct LeituraDoXml
 {
     std::optional<TotaisFiscaisNfe> totais;
+    fiscal::DocumentoLido documento;
 };
 
 // What a model's validation screen does beyond what both share: one per model, made by the twin
@@ -48,7 +50,7 @@ public:
     // Worker, on a copy of the model's state: the TXT export read into it, and its import-side
     // document.
     virtual fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
-                                        fiscal::FimImportacao fim) const = 0;
+                                        fiscal::FimImportacao fim, const Instalacao &instalacao) const = 0;
     virtual QString montarXml(DocumentoState &copia, const QString &dhEmi,
                               const Instalacao &instalacao) const = 0;
     // The entry form opened by the imports that end in editing, and the signing screen opened by
@@ -188,6 +190,7 @@ private:
     QLabel *m_total = nullptr;
     VisorTexto *m_xml = nullptr;
     QPushButton *m_prosseguir = nullptr;
-    // The result shown is of a text that holds no document: the summary shows none.
-    bool m_semDocumento = false;
+    // What the document of the result shown says of itself: the summary (nothing read when the text
+    // holds no document).
+    fiscal::DocumentoLido m_documento;
 };

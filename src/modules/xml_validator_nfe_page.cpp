@@ -24,22 +24,22 @@ public:
 
     LeituraDoXml lerDoXml(const QString &xml) const override
     {
-        return {XmlValidatorNfePage::_totaisDoXml(xml)};
+        return {.totais = XmlValidatorNfePage::_totaisDoXml(xml)};
     }
 
     void guardarXmlGerado(const QString &xml, const LeituraDoXml &lido) const override
     {
+        // The key is the document's own, from its Id; the state makes keys only for what it builds.
+        m_estado.chaveAcesso = lido.documento.chave();
         m_estado.setXmlGerado(xml);
         if (lido.totais)
             m_estado.setTotaisFiscais(*lido.totais);
-        m_estado.gerarChaveAcesso();
-        m_estado.gerarQrCode(0, 0);
     }
 
     fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
-                                fiscal::FimImportacao fim) const override
+                                fiscal::FimImportacao fim, const Instalacao &instalacao) const override
     {
-        return fiscal::importarTxt(dynamic_cast<NfeState &>(copia), texto, arquivo, fim);
+        return fiscal::importarTxt(dynamic_cast<NfeState &>(copia), texto, arquivo, fim, instalacao);
     }
 
     QString montarXml(DocumentoState &copia, const QString &dhEmi,

@@ -35,17 +35,19 @@ public:
 
     QStringList validar(const QString &xml) const override { return XmlValidator::validarComErros(xml); }
 
-    void guardarXmlGerado(const QString &xml, const LeituraDoXml &) const override
+    // The key and the QR-code text are the document's own (its Id, its infNFeSupl); the state makes
+    // them only for what it builds.
+    void guardarXmlGerado(const QString &xml, const LeituraDoXml &lido) const override
     {
+        m_estado.chaveAcesso = lido.documento.chave();
+        m_estado.qrCode = lido.documento.qrCode;
         m_estado.setXmlGerado(xml);
-        m_estado.gerarChaveAcesso();
-        m_estado.gerarQrCode(0, 0);
     }
 
     fiscal::ResultadoTxt lerTxt(DocumentoState &copia, const QString &texto, const QString &arquivo,
-                                fiscal::FimImportacao fim) const override
+                                fiscal::FimImportacao fim, const Instalacao &instalacao) const override
     {
-        return fiscal::importarTxt(dynamic_cast<NfceState &>(copia), texto, arquivo, fim);
+        return fiscal::importarTxt(dynamic_cast<NfceState &>(copia), texto, arquivo, fim, instalacao);
     }
 
     QString montarXml(DocumentoState &copia, const QString &dhEmi,
@@ -79,7 +81,6 @@ ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const 
 
         if (!cfe.ehCfe()) {
             c.xmlGerado = texto;
-            c.gerarChaveAcesso();
             r.somenteValidar = true;
             r.validado = ValidacaoXmlPage::validarNoTrabalho(modelo, texto);
             return r;
@@ -93,13 +94,17 @@ ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const 
         if (validarXml)
             c.setInfCplMensagem(cfe.informacaoComplementar());
 
-        // The document is built first: its file is named after the key it carries.
-        QString xml;
-        if (validarXml) {
-            xml = modelo.montarXml(c, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
-        } else {
+        if (!validarXml) {
+            // The sale goes on in the entry form: the guard looks at the file the form will write.
             c.gerarChaveAcesso();
+            r.bloqueio = fiscal::guardaDaEdicao(c, arquivo, instalacao);
+            if (r.bloqueio)
+                c.resetParaNovaImportacao();
+            return r;
         }
+        // The document is built first: its file is named after the key it carries.
+        const QString xml =
+            modelo.montarXml(c, fiscal::_formatDhEmiSp(QDateTime::currentDateTime()), instalacao);
         r.nome = QStringLiteral("NFe") + c.chaveAcesso.value_or(QString()) + QStringLiteral(".xml");
         const QString caminho =
             caminhos::resolverSemCaixa(caminhos::juntar(fiscal::pastaDaImportacao(c, arquivo), r.nome));
@@ -108,8 +113,6 @@ ValidacaoXmlPage::ResultadoImportacao importarCfeNoTrabalho(NfceState &c, const 
             c.resetParaNovaImportacao();
             return r;
         }
-        if (!validarXml)
-            return r;
         c.xmlGerado = xml;
         r.gravacao = ValidacaoXmlPage::Gravacao{caminho, xml, false};
     } catch (const std::exception &erro) {

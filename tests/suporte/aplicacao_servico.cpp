@@ -116,16 +116,8 @@ bool AplicacaoComServico::iniciar()
         m_falha = QStringLiteral("a porta %1 já estava ocupada").arg(m_porta);
         return false;
     }
-    iniciarAplicacao(*m_app);
-    if (!QTest::qWaitFor([this] { return qobject_cast<MenuPrincipal *>(paginaAtual()) != nullptr; },
-                         esperaServicoMs)) {
-        m_falha = QStringLiteral("o menu não apareceu");
+    if (!iniciarAteOMenu(QString()))
         return false;
-    }
-    if (!QTest::qWaitForWindowExposed(&m_app->janela)) {
-        m_falha = QStringLiteral("a janela não foi exibida");
-        return false;
-    }
     // Start-up does not wait for the service; the operator would meet it a moment later.
     if (!QTest::qWaitFor([this] { return portaResponde(); }, esperaServicoMs)) {
         m_falha =
@@ -134,6 +126,30 @@ bool AplicacaoComServico::iniciar()
     }
     vigiarServico();
     return true;
+}
+
+bool AplicacaoComServico::iniciarAteOMenu(const QString &quando)
+{
+    iniciarAplicacao(*m_app);
+    if (!QTest::qWaitFor([this] { return qobject_cast<MenuPrincipal *>(paginaAtual()) != nullptr; },
+                         esperaServicoMs)) {
+        m_falha = QStringLiteral("o menu não apareceu") + quando;
+        return false;
+    }
+    if (!QTest::qWaitForWindowExposed(&m_app->janela)) {
+        m_falha = QStringLiteral("a janela não foi exibida") + quando;
+        return false;
+    }
+    return true;
+}
+
+bool AplicacaoComServico::reiniciar()
+{
+    const Instalacao instalacao = m_app->instalacao;
+    m_app.reset();
+    m_app = std::make_unique<Aplicacao>(instalacao, plataforma, m_processos);
+    m_app->janela.resize(900, 700);
+    return iniciarAteOMenu(QStringLiteral(" depois do reinício"));
 }
 
 void AplicacaoComServico::vigiarServico()

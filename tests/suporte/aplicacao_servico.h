@@ -49,6 +49,10 @@ public:
     const QString &falha() const { return m_falha; }
     // Ends the service whose process id the launcher wrote into the pid file; idempotent.
     void pararServico();
+    // Closes the application and starts it again on the same installation, as the operator does the
+    // next day: its states hold only what start-up reads (the settings); the service, still running,
+    // answers. False (with the reason in `falha()`) when the main menu does not come back.
+    bool reiniciar();
 
     Aplicacao &app() { return *m_app; }
     NfceState &nfce() { return m_app->nfce; }
@@ -90,6 +94,8 @@ public:
 
 private:
     void clicarMenu(int entrada);
+    // Start-up until the main menu is shown; `quando` completes the reason of a failure.
+    bool iniciarAteOMenu(const QString &quando);
     void vigiarServico();
 
     QTemporaryDir m_pasta;

@@ -149,4 +149,44 @@ void preencherNfe(NfeState &e, int itens)
         QStringLiteral("Pedido 4521. Destaque de IBS (0.1%) e CBS (0.9%) para fins de teste."));
 }
 
+QString notaResumida(const NotaResumida &n)
+{
+    const auto campo = [](const char *nome, const QString &valor) {
+        return valor.isEmpty() ? QString() : QStringLiteral("<%1>%2</%1>").arg(QLatin1String(nome), valor);
+    };
+    QString pag;
+    for (const QString &p : n.pagamentos) {
+        const QStringList partes = p.split(QLatin1Char('='));
+        pag +=
+            QStringLiteral("<detPag><tPag>%1</tPag><vPag>%2</vPag></detPag>").arg(partes.at(0), partes.at(1));
+    }
+    pag += campo("vTroco", n.vTroco);
+    const QString dest = n.destinatario.isEmpty()
+                             ? QString()
+                             : QStringLiteral("<dest><CPF>12345678909</CPF><xNome>%1</xNome>"
+                                              "<indIEDest>9</indIEDest></dest>")
+                                   .arg(n.destinatario);
+    const QString nfe =
+        QStringLiteral(
+            "<NFe xmlns=\"http://www.portalfiscal.inf.br/nfe\"><infNFe versao=\"4.00\" Id=\"NFe%1\">"
+            "<ide><cUF>35</cUF><natOp>VENDA</natOp><mod>%2</mod><serie>%3</serie><nNF>%4</nNF>"
+            "<dhEmi>2026-01-05T10:00:00-03:00</dhEmi><tpImp>4</tpImp><tpAmb>2</tpAmb>"
+            "<finNFe>%5</finNFe></ide>"
+            "<emit><CNPJ>%6</CNPJ><xNome>%7</xNome><IE>111111111111</IE></emit>%8"
+            "<det nItem=\"1\"><prod><cProd>1</cProd><xProd>ITEM</xProd><CFOP>5102</CFOP>"
+            "<uCom>UN</uCom><qCom>1.0000</qCom><vUnCom>%9</vUnCom><vProd>%9</vProd></prod></det>"
+            "<total><ICMSTot><vNF>%9</vNF></ICMSTot></total><pag>%10</pag></infNFe>%11</NFe>")
+            .arg(n.chave, n.mod, n.serie, n.nNF, n.finNFe, n.cnpj, n.emitente, dest, n.vNF)
+            .arg(pag, n.qrCode.isEmpty() ? QString()
+                                         : QStringLiteral("<infNFeSupl><qrCode>%1</qrCode></infNFeSupl>")
+                                               .arg(n.qrCode.toHtmlEscaped()));
+    if (n.protocolo.isEmpty())
+        return nfe;
+    return QStringLiteral("<nfeProc xmlns=\"http://www.portalfiscal.inf.br/nfe\" versao=\"4.00\">") + nfe +
+           QStringLiteral("<protNFe versao=\"4.00\"><infProt><chNFe>%1</chNFe>"
+                          "<dhRecbto>2026-01-05T10:01:00-03:00</dhRecbto><nProt>%2</nProt><cStat>100</cStat>"
+                          "</infProt></protNFe></nfeProc>")
+               .arg(n.chave, n.protocolo);
+}
+
 } // namespace teste
