@@ -570,12 +570,14 @@ private slots:
                                              << "CAIXA"
                                              << "0"
                                              << "" << QStringList{"modFrete"} << QStringList{};
-        QTest::newRow("peso com virgula") << ""
-                                          << ""
-                                          << ""
-                                          << ""
-                                          << "12,5"
-                                          << "3.2" << QStringList{"modFrete", "vol"} << QStringList{"pesoB"};
+        // Weights are typed as amounts are: a decimal comma is the decimal mark.
+        QTest::newRow("peso com virgula")
+            << ""
+            << ""
+            << ""
+            << ""
+            << "12,5"
+            << "3.2" << QStringList{"modFrete", "vol"} << QStringList{"pesoL", "pesoB"};
         QTest::newRow("qvol e especie") << ""
                                         << ""
                                         << "2"
@@ -654,9 +656,26 @@ private slots:
         }
         if (vol.contains(QStringLiteral("qVol")))
             QCOMPARE(x.texto("//vol/qVol"), fiscal::_digitos(qVol));
+        if (vol.contains(QStringLiteral("pesoL")))
+            QCOMPARE(x.texto("//vol/pesoL"),
+                     pesoL == QLatin1String("1.5") ? QStringLiteral("1.500") : QStringLiteral("12.500"));
         if (vol.contains(QStringLiteral("pesoB")))
             QCOMPARE(x.texto("//vol/pesoB"),
                      pesoB == QLatin1String("2") ? QStringLiteral("2.000") : QStringLiteral("3.200"));
+    }
+
+    // A weight that is no number is refused, naming the field, rather than left out.
+    void pesoIlegivelRecusado()
+    {
+        for (const auto &[pesoL, pesoB, campo] :
+             {std::tuple{"1,2,3", "", "Peso Líquido"}, std::tuple{"", "2 kg", "Peso Bruto"}}) {
+            NfeState e;
+            numerada(e);
+            e.setTransporte(Transporte{.modFrete = QStringLiteral("1"),
+                                       .pesoL = QString::fromUtf8(pesoL),
+                                       .pesoB = QString::fromUtf8(pesoB)});
+            QVERIFY2(recusa(e).contains(QString::fromUtf8(campo)), qPrintable(recusa(e)));
+        }
     }
 
     void informacaoAdicional_data()

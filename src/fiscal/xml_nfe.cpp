@@ -36,8 +36,9 @@ void transporte(Documento &doc, const NfeState &e, Escape escapar)
     if (qVol.size() > 15)
         throw ErroAplicacao(QStringLiteral("Quantidade de volumes (qVol) tem mais de 15 dígitos."));
     const bool comQVol = !qVol.isEmpty() && qVol != QLatin1String("0");
-    const double pesoL = numeroComPonto(e.pesoL);
-    const double pesoB = numeroComPonto(e.pesoB);
+    // Typed as the form's other amounts: "12,5" is 12.5, and a weight that is no number is refused.
+    const double pesoL = numeroDigitado(e.pesoL, QStringLiteral("Peso Líquido (kg)"));
+    const double pesoB = numeroDigitado(e.pesoB, QStringLiteral("Peso Bruto (kg)"));
     if (comQVol || pesoL > 0 || pesoB > 0) {
         doc.abrir("vol");
         if (comQVol)
