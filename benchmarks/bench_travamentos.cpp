@@ -251,7 +251,7 @@ void danfe(benchmark::State &estado, bool paginar)
         tela = new DanfeRendererNfePage(b.amb.contexto());
         b.amb.janela.navegacao().abrir(tela);
     };
-    const auto aberta = [&] { return tela && tela->isVisible(); };
+    const auto aberta = [&] { return tela && tela->isVisible() && !tela->lendo(); };
     double pior = 0;
     if (paginar && travamentoAte(abrir, aberta) < 0)
         return estado.SkipWithError("the DANFE screen did not open");

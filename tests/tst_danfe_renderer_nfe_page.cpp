@@ -59,7 +59,7 @@ private slots:
         amb.nfe.setTpAmb(1);
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         QSignalSpy avisos(&amb.nfe, &NfeState::changed);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::qWait(20);
         QCOMPARE(avisos.count(), 0); // computes nothing in the state
         QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Visualização NF-e (Resumo)"));
@@ -126,7 +126,7 @@ private slots:
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"))
                                   .replace(QStringLiteral("<dhRecbto>2024-05-01T10:15:30-03:00"),
                                            QStringLiteral("<dhRecbto>2024-05-01T08:45:33-03:00"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "protocolo"),
                  QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  08:45"));
     }
@@ -150,7 +150,7 @@ private slots:
              {QStringLiteral("ARRUELA LISA 8MM"), QStringLiteral("<b>ARRUELA</b>")},
              {QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."),
               adicionais}});
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::qWait(20);
         QCOMPARE(rotulo(tela, "textoEmitente"),
                  tituloForjado + QStringLiteral(" \nCNPJ/CPF: 11222333000181"));
@@ -170,7 +170,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QPointer<QLabel> emitente = tela->findChild<QLabel *>(QStringLiteral("textoEmitente"));
         const QPointer<CodigoBarras> barras = tela->findChild<CodigoBarras *>(QStringLiteral("codigoBarras"));
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
@@ -191,7 +191,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("chegando.xml"));
         ArquivoLento arquivo(caminho, teste::ler(teste::dados(QStringLiteral("danfe_nfe_lote.xml"))));
         amb.plataforma.proximoArquivo = caminho;
@@ -212,7 +212,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.setNumeracao(QStringLiteral("999"), QStringLiteral("9"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº "));
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
         QVERIFY(!existe(tela, "codigoBarras"));
@@ -232,7 +232,7 @@ private slots:
         Ambiente amb;
         amb.nfe.xmlAssinado = QStringLiteral("<NFe><infNFe><ide><tpAmb>1</tpAmb><natOp>REMESSA</natOp></ide>"
                                              "<det><prod><cProd>1</cProd></prod></det></infNFe></NFe>");
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
         QCOMPARE(rotulo(tela, "naturezaNfe"), QStringLiteral("Natureza: REMESSA "));
         QCOMPARE(rotulo(tela, "protocolo"), QStringLiteral("Protocolo:  em "));
@@ -255,7 +255,7 @@ private slots:
         Ambiente amb;
         amb.nfe.xmlAssinado =
             documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), itens);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(linhasTabela(tela).size(), 9);
         QCOMPARE(existe(tela, "paginador"), comPaginador);
         if (!comPaginador)
@@ -277,7 +277,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(referencias(tela).size(), 4);
         amb.nfe.setXmlAssinado(
             QStringLiteral("<NFe><ide><nNF>12</nNF></ide><det><prod><cProd>A</cProd></prod></det>"
@@ -293,7 +293,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
         QCOMPARE(tela->paginaAtual(), 1);
 
@@ -331,7 +331,7 @@ private slots:
         Ambiente amb;
         const QString anterior = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         amb.nfe.xmlAssinado = anterior;
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("outro.xml"));
         teste::escrever(arquivo, conteudo);
         amb.plataforma.proximoArquivo = arquivo;
@@ -346,7 +346,7 @@ private slots:
     void cancelarOArquivoNaoMudaNada()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
         QTest::qWait(20);
         QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});

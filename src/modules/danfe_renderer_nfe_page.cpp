@@ -14,6 +14,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
 using danfe_ui::divisorCartao;
@@ -89,6 +91,11 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
 void DanfeRendererNfePage::_redesenhar()
 {
     const QString xml = m_ctx.nfe.xmlAssinado.value_or(QString());
+    if (!xml.isEmpty() && !m_leitura.guardada(xml)) {
+        if (m_lendo != xml)
+            _lerEmTrabalho(xml);
+        return;
+    }
     const DanfeNfe &doc = m_leitura.de(xml);
     m_itensLidos = doc.itens;
     // Only the references of this reading are shown: none when it stopped before them.
@@ -444,6 +451,24 @@ QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
     _redesenhar();
     mostrarSnackBar(this, QStringLiteral("NF-e Modelo 55 carregada com sucesso!"),
                     {.fundo = tema::cor::verde, .duracaoMs = 4000});
+}
+
+QCoro::Task<> DanfeRendererNfePage::_lerEmTrabalho(QString xml)
+{
+    QPointer<DanfeRendererNfePage> self(this);
+    m_lendo = xml;
+    // The future is named before the wait (g++ 12 destroys a lambda written inside a co_await
+    // expression twice).
+    QFuture<DanfeNfe> trabalho = QtConcurrent::run([xml] { return lerDanfeNfe(xml); });
+    DanfeNfe leitura = co_await trabalho;
+    if (!self || m_lendo != xml)
+        co_return; // closed, or another text is being read
+    m_lendo = QString();
+    // A text the state no longer holds is not shown; the redraw of the change reads the new one.
+    if (m_ctx.nfe.xmlAssinado.value_or(QString()) != xml)
+        co_return;
+    m_leitura.guardar(xml, std::move(leitura));
+    _redesenhar();
 }
 
 QCoro::Task<> DanfeRendererNfePage::_gerarDanfePelaApi(QString xml)

@@ -13,7 +13,8 @@ class QVBoxLayout;
 
 // "Visualização NF-e (Resumo)": the DANFE of the NF-e XML held in `NfeState::xmlAssinado` and
 // nothing else of the state; loads any model-55 file for display and prints the PDF that the
-// local service renders.
+// local service renders. The document is read in a worker: until the reading is done the screen
+// shows what it showed before (nothing, when it has just opened).
 class DanfeRendererNfePage : public Tela
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
     // The file the print prints (the last one accepted by "CARREGAR XML"; empty: none).
     const QString &caminhoXml() const { return _caminhoXml; }
     int paginaAtual() const { return _paginaAtual; }
+    // Whether a worker is still reading the document the state holds (the screen shows it once
+    // the reading is done).
+    bool lendo() const { return !m_lendo.isNull(); }
 
 private:
     void _redesenhar();
@@ -46,6 +50,7 @@ private:
     void _mostrarErroVisual(const QString &mensagem);
     QCoro::Task<> _selecionarArquivoXml();
     QCoro::Task<> _gerarDanfePelaApi(QString xml);
+    QCoro::Task<> _lerEmTrabalho(QString xml);
 
     int _paginaAtual = 0;
     const int _itensPorPagina = 9;
@@ -55,6 +60,8 @@ private:
     // The reading of the XML text, kept while the text stays.
     fiscal::danfe::LeituraGuardada<fiscal::danfe::DanfeNfe, fiscal::danfe::lerDanfeNfe> m_leitura;
     QList<fiscal::danfe::ItemDanfe> m_itensLidos;
+    // The text a worker is reading (null: none).
+    QString m_lendo;
     QVBoxLayout *m_coluna = nullptr;
     QScrollArea *m_rolagem = nullptr;
     QWidget *m_acoes = nullptr;

@@ -9,6 +9,7 @@
 #include <QPdfDocumentRenderOptions>
 #include <QPrinter>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace impressao {
 
@@ -96,6 +97,39 @@ QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, 
     return faixa;
 }
 
+// The rows [0, altura) of the picture onto the sheet from its top, at `x` device pixels from the
+// left and `escala` device pixels a picture's pixel: only the runs of bands that are not all white,
+// each at a whole row of the device (the scale is a whole number), so that no seam shows between
+// two of them.
+void desenharSemBrancos(QPainter &pintor, const QImage &faixa, int altura, qreal x, qreal escala)
+{
+    constexpr int linhasPorBanda = 16;
+    const QRgb branco = qRgb(255, 255, 255);
+    // Only paper left white: a light grey (a watermark) is drawn.
+    const auto bandaEmBranco = [&](int topo) {
+        for (int y = topo; y < qMin(altura, topo + linhasPorBanda); ++y) {
+            const auto *linha = reinterpret_cast<const QRgb *>(faixa.constScanLine(y));
+            if (!std::all_of(linha, linha + faixa.width(), [branco](QRgb p) { return p == branco; }))
+                return false;
+        }
+        return true;
+    };
+    int inicio = -1;
+    const auto desenhar = [&](int fim) {
+        if (inicio >= 0)
+            pintor.drawImage(QRectF(x, inicio * escala, faixa.width() * escala, (fim - inicio) * escala),
+                             faixa, QRectF(0, inicio, faixa.width(), fim - inicio));
+        inicio = -1;
+    };
+    for (int topo = 0; topo < altura; topo += linhasPorBanda) {
+        if (bandaEmBranco(topo))
+            desenhar(topo);
+        else if (inicio < 0)
+            inicio = topo;
+    }
+    desenhar(altura);
+}
+
 // The 2 cm margins of the job hold a page that fits inside them at its own size (a receipt on A4, a
 // strip as wide as they allow). A page that does not, such as the NF-e's A4 page with margins of
 // its own or a receipt on a roll narrower than itself plus the margins, would be reduced to fit:
@@ -114,7 +148,7 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 {
     margensParaAPagina(impressora, documento.pagePointSize(0));
     const int resolucao = impressora.resolution();
-    const qreal dpi = qMin(resolucao, resolucaoMaxima);
+    const qreal dpi = resolucaoDasPaginas(resolucao);
     const qreal dispositivoPorPixel = resolucao / dpi;
     const QSizeF area = impressora.pageLayout().paintRect(QPageLayout::Point).size();
     const int linhasPorFolha = qMax(1, int(area.height() / pontosPorPolegada * dpi));
@@ -160,8 +194,7 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
                 erro = QStringLiteral("a impressora não passou à folha seguinte");
                 break;
             }
-            pintor.drawImage(QRectF(x, 0, tamanho.width() * dispositivoPorPixel, corte * dispositivoPorPixel),
-                             faixa, QRectF(0, 0, tamanho.width(), corte));
+            desenharSemBrancos(pintor, faixa, corte, x, dispositivoPorPixel);
             topo += corte;
         }
     }
@@ -171,6 +204,14 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 }
 
 } // namespace
+
+qreal resolucaoDasPaginas(int resolucaoImpressora)
+{
+    if (resolucaoImpressora <= resolucaoPropria)
+        return qMax(1, resolucaoImpressora);
+    const int fracao = (resolucaoImpressora + resolucaoMaxima - 1) / resolucaoMaxima;
+    return qreal(resolucaoImpressora) / fracao;
+}
 
 void prepararImpressora(QPrinter &impressora, const QString &nomeTrabalho)
 {

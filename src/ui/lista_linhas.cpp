@@ -149,6 +149,7 @@ ListaDeLinhas::ListaDeLinhas(QList<Acao> acoes, QWidget *parent)
     setModel(m_modelo);
     setItemDelegate(new DesenhoLinha(this));
     setUniformItemSizes(true);
+    setResizeMode(QListView::Adjust);
     setSelectionMode(QAbstractItemView::NoSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setFocusPolicy(Qt::NoFocus);
@@ -208,7 +209,8 @@ int ListaDeLinhas::alturaDaLinha() const
     f.setBold(true);
     const QFontMetrics negrito(f);
     const int porLinha = qMax(normal.height(), negrito.height()) + entreLinhas;
-    return qMax(2 * margemVertical + m_linhasPorCartao * porLinha - entreLinhas, ladoBotao + 2 * margemVertical) +
+    return qMax(2 * margemVertical + m_linhasPorCartao * porLinha - entreLinhas,
+                ladoBotao + 2 * margemVertical) +
            entreCartoes;
 }
 
@@ -217,7 +219,8 @@ QRect ListaDeLinhas::retanguloDoIcone(const QRect &cartao, int acao) const
     const int depois = int(m_acoes.size()) - 1 - acao;
     const int direita = cartao.right() - margemDireita - depois * (ladoBotao + entreBotoes);
     const QRect botao(direita - ladoBotao + 1, cartao.center().y() - ladoBotao / 2, ladoBotao, ladoBotao);
-    return QRect(QPoint(0, 0), QSize(ladoIcone, ladoIcone)).translated(botao.center() - QPoint(ladoIcone / 2, ladoIcone / 2));
+    return QRect(QPoint(0, 0), QSize(ladoIcone, ladoIcone))
+        .translated(botao.center() - QPoint(ladoIcone / 2, ladoIcone / 2));
 }
 
 int ListaDeLinhas::acaoEm(const QPoint &ponto, qsizetype *indice) const
@@ -249,7 +252,7 @@ void ListaDeLinhas::mouseMoveEvent(QMouseEvent *evento)
 {
     qsizetype indice = -1;
     viewport()->setCursor(acaoEm(evento->position().toPoint(), &indice) >= 0 ? Qt::PointingHandCursor
-                                                                           : Qt::ArrowCursor);
+                                                                             : Qt::ArrowCursor);
     QListView::mouseMoveEvent(evento);
 }
 
