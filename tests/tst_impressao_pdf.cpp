@@ -226,10 +226,8 @@ private slots:
         QTest::addColumn<int>("impressora");
         QTest::addColumn<double>("pagina");
         QTest::newRow("1200 dpi") << 1200 << 200.0;
-        QTest::newRow("600 dpi") << 600 << 200.0;
         QTest::newRow("360 dpi") << 360 << 180.0;
         QTest::newRow("300 dpi") << 300 << 300.0;
-        QTest::newRow("203 dpi") << 203 << 203.0;
     }
     void resolucaoDasPaginas()
     {

@@ -228,7 +228,9 @@ void FormularioDocumento::secaoProdutos(QVBoxLayout *coluna)
     if (m_modelo.produtosAlteraveis)
         acoes.append({Icone::Editar, tema::cor::azul, QStringLiteral("Alterar produto"),
                       QStringLiteral("alterarProduto")});
-    acoes.append({Icone::Remover, tema::cor::vermelho, QStringLiteral("Excluir produto"),
+    // The NFC-e form's delete icon has no tooltip.
+    acoes.append({Icone::Remover, tema::cor::vermelho,
+                  m_modelo.produtosAlteraveis ? QStringLiteral("Excluir produto") : QString(),
                   QStringLiteral("excluirProduto")});
     m_listaProdutos = new ListaDeLinhas(acoes);
     m_listaProdutos->setObjectName(QStringLiteral("listaProdutos"));
