@@ -283,7 +283,8 @@ private slots:
             QStringLiteral("<NFe><ide><nNF>12</nNF></ide><det><prod><cProd>A</cProd></prod></det>"
                            "<det/><NFref><refNF><nNF>1</nNF></refNF></NFref>"
                            "<infProt><nProt>9</nProt></infProt></NFe>"));
-        QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 12"));
+        // The new document shows once the worker has read it.
+        QTRY_COMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 12"));
         QCOMPARE(linhasTabela(tela).size(), 1);
         QVERIFY(!existe(tela, "referencias"));
         QCOMPARE(rotulo(tela, "protocolo"), QStringLiteral("Protocolo: "));
