@@ -98,36 +98,46 @@ QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, 
 }
 
 // The rows [0, altura) of the picture onto the sheet from its top, at `x` device pixels from the
-// left and `escala` device pixels a picture's pixel: only the runs of bands that are not all white,
-// each at a whole row of the device (the scale is a whole number), so that no seam shows between
-// two of them.
+// left and `escala` device pixels a picture's pixel. The picture goes in tiles, and only the tiles
+// that are not all white: each row of tiles as the runs of tiles with something on them, each at a
+// whole row of the device (the scale is a whole number), so that no seam shows between two rows.
 void desenharSemBrancos(QPainter &pintor, const QImage &faixa, int altura, qreal x, qreal escala)
 {
-    constexpr int linhasPorBanda = 16;
+    constexpr int lado = 32;
     const QRgb branco = qRgb(255, 255, 255);
-    // Only paper left white: a light grey (a watermark) is drawn.
-    const auto bandaEmBranco = [&](int topo) {
-        for (int y = topo; y < qMin(altura, topo + linhasPorBanda); ++y) {
+    const int largura = faixa.width();
+    const int colunas = (largura + lado - 1) / lado;
+    QList<bool> comTinta(colunas);
+    for (int topo = 0; topo < altura; topo += lado) {
+        const int fundo = qMin(altura, topo + lado);
+        comTinta.fill(false);
+        // Only paper left white is left out: a light grey (a watermark) is drawn.
+        for (int y = topo; y < fundo; ++y) {
             const auto *linha = reinterpret_cast<const QRgb *>(faixa.constScanLine(y));
-            if (!std::all_of(linha, linha + faixa.width(), [branco](QRgb p) { return p == branco; }))
-                return false;
+            for (int c = 0; c < colunas; ++c) {
+                if (comTinta.at(c))
+                    continue;
+                const QRgb *de = linha + c * lado;
+                comTinta[c] = !std::all_of(de, linha + qMin(largura, (c + 1) * lado),
+                                           [branco](QRgb p) { return p == branco; });
+            }
         }
-        return true;
-    };
-    int inicio = -1;
-    const auto desenhar = [&](int fim) {
-        if (inicio >= 0)
-            pintor.drawImage(QRectF(x, inicio * escala, faixa.width() * escala, (fim - inicio) * escala),
-                             faixa, QRectF(0, inicio, faixa.width(), fim - inicio));
-        inicio = -1;
-    };
-    for (int topo = 0; topo < altura; topo += linhasPorBanda) {
-        if (bandaEmBranco(topo))
-            desenhar(topo);
-        else if (inicio < 0)
-            inicio = topo;
+        for (int c = 0; c < colunas;) {
+            if (!comTinta.at(c)) {
+                ++c;
+                continue;
+            }
+            int fim = c;
+            while (fim < colunas && comTinta.at(fim))
+                ++fim;
+            const int esquerda = c * lado;
+            const int direita = qMin(largura, fim * lado);
+            pintor.drawImage(QRectF(x + esquerda * escala, topo * escala, (direita - esquerda) * escala,
+                                    (fundo - topo) * escala),
+                             faixa, QRectF(esquerda, topo, direita - esquerda, fundo - topo));
+            c = fim;
+        }
     }
-    desenhar(altura);
 }
 
 // The 2 cm margins of the job hold a page that fits inside them at its own size (a receipt on A4, a

@@ -32,6 +32,17 @@ int linhasDe(const ListaDeLinhas::Linha &l)
 
 } // namespace
 
+QStringList ListaDeLinhas::Linha::textos() const
+{
+    QStringList r;
+    if (!titulo.isEmpty())
+        r << titulo;
+    r << linhas;
+    if (!destaque.isEmpty())
+        r << destaque;
+    return r;
+}
+
 class ModeloLinhas : public QAbstractListModel
 {
 public:
@@ -42,16 +53,8 @@ public:
     {
         if (!indice.isValid() || indice.row() >= linhas.size())
             return {};
-        if (papel == Qt::DisplayRole || papel == Qt::AccessibleTextRole) {
-            const ListaDeLinhas::Linha &l = linhas.at(indice.row());
-            QStringList partes;
-            if (!l.titulo.isEmpty())
-                partes << l.titulo;
-            partes << l.linhas;
-            if (!l.destaque.isEmpty())
-                partes << l.destaque;
-            return partes.join(QLatin1Char('\n'));
-        }
+        if (papel == Qt::DisplayRole || papel == Qt::AccessibleTextRole)
+            return linhas.at(indice.row()).textos().join(QLatin1Char('\n'));
         return {};
     }
 

@@ -26,6 +26,8 @@ public:
         QStringList linhas;
         QString destaque;
         bool operator==(const Linha &) const = default;
+        // The title (when given), the lines and the highlighted line (when given), in order.
+        QStringList textos() const;
     };
     struct Acao
     {

@@ -68,14 +68,7 @@ inline QStringList textosDoCartao(QWidget *raiz, const QString &lista, qsizetype
     auto *l = filho<ListaDeLinhas>(raiz, lista);
     if (indice < 0 || indice >= l->quantidade())
         return {};
-    const ListaDeLinhas::Linha c = l->linha(indice);
-    QStringList r;
-    if (!c.titulo.isEmpty())
-        r << c.titulo;
-    r << c.linhas;
-    if (!c.destaque.isEmpty())
-        r << c.destaque;
-    return r;
+    return l->linha(indice).textos();
 }
 
 // Taps the icon of the named action of a card of a long list, as an operator does: the page
