@@ -1,4 +1,5 @@
 // Time to render the DANFE PDF of the local service, for small and for 990-item documents.
+#include "comum_bench.h"
 #include "danfe_itens.h"
 #include "danfe_pdf.h"
 
@@ -51,8 +52,5 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchmarks(argc, argv);
 }

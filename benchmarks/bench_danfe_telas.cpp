@@ -33,6 +33,10 @@ void trocarPagina(benchmark::State &estado, DocumentoState &(*documento)(Ambient
     documento(amb).xmlAssinado = xml;
     Tela *tela = amb.abrir<Tela>();
     QCoreApplication::processEvents();
+    if constexpr (requires { tela->lendo(); }) {
+        if (!QTest::qWaitFor([tela] { return !tela->lendo(); }, 60000))
+            return estado.SkipWithError("the document was not read");
+    }
     bool avancar = true;
     for (auto _ : estado) {
         auto *botao = tela->template findChild<QToolButton *>(avancar ? QStringLiteral("proximaPagina")

@@ -1,3 +1,4 @@
+#include "comum_bench.h"
 #include "fiscal/xml_nfe.h"
 #include "modules/nfe_state.h"
 #include "modules/xml_validator_nfe.h"
@@ -41,4 +42,7 @@ BENCHMARK(validarNfe990)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return rodarBenchmarks(argc, argv);
+}

@@ -1,7 +1,8 @@
-#include "exportacao_nfe.h"
+#include "comum_bench.h"
 #include "fiscal/importacao_txt.h"
 #include "modules/nfe_state.h"
 #include "plataforma/instalacao.h"
+#include "suporte/exportacao_txt.h"
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -11,7 +12,7 @@ namespace {
 // The TXT import of an NF-e by its number of items: the time grows with the size of the export.
 void importarTxtNfe(benchmark::State &estado)
 {
-    const QString texto = exportacaoNfe(int(estado.range(0)));
+    const QString texto = teste::exportacaoNfe(int(estado.range(0)));
     QTemporaryDir pasta;
     const QString arquivo = pasta.filePath(QStringLiteral("venda.txt"));
     qsizetype itens = 0;
@@ -35,4 +36,7 @@ BENCHMARK(importarTxtNfe)->Arg(99)->Arg(990)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return rodarBenchmarks(argc, argv);
+}

@@ -1,4 +1,5 @@
 #include "aplicacao.h"
+#include "comum_bench.h"
 #include "menu/menu_principal.h"
 #include "modules/zelvoconfig.h"
 #include "suporte/arquivos.h"
@@ -55,8 +56,5 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM",
             qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen") : qgetenv("QT_QPA_PLATFORM"));
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchmarks(argc, argv);
 }

@@ -3,6 +3,7 @@
 // writing a parsed document back as text for documents far above any real NF-e (tens of MB), whose
 // time must grow with the size, not with its square: growing the text by exact sizes was quadratic
 // wherever realloc copies, as under AddressSanitizer, where 10 MB took over a minute.
+#include "comum_bench.h"
 #include "servico.h"
 #include "suporte/certificado_teste.h"
 #include "suporte/pedidos_servico.h"
@@ -131,8 +132,5 @@ int main(int argc, char **argv)
     if (!g_certificado.ok)
         return 1;
     QLoggingCategory::setFilterRules(QStringLiteral("*.info=false"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchmarks(argc, argv);
 }

@@ -1,21 +1,32 @@
-// The longest stall of the window's thread during each main action, for a document of 10, 100 and
-// 990 items: the real screens, offscreen, with the stand-in local service. A timer ticks every
-// millisecond on the window's thread while the action runs from its click to the result on
-// screen; the figure is the longest gap between two ticks ("travamento_ms", the worst iteration).
+// The longest stall of the window's thread during each of the operator's actions, for a document of
+// 10, 100 and 990 items: the real screens, offscreen, with the stand-in local service where they
+// reach it. A timer ticks every millisecond on the window's thread while the action runs from its
+// click to the result on screen; the figure is the longest gap between two ticks ("travamento_ms",
+// the worst iteration).
 
 #include "comum_bench.h"
-#include "exportacao_nfe.h"
+#include "danfe_itens.h"
 #include "modules/danfe_renderer_nfe_page.h"
+#include "modules/danfe_renderer_page.h"
+#include "modules/entrada_dados_nfe_page.h"
+#include "modules/entrada_dados_page.h"
+#include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "modules/sefaz_transmitter_nfe_page.h"
 #include "modules/tela_assinatura.h"
 #include "modules/tela_transmissao.h"
+#include "modules/xml_gerador_nfe_page.h"
+#include "modules/xml_gerador_page.h"
 #include "modules/xml_signer_nfe_page.h"
 #include "modules/xml_validator_nfe_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
+#include "suporte/documentos_exemplo.h"
+#include "suporte/exportacao_txt.h"
 #include "suporte/servico_processo.h"
+#include "ui/dialogos.h"
+#include "ui/lista_linhas.h"
 #include "ui/navegacao.h"
 
 #include <QAbstractButton>
@@ -23,6 +34,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTest>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -89,7 +102,7 @@ struct Bancada
         e.ipServer = QStringLiteral("http://127.0.0.1");
         e.portaServer = QString::number(servico.porta());
         txt = amb.pastaTemporaria.filePath(QStringLiteral("venda.txt"));
-        exportacao = exportacaoNfe(itens);
+        exportacao = teste::exportacaoNfe(itens);
         teste::escrever(txt, exportacao.toLatin1());
         pronta = true;
     }
@@ -238,7 +251,7 @@ void danfe(benchmark::State &estado, bool paginar)
         tela = new DanfeRendererNfePage(b.amb.contexto());
         b.amb.janela.navegacao().abrir(tela);
     };
-    const auto aberta = [&] { return tela && tela->isVisible(); };
+    const auto aberta = [&] { return tela && tela->isVisible() && !tela->lendo(); };
     double pior = 0;
     if (paginar && travamentoAte(abrir, aberta) < 0)
         return estado.SkipWithError("the DANFE screen did not open");
@@ -267,13 +280,236 @@ void paginarDanfe(benchmark::State &estado)
     danfe(estado, true);
 }
 
-#define ITENS Arg(10)->Arg(100)->Arg(990)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
+// The NFC-e of the tests with `itens` items (its two in turn under new codes) and one payment of
+// the whole.
+void preencherNfce(NfceState &e, int itens)
+{
+    teste::preencherNfce(e);
+    e.cscHomo = QStringLiteral("CSC-HOMOLOGACAO");
+    e.idTokenHomo = QStringLiteral("000002");
+    const QList<ProdutoItem> modelo = e.produtos.value_or(QList<ProdutoItem>());
+    QList<ProdutoItem> lista;
+    double total = 0;
+    for (int n = 0; n < itens; ++n) {
+        ProdutoItem item = modelo.at(n % modelo.size());
+        item.insert(QStringLiteral("codigo"), QString::number(n + 1));
+        total += item.value(QStringLiteral("quantidade")).toDouble() *
+                 item.value(QStringLiteral("valor")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        lista.append(item);
+    }
+    e.setProdutos(lista);
+    e.setPagamentos({{{QStringLiteral("tPag"), QStringLiteral("01")},
+                      {QStringLiteral("vPag"), QString::number(total, 'f', 2)}}});
+}
+
+// A screen opened over the others; the figure runs from the tap that opens it to its contents on
+// screen (`pronta`). Each iteration opens a new one and closes it again.
+template <class Tela>
+void abrirTela(benchmark::State &estado, Ambiente &amb, const std::function<bool(Tela *)> &pronta)
+{
+    amb.mostrarJanela();
+    double pior = 0;
+    for (auto _ : estado) {
+        QPointer<Tela> tela;
+        const double t = travamentoAte(
+            [&] {
+                tela = new Tela(amb.contexto());
+                amb.janela.navegacao().abrir(tela);
+            },
+            [&] { return tela && tela->isVisible() && pronta(tela); });
+        if (t < 0)
+            return estado.SkipWithError("the screen did not show its contents");
+        pior = qMax(pior, t);
+        tela->fechar();
+        QCoreApplication::processEvents();
+    }
+    estado.counters["travamento_ms"] = pior;
+}
+
+bool mostraOsItens(FormularioDocumento *tela, qsizetype itens)
+{
+    auto *lista = tela->findChild<ListaDeLinhas *>(QStringLiteral("listaProdutos"));
+    return tela->produtos().size() == itens && lista && lista->quantidade() == itens;
+}
+
+void abrirFormularioNfe(benchmark::State &estado)
+{
+    Ambiente amb;
+    const int itens = int(estado.range(0));
+    teste::preencherNfe(amb.nfe, itens);
+    abrirTela<EntradaDadosNfePage>(estado, amb,
+                                   [itens](EntradaDadosNfePage *t) { return mostraOsItens(t, itens); });
+}
+
+void abrirFormularioNfce(benchmark::State &estado)
+{
+    Ambiente amb;
+    const int itens = int(estado.range(0));
+    preencherNfce(amb.nfce, itens);
+    abrirTela<EntradaDadosPage>(estado, amb,
+                                [itens](EntradaDadosPage *t) { return mostraOsItens(t, itens); });
+}
+
+void abrirGeradorNfe(benchmark::State &estado)
+{
+    Ambiente amb;
+    teste::preencherNfe(amb.nfe, int(estado.range(0)));
+    abrirTela<XmlGeradorNfePage>(estado, amb, [](XmlGeradorNfePage *t) { return !t->xml().isEmpty(); });
+}
+
+void abrirGeradorNfce(benchmark::State &estado)
+{
+    Ambiente amb;
+    preencherNfce(amb.nfce, int(estado.range(0)));
+    abrirTela<XmlGeradorPage>(estado, amb, [](XmlGeradorPage *t) { return !t->xml().isEmpty(); });
+}
+
+void abrirDanfeNfce(benchmark::State &estado)
+{
+    Ambiente amb;
+    amb.nfce.xmlAssinado = documentoComItens(fixtureBench("tela_nfce_assinada.xml"), int(estado.range(0)), 7);
+    abrirTela<DanfeRendererPage>(estado, amb, [](DanfeRendererPage *t) {
+        return t->findChild<QWidget *>(QStringLiteral("paginaItens")) != nullptr;
+    });
+}
+
+// Taps the icon of an action of an item's card as the operator does, once the page has scrolled to
+// the card.
+void tocarNoCartao(FormularioDocumento *tela, qsizetype indice, const QString &acao)
+{
+    auto *lista = tela->findChild<ListaDeLinhas *>(QStringLiteral("listaProdutos"));
+    const QRect alvo = lista->retanguloDaAcao(indice, acao);
+    for (QWidget *w = lista->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *rolagem = qobject_cast<QScrollArea *>(w)) {
+            const QPoint centro = lista->viewport()->mapTo(rolagem->widget(), alvo.center());
+            rolagem->ensureVisible(centro.x(), centro.y());
+            break;
+        }
+    }
+    QCoreApplication::processEvents();
+    QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::NoModifier, alvo.center());
+}
+
+// The entry form open on a document of `itens` items.
+template <class Tela> Tela *abrirFormulario(Ambiente &amb, qsizetype itens)
+{
+    auto *tela = amb.abrir<Tela>();
+    QElapsedTimer relogio;
+    relogio.start();
+    while (!mostraOsItens(tela, itens) && relogio.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return mostraOsItens(tela, itens) ? tela : nullptr;
+}
+
+// Deleting the card in the middle of the list.
+template <class Tela> void excluirItem(benchmark::State &estado, Ambiente &amb)
+{
+    Tela *tela = abrirFormulario<Tela>(amb, estado.range(0));
+    if (!tela)
+        return estado.SkipWithError("the form did not show the items");
+    double pior = 0;
+    for (auto _ : estado) {
+        const qsizetype antes = tela->produtos().size();
+        pior = qMax(pior,
+                    travamentoAte([&] { tocarNoCartao(tela, antes / 2, QStringLiteral("excluirProduto")); },
+                                  [&] { return mostraOsItens(tela, antes - 1); }));
+    }
+    estado.counters["travamento_ms"] = pior;
+}
+
+void excluirItemNfe(benchmark::State &estado)
+{
+    Ambiente amb;
+    teste::preencherNfe(amb.nfe, int(estado.range(0)));
+    excluirItem<EntradaDadosNfePage>(estado, amb);
+}
+
+void excluirItemNfce(benchmark::State &estado)
+{
+    Ambiente amb;
+    preencherNfce(amb.nfce, int(estado.range(0)));
+    excluirItem<EntradaDadosPage>(estado, amb);
+}
+
+// The item dialog from its opening tap to its confirmation drawn in the list: the larger of the two
+// stalls.
+double dialogoDoItem(Ambiente &amb, const std::function<void()> &abrir, const std::function<bool()> &feito)
+{
+    const double aberto = travamentoAte(abrir, [&] { return amb.dialogoAberto() != nullptr; });
+    if (aberto < 0)
+        return -1;
+    DialogoMaterial *dialogo = amb.dialogoAberto();
+    auto *confirmar = dialogo->findChild<QPushButton *>(QStringLiteral("confirmarDialogo"));
+    const double confirmado =
+        travamentoAte([confirmar] { confirmar->click(); }, [&] { return !amb.dialogoAberto() && feito(); });
+    return confirmado < 0 ? -1 : qMax(aberto, confirmado);
+}
+
+// "Adicionar produto" on a form that holds one item fewer than the argument (the list ends at
+// 990); an item over the argument is taken out before the next iteration.
+void adicionarItemNfe(benchmark::State &estado)
+{
+    Ambiente amb;
+    const int itens = int(estado.range(0));
+    teste::preencherNfe(amb.nfe, itens - 1);
+    auto *tela = abrirFormulario<EntradaDadosNfePage>(amb, itens - 1);
+    if (!tela)
+        return estado.SkipWithError("the form did not show the items");
+    double pior = 0;
+    for (auto _ : estado) {
+        if (tela->produtos().size() >= itens) {
+            tocarNoCartao(tela, 0, QStringLiteral("excluirProduto"));
+            QCoreApplication::processEvents();
+        }
+        const qsizetype antes = tela->produtos().size();
+        const double t = dialogoDoItem(
+            amb, [tela] { tela->findChild<QPushButton *>(QStringLiteral("adicionarProduto"))->click(); },
+            [&] { return mostraOsItens(tela, antes + 1); });
+        if (t < 0)
+            return estado.SkipWithError("the item was not added");
+        pior = qMax(pior, t);
+    }
+    estado.counters["travamento_ms"] = pior;
+}
+
+// "Alterar produto" on the card in the middle, confirmed as it stands.
+void alterarItemNfe(benchmark::State &estado)
+{
+    Ambiente amb;
+    const int itens = int(estado.range(0));
+    teste::preencherNfe(amb.nfe, itens);
+    auto *tela = abrirFormulario<EntradaDadosNfePage>(amb, itens);
+    if (!tela)
+        return estado.SkipWithError("the form did not show the items");
+    double pior = 0;
+    for (auto _ : estado) {
+        const double t = dialogoDoItem(
+            amb, [tela, itens] { tocarNoCartao(tela, itens / 2, QStringLiteral("alterarProduto")); },
+            [&] { return mostraOsItens(tela, itens); });
+        if (t < 0)
+            return estado.SkipWithError("the item was not changed");
+        pior = qMax(pior, t);
+    }
+    estado.counters["travamento_ms"] = pior;
+}
+
+#define ITENS                                                                                                \
+    Arg(10)->Arg(100)->Arg(990)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(iteracoes(3))
 BENCHMARK(importarTxt)->ITENS;
 BENCHMARK(validarXml)->ITENS;
 BENCHMARK(assinar)->ITENS;
 BENCHMARK(transmitir)->ITENS;
 BENCHMARK(abrirDanfe)->ITENS;
 BENCHMARK(paginarDanfe)->ITENS;
+BENCHMARK(abrirDanfeNfce)->ITENS;
+BENCHMARK(abrirFormularioNfe)->ITENS;
+BENCHMARK(abrirFormularioNfce)->ITENS;
+BENCHMARK(excluirItemNfe)->ITENS;
+BENCHMARK(excluirItemNfce)->ITENS;
+BENCHMARK(adicionarItemNfe)->ITENS;
+BENCHMARK(alterarItemNfe)->ITENS;
+BENCHMARK(abrirGeradorNfe)->ITENS;
+BENCHMARK(abrirGeradorNfce)->ITENS;
 
 } // namespace
 

@@ -6,9 +6,13 @@
 #include <QString>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
-// What the benchmark programs with a window share: the committed fixtures, the measure of the
-// window's thread's stalls and the main function.
+// What the benchmark programs share: the committed fixtures, the measure of the window's thread's
+// stalls, the smoke run and the main function.
 
 inline QString fixtureBench(const char *nome)
 {
@@ -44,6 +48,52 @@ private:
     qint64 m_maior = 0;
 };
 
+// A smoke run (the environment variable EMISSOR_BENCH_FUMACA set, as CI does): every benchmark
+// runs a single iteration, only to show that it still runs to the end; its figures mean nothing.
+inline bool corridaDeFumaca()
+{
+    return std::getenv("EMISSOR_BENCH_FUMACA") != nullptr;
+}
+
+// The iterations of a benchmark that fixes them: `n`, or one in a smoke run.
+inline int iteracoes(int n)
+{
+    return corridaDeFumaca() ? 1 : n;
+}
+
+// Reports as the console does, and notes whether a benchmark stopped with an error.
+class RelatorioComErros : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run> &execucoes) override
+    {
+        for (const Run &r : execucoes)
+            erros += r.error_occurred ? 1 : 0;
+        ConsoleReporter::ReportRuns(execucoes);
+    }
+    int erros = 0;
+};
+
+// Runs the registered benchmarks (in a smoke run, one iteration each); fails when one of them
+// stopped with an error, so that a benchmark that no longer runs does not go unseen.
+inline int rodarBenchmarks(int argc, char **argv)
+{
+    std::vector<char *> argumentos(argv, argv + argc);
+    std::string tempoMinimo = "--benchmark_min_time=0.000001";
+    if (corridaDeFumaca())
+        argumentos.push_back(tempoMinimo.data());
+    int quantos = int(argumentos.size());
+    benchmark::Initialize(&quantos, argumentos.data());
+    RelatorioComErros relatorio;
+    benchmark::RunSpecifiedBenchmarks(&relatorio);
+    benchmark::Shutdown();
+    if (relatorio.erros > 0) {
+        std::fprintf(stderr, "%d benchmark(s) stopped with an error\n", relatorio.erros);
+        return 1;
+    }
+    return 0;
+}
+
 // Runs the registered benchmarks inside an application of type `App`, offscreen unless the
 // environment names a platform.
 template <class App> int executarBenchmarks(int argc, char **argv)
@@ -51,8 +101,5 @@ template <class App> int executarBenchmarks(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     App app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return rodarBenchmarks(argc, argv);
 }

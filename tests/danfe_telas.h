@@ -1,5 +1,7 @@
 #pragma once
 
+#include "modules/danfe_renderer_nfe_page.h"
+#include "suporte/ambiente.h"
 #include "suporte/arquivo_lento.h"
 #include "suporte/arquivos.h"
 #include "suporte/widgets_teste.h"
@@ -25,6 +27,16 @@ inline QString textoFixture(const QString &nome)
 
 using teste::existe;
 using teste::rotulo;
+
+// The NF-e DANFE screen opened over the window, once it shows the document of the state (which it
+// reads in a worker).
+inline DanfeRendererNfePage *abrirDanfeNfe(Ambiente &amb)
+{
+    auto *tela = amb.abrir<DanfeRendererNfePage>();
+    if (!QTest::qWaitFor([tela] { return !tela->lendo(); }, 10000))
+        qFatal("a tela do DANFE NF-e não leu o documento");
+    return tela;
+}
 
 // Texts that a document may carry to pass for markup: a heading that forges a paid total, and a
 // picture taken from a local file.

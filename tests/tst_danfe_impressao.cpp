@@ -252,7 +252,7 @@ private slots:
                 .replace(QStringLiteral("<tpImp>1</tpImp>"), QStringLiteral("<tpImp>4</tpImp>"))
                 .replace(QStringLiteral("<protNFe"), QStringLiteral("<semProt"))
                 .replace(QStringLiteral("</protNFe>"), QStringLiteral("</semProt>"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.plataforma.impressoes.size(), 1);
         QCOMPARE(amb.plataforma.impressoes.constFirst().pdf, pdf);
@@ -312,7 +312,7 @@ private slots:
         const QString xml = textoFixture(nfe ? QStringLiteral("tela_nfe_autorizada.xml")
                                              : QStringLiteral("tela_nfce_assinada.xml"));
         estado.xmlAssinado = xml;
-        QWidget *tela = nfe ? static_cast<QWidget *>(amb.abrir<DanfeRendererNfePage>())
+        QWidget *tela = nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb))
                             : static_cast<QWidget *>(amb.abrir<DanfeRendererPage>());
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars().size(), 1);
@@ -375,7 +375,7 @@ private slots:
         apontar(estado, servidor);
         estado.xmlAssinado = textoFixture(nfe ? QStringLiteral("tela_nfe_autorizada.xml")
                                               : QStringLiteral("tela_nfce_assinada.xml"));
-        QWidget *tela = nfe ? static_cast<QWidget *>(amb.abrir<DanfeRendererNfePage>())
+        QWidget *tela = nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb))
                             : static_cast<QWidget *>(amb.abrir<DanfeRendererPage>());
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.plataforma.dialogosDeImpressao, 1);
@@ -454,7 +454,7 @@ private slots:
         amb.nfe.notasFiscaisPath = amb.pastaTemporaria.path();
         teste::escrever(caminhos::arquivoDocumento(amb.pastaTemporaria.path(), *amb.nfe.chaveAcesso),
                         teste::ler(teste::dados(QStringLiteral("tela_nfe_autorizada.xml"))));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         LogCapturado log;
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.plataforma.impressoes.size(), 1);

@@ -60,7 +60,7 @@ private slots:
         amb.nfe.setTpAmb(1);
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         QSignalSpy avisos(&amb.nfe, &NfeState::changed);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::qWait(20);
         QCOMPARE(avisos.count(), 0); // computes nothing in the state
         QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Visualização NF-e (Resumo)"));
@@ -158,7 +158,7 @@ private slots:
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"))
                                   .replace(QStringLiteral("<dhRecbto>2024-05-01T10:15:30-03:00"),
                                            QStringLiteral("<dhRecbto>2024-05-01T08:45:33-03:00"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "protocolo"),
                  QStringLiteral("Protocolo: 135240001234567 em 01/05/2024  08:45"));
     }
@@ -182,7 +182,7 @@ private slots:
              {QStringLiteral("ARRUELA LISA 8MM"), QStringLiteral("<b>ARRUELA</b>")},
              {QStringLiteral("Pedido 4567. Documento emitido por ME ou EPP optante pelo Simples Nacional."),
               adicionais}});
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::qWait(20);
         QCOMPARE(rotulo(tela, "textoEmitente"),
                  tituloForjado + QStringLiteral(" \nCNPJ/CPF: 11222333000181"));
@@ -202,7 +202,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QPointer<QLabel> emitente = tela->findChild<QLabel *>(QStringLiteral("textoEmitente"));
         const QPointer<CodigoBarras> barras = tela->findChild<CodigoBarras *>(QStringLiteral("codigoBarras"));
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
@@ -223,7 +223,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("chegando.xml"));
         ArquivoLento arquivo(caminho, teste::ler(teste::dados(QStringLiteral("danfe_nfe_lote.xml"))));
         amb.plataforma.proximoArquivo = caminho;
@@ -244,7 +244,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.setNumeracao(QStringLiteral("999"), QStringLiteral("9"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº "));
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
         QVERIFY(!existe(tela, "codigoBarras"));
@@ -264,7 +264,7 @@ private slots:
         Ambiente amb;
         amb.nfe.xmlAssinado = QStringLiteral("<NFe><infNFe><ide><tpAmb>1</tpAmb><natOp>REMESSA</natOp></ide>"
                                              "<det><prod><cProd>1</cProd></prod></det></infNFe></NFe>");
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(rotulo(tela, "ambiente"), QStringLiteral("PRODUÇÃO"));
         QCOMPARE(rotulo(tela, "naturezaNfe"), QStringLiteral("Natureza: REMESSA "));
         QCOMPARE(rotulo(tela, "protocolo"), QStringLiteral("Protocolo:  em "));
@@ -287,7 +287,7 @@ private slots:
         Ambiente amb;
         amb.nfe.xmlAssinado =
             documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), itens);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(linhasTabela(tela).size(), 9);
         QCOMPARE(existe(tela, "paginador"), comPaginador);
         if (!comPaginador)
@@ -309,13 +309,14 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QCOMPARE(referencias(tela).size(), 4);
         amb.nfe.setXmlAssinado(
             QStringLiteral("<NFe><ide><nNF>12</nNF></ide><det><prod><cProd>A</cProd></prod></det>"
                            "<det/><NFref><refNF><nNF>1</nNF></refNF></NFref>"
                            "<infProt><nProt>9</nProt></infProt></NFe>"));
-        QCOMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 12"));
+        // The new document shows once the worker has read it.
+        QTRY_COMPARE(rotulo(tela, "numeroNfe"), QStringLiteral("NF-e Nº 12"));
         QCOMPARE(linhasTabela(tela).size(), 1);
         QVERIFY(!existe(tela, "referencias"));
         QCOMPARE(rotulo(tela, "protocolo"), QStringLiteral("Protocolo: "));
@@ -325,7 +326,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfe.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfe_autorizada.xml")), 20);
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
         QCOMPARE(tela->paginaAtual(), 1);
 
@@ -363,7 +364,7 @@ private slots:
         Ambiente amb;
         const QString anterior = textoFixture(QStringLiteral("tela_nfe_autorizada.xml"));
         amb.nfe.xmlAssinado = anterior;
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("outro.xml"));
         teste::escrever(arquivo, conteudo);
         amb.plataforma.proximoArquivo = arquivo;
@@ -378,7 +379,7 @@ private slots:
     void cancelarOArquivoNaoMudaNada()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(teste::botao(tela, "carregarXml"), Qt::LeftButton);
         QTest::qWait(20);
         QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});

@@ -1,5 +1,6 @@
 // The DANFE screens on the whole road through the stand-in local service: a document it signed
 // and authorised is shown with its protocol and QR code, and its PDF reaches the print dialog.
+#include "danfe_telas.h"
 #include "fiscal/identificacao.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
@@ -204,7 +205,7 @@ private slots:
         QCOMPARE(envio.value("status"), QStringLiteral("100"));
 
         amb.nfe.xmlAssinado = assinado;
-        auto *tela = amb.abrir<DanfeRendererNfePage>();
+        auto *tela = abrirDanfeNfe(amb);
         QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfe")), Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(amb.plataforma.impressoes.size(), 1, 20000);
         QVERIFY(amb.snackBars().isEmpty());

@@ -1,5 +1,6 @@
 // Where the file dialogs open: the XML ones in the notes folder of the settings, a hidden folder
 // such as the development installation's ".dev/notas" too.
+#include "danfe_telas.h"
 #include "modules/danfe_renderer_nfe_page.h"
 #include "modules/danfe_renderer_page.h"
 #include "modules/xml_validator_nfe_page.h"
@@ -116,7 +117,7 @@ private slots:
         else if (tela == QLatin1String("danfeNfce"))
             pagina = amb.abrir<DanfeRendererPage>();
         else
-            pagina = amb.abrir<DanfeRendererNfePage>();
+            pagina = abrirDanfeNfe(amb);
         QTest::qWait(20);
         teste::clicar(pagina, botao);
         QTRY_COMPARE(amb.plataforma.extensoesPedidas, QStringList{QStringLiteral("xml")});

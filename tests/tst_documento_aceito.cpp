@@ -1172,7 +1172,7 @@ private slots:
         QCOMPARE(amb.dialogoAberto(), nullptr);
         QCOMPARE(p->produtos().size(), 990);
         // One item out, and the dialog opens again.
-        filho<QAbstractButton>(p, "excluirProduto990")->click();
+        acionarCartao(p, "listaProdutos", 989, "excluirProduto");
         QTRY_COMPARE(p->produtos().size(), 989);
         adicionar->click();
         QTRY_VERIFY(amb.janela.findChild<DialogoMaterial *>());

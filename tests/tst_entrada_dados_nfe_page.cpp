@@ -134,7 +134,7 @@ private slots:
         QCOMPARE(item.value("icmsModBC"), QStringLiteral("3"));
         QCOMPARE(item.value("cfop"), QStringLiteral("5102"));
         QCOMPARE(item.value("cEAN"), QStringLiteral("SEM GTIN"));
-        QCOMPARE(textosDaLinha(p, "produto1"),
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 0),
                  QStringList({"Parafuso (A10)", "GTIN: SEM GTIN | NCM: 73181500 | CEST: N/A",
                               "CSOSN: 900 | Qtd: 2 | Un: UN\nICMS: 18.00% | BC: R$ 21.00 | V.ICMS: R$ 3.78",
                               "V.Prod: R$ 21.00 | Frete: R$ 1.25 | Desc: R$ 0.00"}));
@@ -181,8 +181,8 @@ private slots:
                                               {{"codigo", "2"}, {"descricao", "Dois"}, {"quantidade", "4"}},
                                               {{"codigo", "3"}, {"descricao", "Tres"}}};
         EntradaDadosNfePage *p = abrir(amb);
-        QCOMPARE(textosDaLinha(p, "produto2").first(), QStringLiteral("Dois (2)"));
-        clicar(p, "alterarProduto2");
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 1).first(), QStringLiteral("Dois (2)"));
+        acionarCartao(p, "listaProdutos", 1, "alterarProduto");
         QTRY_VERIFY(amb.dialogoAberto());
         DialogoMaterial *d = amb.dialogoAberto();
         QCOMPARE(d->rotuloTitulo()->text(), QStringLiteral("Alterar Produto"));
@@ -195,10 +195,10 @@ private slots:
         QCOMPARE(p->produtos().at(1).value("descricao"), QStringLiteral("Dois alterado"));
         QCOMPARE(p->produtos().at(1).value("vProd"), QStringLiteral("10.00"));
         QCOMPARE(p->produtos().at(2).value("descricao"), QStringLiteral("Tres"));
-        QTRY_COMPARE(textosDaLinha(p, "produto2").first(), QStringLiteral("Dois alterado (2)"));
+        QTRY_COMPARE(textosDoCartao(p, "listaProdutos", 1).first(), QStringLiteral("Dois alterado (2)"));
 
         // Cancelling the change keeps the item.
-        clicar(p, "alterarProduto1");
+        acionarCartao(p, "listaProdutos", 0, "alterarProduto");
         responderDialogo(amb, {{"dialogo_descricao", "Nada"}}, QStringLiteral("cancelarDialogo"));
         QCOMPARE(p->produtos().first().value("descricao"), QStringLiteral("Um"));
     }
@@ -499,7 +499,9 @@ private slots:
         QCOMPARE(ler(arquivo), autorizado);
     }
 
-    void preencheDeNovoAposRedesenho()
+    // The form fills itself from the state when it opens, and only then: deleting its only item
+    // or emptying "Número NFe" keeps what the operator typed, through any later redraw.
+    void mantemEdicoesSemItensOuNumero()
     {
         Ambiente amb;
         configurar(amb.nfe, 1);
@@ -509,22 +511,80 @@ private slots:
         amb.nfe.produtos = QList<ProdutoItem>{{{"codigo", "1"}, {"descricao", "Item do estado"}}};
         EntradaDadosNfePage *p = abrir(amb);
         QCOMPARE(escolhido(p, "tpNF"), QStringLiteral("0 - Entrada"));
+        QCOMPARE(texto(p, "nNF"), QStringLiteral("900"));
 
-        // The last item deleted while the state still holds items: they come back with the rest.
         digitar(p, "destXNome", "Digitado");
-        clicar(p, "excluirProduto1");
-        QTRY_COMPARE(p->produtos().size(), 1);
-        QCOMPARE(texto(p, "destXNome"), QStringLiteral("CLIENTE DO ESTADO"));
+        digitar(p, "observacao", "Entregar pela manhã");
+        acionarCartao(p, "listaProdutos", 0, "excluirProduto");
+        QTRY_COMPARE(filho<ListaDeLinhas>(p, "listaProdutos")->quantidade(), 0);
+        QTest::qWait(30);
+        QCOMPARE(p->produtos().size(), 0);
+        QCOMPARE(texto(p, "destXNome"), QStringLiteral("Digitado"));
+        QCOMPARE(texto(p, "observacao"), QStringLiteral("Entregar pela manhã"));
 
-        // The number emptied: the next redraw (any drop-down choice) fills the form again.
+        // The number emptied, then a redraw by a drop-down and one by the state.
         digitar(p, "nNF", "");
-        digitar(p, "destXNome", "Outro");
-        QTest::qWait(20);
-        QCOMPARE(texto(p, "destXNome"), QStringLiteral("Outro"));
         escolher(p, "tpNF", "1 - Saída");
-        QTRY_COMPARE(texto(p, "nNF"), QStringLiteral("900"));
-        QCOMPARE(texto(p, "destXNome"), QStringLiteral("CLIENTE DO ESTADO"));
-        QCOMPARE(escolhido(p, "tpNF"), QStringLiteral("0 - Entrada"));
+        amb.nfe.setNaturezaOperacao(QStringLiteral("Venda"));
+        QTest::qWait(30);
+        QCOMPARE(texto(p, "nNF"), QString());
+        QCOMPARE(texto(p, "destXNome"), QStringLiteral("Digitado"));
+        QCOMPARE(texto(p, "observacao"), QStringLiteral("Entregar pela manhã"));
+        QCOMPARE(escolhido(p, "tpNF"), QStringLiteral("1 - Saída"));
+        QCOMPARE(p->produtos().size(), 0);
+        // The state keeps its document until the operator saves.
+        QCOMPARE(amb.nfe.produtos->size(), 1);
+        QCOMPARE(amb.nfe.nNF, std::optional<QString>(QStringLiteral("900")));
+    }
+
+    // The longest document: an item deleted from the middle of 990 leaves the others in order and
+    // keeps every field the operator typed; the save writes the 989 items and the note.
+    void mantemEdicoesAoExcluirEm990Itens()
+    {
+        Ambiente amb;
+        const QString pasta = amb.pastaTemporaria.path();
+        configurar(amb.nfe, 2, pasta);
+        documentoMinimo(amb.nfe);
+        QList<ProdutoItem> itens;
+        for (int i = 1; i <= 990; ++i) {
+            ProdutoItem item = amb.nfe.produtos->constFirst();
+            item.insert("codigo", QString::number(i));
+            item.insert("descricao", QStringLiteral("ITEM %1").arg(i));
+            itens.append(item);
+        }
+        amb.nfe.produtos = itens;
+        EntradaDadosNfePage *p = abrir(amb);
+        QTRY_COMPARE(p->produtos().size(), 990);
+        auto *lista = filho<ListaDeLinhas>(p, "listaProdutos");
+        QCOMPARE(lista->quantidade(), 990);
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 989).first(), QStringLiteral("ITEM 990 (990)"));
+
+        digitar(p, "destXNome", "Cliente digitado");
+        digitar(p, "observacao", "Conferir volumes na entrega");
+        acionarCartao(p, "listaProdutos", 499, "excluirProduto");
+        QTRY_COMPARE(lista->quantidade(), 989);
+        QTest::qWait(30);
+        QCOMPARE(p->produtos().size(), 989);
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 498).first(), QStringLiteral("ITEM 499 (499)"));
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 499).first(), QStringLiteral("ITEM 501 (501)"));
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 988).first(), QStringLiteral("ITEM 990 (990)"));
+        QCOMPARE(texto(p, "destXNome"), QStringLiteral("Cliente digitado"));
+        QCOMPARE(texto(p, "observacao"), QStringLiteral("Conferir volumes na entrega"));
+        QCOMPARE(texto(p, "nNF"), QStringLiteral("1"));
+
+        clicar(p, "salvarXml");
+        QTRY_COMPARE(QDir(pasta).entryList({"*.xml"}).size(), 1);
+        QVERIFY2(amb.snackBars().last().startsWith(QStringLiteral("✅ XML sincronizado salvo em: ")),
+                 qPrintable(amb.snackBars().last()));
+        QCOMPARE(amb.nfe.produtos->size(), 989);
+        QCOMPARE(amb.nfe.produtos->at(499).value("codigo"), QStringLiteral("501"));
+        QCOMPARE(amb.nfe.destXNome, std::optional<QString>(QStringLiteral("Cliente digitado")));
+        QVERIFY2(amb.nfe.infCplMensagem.value_or(QString()).startsWith(QStringLiteral("Conferir volumes")),
+                 qPrintable(amb.nfe.infCplMensagem.value_or(QString())));
+        // The save's notifications leave the form as it was.
+        QTest::qWait(30);
+        QCOMPARE(lista->quantidade(), 989);
+        QCOMPARE(texto(p, "observacao"), QStringLiteral("Conferir volumes na entrega"));
     }
 
     void restaurarNaoPreencheDeNovo()

@@ -160,7 +160,7 @@ private slots:
         QCOMPARE(escolhido(p, "destIndIEDest"), QStringLiteral("9 - Não Contribuinte ICMS"));
         // The form's CRT, whatever the state holds.
         QCOMPARE(escolhido(p, "crt"), QStringLiteral("Simples Nacional (1)"));
-        QCOMPARE(filho<QWidget>(p, "listaProdutos")->findChildren<QLabel *>().size(), 0);
+        QCOMPARE(filho<ListaDeLinhas>(p, "listaProdutos")->quantidade(), 0);
         QCOMPARE(filho<QWidget>(p, "listaPagamentos")->findChildren<QLabel *>().size(), 0);
         for (const char *totalCampo : {"vFrete", "vDesc", "vSeg", "vOutro"})
             QCOMPARE(texto(p, totalCampo), QStringLiteral("0.00"));
@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(escolhido(p, "destIndIEDest"), QStringLiteral("2 - Contribuinte ISENTO"));
         // Only an absent country code is replaced.
         QCOMPARE(texto(p, "destCPais"), QString());
-        QCOMPARE(textosDaLinha(p, "produto1"),
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 0),
                  QStringList({"Café (9)", "GTIN: 789 | NCM: 09012100 | CEST: N/A"}));
         QCOMPARE(textosDaLinha(p, "pagamento1"), QStringList({"tPag=03 | vPag=12.00"}));
     }
@@ -309,7 +309,7 @@ private slots:
         amb.plataforma.proximaPasta = pasta;
         EntradaDadosPage *p = abrir(amb);
         preencherVenda(amb, p);
-        QCOMPARE(textosDaLinha(p, "produto1"),
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 0),
                  QStringList({"Pão francês (P001)", "GTIN: SEM GTIN | NCM: 1905.90.90 | CEST: N/A"}));
         // Kept with the layout's point, the digits as typed.
         QCOMPARE(p->produtos().first().value("valor"), QStringLiteral("0.75"));
@@ -480,7 +480,7 @@ private slots:
         const ProdutoItem primeiro = p->produtos().first();
         QCOMPARE(primeiro.keys().size(), 10);
         QCOMPARE(primeiro.value("codigo"), QStringLiteral("A1"));
-        QCOMPARE(textosDaLinha(p, "produto1").at(1),
+        QCOMPARE(textosDoCartao(p, "listaProdutos", 0).at(1),
                  QStringLiteral("GTIN: SEM GTIN | NCM:  | CEST: 1703000"));
 
         clicar(p, "adicionarPagamento");
@@ -491,10 +491,10 @@ private slots:
 
         // Deleting touches the form's lists only; the state sees them on the next save.
         amb.nfce.setProdutos(p->produtos());
-        clicar(p, "excluirProduto1");
+        acionarCartao(p, "listaProdutos", 0, "excluirProduto");
         QCOMPARE(p->produtos().size(), 1);
         QCOMPARE(p->produtos().first().value("codigo"), QStringLiteral("B2"));
-        QTRY_COMPARE(textosDaLinha(p, "produto1").first(), QStringLiteral("Torta (B2)"));
+        QTRY_COMPARE(textosDoCartao(p, "listaProdutos", 0).first(), QStringLiteral("Torta (B2)"));
         QCOMPARE(amb.nfce.produtos->size(), 2);
         clicar(p, "excluirPagamento1");
         QVERIFY(p->pagamentos().isEmpty());

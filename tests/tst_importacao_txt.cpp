@@ -1,11 +1,15 @@
 #include "fiscal/chave_acesso.h"
 #include "fiscal/erros.h"
 #include "fiscal/importacao_txt.h"
+#include "fiscal/xml_nfe.h"
 #include "modules/nfce_state.h"
 #include "modules/nfe_state.h"
 #include "plataforma/caminhos.h"
 #include "plataforma/instalacao.h"
 #include "suporte/arquivos.h"
+#include "suporte/documentos_exemplo.h"
+#include "suporte/exportacao_txt.h"
+#include "suporte/xml_consulta.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -990,6 +994,33 @@ private slots:
         QVERIFY(fiscal::importarTxt(s, linhas({"B|35|0|V|65|1|10|"}), pastaTxt.filePath("v.txt"),
                                     FimImportacao::Editar, Instalacao())
                     .bloqueio);
+    }
+
+    // The export the benchmarks import, at every size: its totals and payment are the sums of its
+    // items, so that the import ends in a document the builder writes.
+    void exportacaoDosBenchmarksSoma_data()
+    {
+        QTest::addColumn<int>("itens");
+        QTest::addColumn<QString>("vNF");
+        QTest::newRow("1") << 1 << "39.00";        // 35 + 5 freight - 1 discount
+        QTest::newRow("2") << 2 << "64.00";        // the fixture as it stands
+        QTest::newRow("990") << 990 << "31680.00"; // 495 of each
+    }
+    void exportacaoDosBenchmarksSoma()
+    {
+        QFETCH(int, itens);
+        QFETCH(QString, vNF);
+        NfeState s;
+        configurar(s);
+        const auto r = fiscal::importarTxt(s, teste::exportacaoNfe(itens), QStringLiteral("/tmp/v.txt"),
+                                           FimImportacao::Editar);
+        QVERIFY(r.concluido());
+        QCOMPARE(s.produtos->size(), itens);
+        const teste::XmlConsulta x(fiscal::_montarXmlNfe(s, QStringLiteral("2026-01-05T09:07:03-03:00"),
+                                                         teste::instalacaoDosDocumentos()));
+        QCOMPARE(x.textos("//det").size(), itens);
+        QCOMPARE(x.texto("//ICMSTot/vNF"), vNF);
+        QCOMPARE(x.texto("//detPag/vPag"), vNF);
     }
 
     // Several megabytes with the most items a document holds are read whole, also when each item

@@ -219,20 +219,43 @@ private slots:
         QCOMPARE(comQrCode, 1);
     }
 
-    // The pages are drawn at the printer's resolution, but never finer than 300 dpi.
-    void resolucaoLimitada()
+    // The pages are drawn at a whole fraction of the printer's resolution: its own up to 300 dpi,
+    // else the finest fraction of at most 200 dpi; the access key reads as a bar code on each.
+    void resolucaoDasPaginas_data()
     {
-        const Impresso job(danfe(QStringLiteral("danfe_nfe_autorizada.xml"), 3));
-        QCOMPARE(job.erro, QString());
-        const QList<PdfLido::Figura> figuras = PdfLido(job.arquivo).figuras();
+        QTest::addColumn<int>("impressora");
+        QTest::addColumn<double>("pagina");
+        QTest::newRow("1200 dpi") << 1200 << 200.0;
+        QTest::newRow("360 dpi") << 360 << 180.0;
+        QTest::newRow("300 dpi") << 300 << 300.0;
+    }
+    void resolucaoDasPaginas()
+    {
+        QFETCH(int, impressora);
+        QFETCH(double, pagina);
+        QTemporaryDir pasta;
+        const QString arquivo = pasta.filePath(QStringLiteral("impresso.pdf"));
+        {
+            ImpressoraObservada i(arquivo);
+            i.setResolution(impressora);
+            impressao::prepararImpressora(i, QStringLiteral("Document"));
+            QCOMPARE(i.resolution(), impressora);
+            QCOMPARE(impressao::colocarPaginas(i, danfe(QStringLiteral("danfe_nfe_autorizada.xml"), 3)),
+                     QString());
+        }
+        const PdfLido impresso(arquivo);
+        const QList<PdfLido::Figura> figuras = impresso.figuras();
         QVERIFY(!figuras.isEmpty());
         for (const PdfLido::Figura &f : figuras)
-            QVERIFY2(f.ppiX <= 301 && f.ppiY <= 301 && f.ppiX >= 290,
+            QVERIFY2(qAbs(f.ppiX - pagina) <= 1 && qAbs(f.ppiY - pagina) <= 1,
                      qPrintable(QStringLiteral("%1 x %2 px a %3 x %4 ppi")
                                     .arg(f.largura)
                                     .arg(f.altura)
                                     .arg(f.ppiX)
                                     .arg(f.ppiY)));
+        const QString chave =
+            textoDe(QStringLiteral("danfe_nfe_autorizada.xml"), QStringLiteral("Id=\"NFe(\\d{44})\""));
+        QVERIFY(impresso.simbolos(0).contains(QStringLiteral("CODE-128:") + chave));
     }
 
     // The job runs in a worker: the window's event loop keeps turning while the sheets go.

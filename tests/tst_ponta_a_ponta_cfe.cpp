@@ -51,8 +51,9 @@ private slots:
         QCOMPARE(texto(form, "destCpfCnpj"), QStringLiteral("12345678909"));
         QCOMPARE(texto(form, "nNF"), QStringLiteral("000042"));
         QCOMPARE(texto(form, "serie"), QStringLiteral("7"));
-        QCOMPARE(textosDaLinha(form, "produto1").value(0), QStringLiteral("ARROZ TIPO 1 5KG (001)"));
-        QCOMPARE(textosDaLinha(form, "produto2").value(0), QStringLiteral("FEIJÃO CARIOCA 1KG (002)"));
+        QCOMPARE(textosDoCartao(form, "listaProdutos", 0).value(0), QStringLiteral("ARROZ TIPO 1 5KG (001)"));
+        QCOMPARE(textosDoCartao(form, "listaProdutos", 1).value(0),
+                 QStringLiteral("FEIJÃO CARIOCA 1KG (002)"));
         // The CF-e paid 10.50 for items of 2 x 3.50 + 1.5 x 2.30 = 10.45.
         QCOMPARE(textosDaLinha(form, "pagamento1"), QStringList{QStringLiteral("tPag=01 | vPag=10.50")});
         QVERIFY(!form->findChild<QWidget *>(QStringLiteral("pagamento2")));

@@ -3,6 +3,7 @@
 #include "suporte/widgets_teste.h"
 #include "ui/campos.h"
 #include "ui/dialogos.h"
+#include "ui/lista_linhas.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 #include "ui/visor_texto.h"
@@ -14,6 +15,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QtTest>
@@ -311,6 +314,62 @@ private slots:
     }
 
     // A drop-down's list shows all its entries up to ten, whole; beyond ten it scrolls.
+    // A long list of cards inside a scrolling page: as tall as its cards, drawn as it is given, and
+    // a tap on an icon names the card and the action; a change touches only the cards that changed.
+    void listaDeLinhas()
+    {
+        QScrollArea pagina;
+        pagina.setWidgetResizable(true);
+        auto *coluna = new QWidget;
+        auto *v = new QVBoxLayout(coluna);
+        auto *lista = new ListaDeLinhas(
+            {{Icone::Editar, tema::cor::azul, QStringLiteral("Alterar"), QStringLiteral("alterar")},
+             {Icone::Remover, tema::cor::vermelho, QString(), QStringLiteral("excluir")}});
+        v->addWidget(lista);
+        v->addStretch(1);
+        pagina.setWidget(coluna);
+        pagina.resize(400, 300);
+        pagina.show();
+        QList<ListaDeLinhas::Linha> linhas;
+        for (int i = 0; i < 990; ++i)
+            linhas.append(
+                {QStringLiteral("Item %1").arg(i + 1), {QStringLiteral("a\nb")}, QStringLiteral("fim")});
+        lista->definirLinhas(linhas);
+        QCOMPARE(lista->quantidade(), 990);
+        QVERIFY(lista->height() > 990 * 4 * lista->fontMetrics().height());
+        const int altura = lista->height();
+
+        // The last card, scrolled into sight, answers its own icons.
+        QSignalSpy acionadas(lista, &ListaDeLinhas::acionada);
+        const QRect excluir = lista->retanguloDaAcao(989, QStringLiteral("excluir"));
+        const QRect alterar = lista->retanguloDaAcao(989, QStringLiteral("alterar"));
+        QVERIFY(!excluir.isEmpty() && !alterar.isEmpty() && alterar.right() < excluir.left());
+        QVERIFY(lista->retanguloDaAcao(990, QStringLiteral("excluir")).isEmpty());
+        pagina.ensureVisible(excluir.center().x(), lista->viewport()->mapTo(coluna, excluir.center()).y());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::NoModifier, excluir.center());
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::NoModifier, alterar.center());
+        // Beside the icons nothing happens.
+        QTest::mouseClick(lista->viewport(), Qt::LeftButton, Qt::NoModifier,
+                          excluir.center() - QPoint(150, 0));
+        QCOMPARE(acionadas.size(), 2);
+        QCOMPARE(acionadas.at(0).at(0).value<qsizetype>(), 989);
+        QCOMPARE(acionadas.at(0).at(1).toInt(), 1);
+        QCOMPARE(acionadas.at(1).at(1).toInt(), 0);
+
+        // One card changed and the last one gone: the others stay as they were.
+        QSignalSpy mudancas(lista->model(), &QAbstractItemModel::dataChanged);
+        linhas[500].titulo = QStringLiteral("Alterado");
+        linhas.removeLast();
+        lista->definirLinhas(linhas);
+        QCOMPARE(lista->quantidade(), 989);
+        QCOMPARE(lista->linha(500).titulo, QStringLiteral("Alterado"));
+        QCOMPARE(lista->linha(501).titulo, QStringLiteral("Item 502"));
+        QCOMPARE(mudancas.size(), 1);
+        QCOMPARE(mudancas.at(0).at(0).value<QModelIndex>().row(), 500);
+        QCOMPARE(mudancas.at(0).at(1).value<QModelIndex>().row(), 500);
+        QCOMPARE(lista->height(), altura - altura / 990);
+    }
+
     void listaMostraAteDezEntradas_data()
     {
         QTest::addColumn<bool>("escuro");

@@ -44,7 +44,7 @@ TelaGeradorXml *abrir(Ambiente &amb, Modelo m)
 
 QString mostrado(QWidget *tela)
 {
-    return filho<QPlainTextEdit>(tela, "textoXml")->toPlainText();
+    return textoDoVisor(tela, "textoXml");
 }
 
 QStringList arquivosXml(const QString &pasta)

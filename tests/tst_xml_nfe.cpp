@@ -77,6 +77,28 @@ class TstXmlNfe : public QObject
 {
     Q_OBJECT
 private slots:
+    // The realistic document of the tests adds up at every size, up to the 990 items of the
+    // benchmarks: the totals are the items' sums and the payment is the whole.
+    void documentoRealistaSomaEmTodoTamanho_data()
+    {
+        QTest::addColumn<int>("itens");
+        QTest::addColumn<QString>("frete");
+        QTest::newRow("1") << 1 << "10.00";
+        QTest::newRow("3") << 3 << "15.00";
+        QTest::newRow("990") << 990 << "1660.00";
+    }
+    void documentoRealistaSomaEmTodoTamanho()
+    {
+        QFETCH(int, itens);
+        QFETCH(QString, frete);
+        NfeState e;
+        teste::preencherNfe(e, itens);
+        const XmlConsulta x(montar(e));
+        QCOMPARE(x.textos("//det").size(), itens);
+        QCOMPARE(x.texto("//ICMSTot/vFrete"), frete);
+        QCOMPARE(x.texto("//detPag/vPag"), x.texto("//ICMSTot/vNF"));
+    }
+
     void documentoRealistaDaEntrada()
     {
         NfeState e;

@@ -127,6 +127,8 @@ public:
             guardar(texto, ler(texto));
         return m_leitura;
     }
+    // Whether the reading kept is that of `texto`.
+    bool guardada(const QString &texto) const { return m_feita && texto == m_texto; }
     // Keeps a reading of `texto` made elsewhere (in a worker).
     void guardar(const QString &texto, Leitura leitura)
     {

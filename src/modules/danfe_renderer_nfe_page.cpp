@@ -14,6 +14,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -25,6 +26,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
 using danfe_ui::divisorCartao;
@@ -86,15 +88,24 @@ DanfeRendererNfePage::DanfeRendererNfePage(Contexto &ctx, QWidget *parent)
     _redesenhar();
 }
 
-void DanfeRendererNfePage::_redesenhar()
+QString DanfeRendererNfePage::documentoMostrado()
 {
     // The authorised XML the transmission kept when it is the signed document's (the same key): it
     // carries the protocol; otherwise the signed XML.
     const QString assinado = m_ctx.nfe.xmlAssinado.value_or(QString());
     const QString autorizado = m_ctx.nfe.retornoXml.value_or(QString());
     const std::optional<QString> chaveAutorizada = m_chaveAutorizado.de(autorizado);
-    const QString xml =
-        chaveAutorizada && chaveAutorizada == m_chaveAssinado.de(assinado) ? autorizado : assinado;
+    return chaveAutorizada && chaveAutorizada == m_chaveAssinado.de(assinado) ? autorizado : assinado;
+}
+
+void DanfeRendererNfePage::_redesenhar()
+{
+    const QString xml = documentoMostrado();
+    if (!xml.isEmpty() && !m_leitura.guardada(xml)) {
+        if (m_lendo != xml)
+            _lerEmTrabalho(xml);
+        return;
+    }
     const DanfeNfe &doc = m_leitura.de(xml);
     m_itensLidos = doc.itens;
     // Only the references of this reading are shown: none when it stopped before them.
@@ -450,6 +461,24 @@ QCoro::Task<> DanfeRendererNfePage::_selecionarArquivoXml()
     _redesenhar();
     mostrarSnackBar(this, QStringLiteral("NF-e Modelo 55 carregada com sucesso!"),
                     {.fundo = tema::cor::verde, .duracaoMs = 4000});
+}
+
+QCoro::Task<> DanfeRendererNfePage::_lerEmTrabalho(QString xml)
+{
+    QPointer<DanfeRendererNfePage> self(this);
+    m_lendo = xml;
+    // The future is named before the wait (g++ 12 destroys a lambda written inside a co_await
+    // expression twice).
+    QFuture<DanfeNfe> trabalho = QtConcurrent::run([xml] { return lerDanfeNfe(xml); });
+    DanfeNfe leitura = co_await trabalho;
+    if (!self || m_lendo != xml)
+        co_return; // closed, or another text is being read
+    m_lendo = QString();
+    // A text the state no longer holds is not shown; the redraw of the change reads the new one.
+    if (documentoMostrado() != xml)
+        co_return;
+    m_leitura.guardar(xml, std::move(leitura));
+    _redesenhar();
 }
 
 QCoro::Task<> DanfeRendererNfePage::_gerarDanfePelaApi(QString xml)

@@ -65,8 +65,7 @@ ProdutoItem montarProdutoNfe(const QMap<QString, QString> &t)
     return item;
 }
 
-QWidget *linhaProdutoNfe(const ProdutoItem &p, int indice, std::function<void()> alterar,
-                         std::function<void()> excluir)
+ListaDeLinhas::Linha linhaProdutoNfe(const ProdutoItem &p)
 {
     const auto v = [&](const char *chave) { return p.value(QLatin1String(chave)); };
     const QString cest = v("cest");
@@ -81,12 +80,7 @@ QWidget *linhaProdutoNfe(const ProdutoItem &p, int indice, std::function<void()>
     const QString terceira = QStringLiteral("V.Prod: R$ ") + valorLinha(p, "vProd") +
                              QStringLiteral(" | Frete: R$ ") + valorLinha(p, "vFrete") +
                              QStringLiteral(" | Desc: R$ ") + valorLinha(p, "vDesc");
-    const QList<AcaoLinha> acoes{{Icone::Editar, tema::cor::azul, QStringLiteral("Alterar produto"),
-                                  QStringLiteral("alterarProduto%1").arg(indice + 1), std::move(alterar)},
-                                 {Icone::Remover, tema::cor::vermelho, QStringLiteral("Excluir produto"),
-                                  QStringLiteral("excluirProduto%1").arg(indice + 1), std::move(excluir)}};
-    return linhaDeLista(QStringLiteral("produto%1").arg(indice + 1), titulo, {primeira, segunda}, acoes,
-                        terceira);
+    return {titulo, {primeira, segunda}, terceira};
 }
 
 QCoro::Task<std::optional<ProdutoItem>> dialogoProdutoNfe(QWidget *sobre, std::optional<ProdutoItem> atual)

@@ -2,6 +2,7 @@
 
 #include "fiscal/tipos.h"
 #include "modules/formulario.h"
+#include "ui/lista_linhas.h"
 
 #include <QList>
 #include <functional>
@@ -22,9 +23,8 @@ class QVBoxLayout;
 // to refuse by name, and counts as 0 in the amounts worked out.
 ProdutoItem montarProdutoNfe(const QMap<QString, QString> &textos);
 
-// One line of the NF-e item list, with its edit and delete icons.
-QWidget *linhaProdutoNfe(const ProdutoItem &item, int indice, std::function<void()> alterar,
-                         std::function<void()> excluir);
+// The card of an NF-e item in the item list (whose edit and delete icons the form gives).
+ListaDeLinhas::Linha linhaProdutoNfe(const ProdutoItem &item);
 
 // "Adicionar Produto" (no item) or "Alterar Produto" (the item's values, defaults for missing keys).
 // The confirmed item, or nothing when cancelled.

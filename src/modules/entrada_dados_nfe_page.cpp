@@ -40,7 +40,8 @@ EntradaDadosNfePage::EntradaDadosNfePage(Contexto &ctx, QWidget *parent)
                                  .rotuloNumero = QStringLiteral("Número NFe"),
                                  .fraseHomologacao = QStringLiteral(
                                      "PROJETO NFe AMBIENTE DE HOMOLOGACAO - SEM VALOR FISCAL."),
-                                 .camposObrigatorios = false},
+                                 .camposObrigatorios = false,
+                                 .produtosAlteraveis = true},
                           parent)
 {
     setObjectName(QStringLiteral("entradaDadosNfePage"));
@@ -250,18 +251,6 @@ void EntradaDadosNfePage::redesenhar()
     FormularioDocumento::redesenhar();
     m_intermediador->setVisible(m_indIntermed == 1);
     m_blocoTransporte->setVisible(m_modFrete != QLatin1String("9"));
-
-    // The state's document comes back when the form lost its items, or else its number.
-    const NfeState &s = m_ctx.nfe;
-    const bool semItens = m_produtos.isEmpty() && s.produtos && !s.produtos->isEmpty();
-    const bool semNumero = m_nNF->texto().isEmpty() && s.nNF && !s.nNF->isEmpty();
-    if ((semItens || semNumero) && !m_preenchimentoAgendado) {
-        m_preenchimentoAgendado = true;
-        QTimer::singleShot(0, this, [this] {
-            m_preenchimentoAgendado = false;
-            _popularDoEstado();
-        });
-    }
 }
 
 void EntradaDadosNfePage::_popularDoEstado()
@@ -392,15 +381,15 @@ QCoro::Task<> EntradaDadosNfePage::_abrirProdutoDialog(std::optional<int> indice
     redesenhar();
 }
 
-QWidget *EntradaDadosNfePage::linhaProduto(int indice)
+ListaDeLinhas::Linha EntradaDadosNfePage::linhaProduto(const ProdutoItem &item) const
 {
-    return linhaProdutoNfe(
-        m_produtos.at(indice), indice,
-        [this, indice] {
-            const std::optional<int> posicao = indice;
-            _abrirProdutoDialog(posicao);
-        },
-        [this, indice] { removerProduto(indice); });
+    return linhaProdutoNfe(item);
+}
+
+void EntradaDadosNfePage::alterarProduto(int indice)
+{
+    const std::optional<int> posicao = indice;
+    _abrirProdutoDialog(posicao);
 }
 
 QString EntradaDadosNfePage::montarDocumento(const QString &dhEmi)

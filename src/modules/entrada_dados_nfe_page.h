@@ -14,9 +14,8 @@ class ReferenciasNfe;
 
 // "Entrada de dados NFe": an NF-e typed by hand or completed after the NF-e TXT import. The form
 // keeps its own copy of every value and writes the NF-e state only on "SALVAR XML", which also
-// writes the document file. It follows the state: every notification redraws it, and a redraw
-// fills it again from the state when the form has no items while the state has some, or else when
-// its number is empty while the state holds one.
+// writes the document file. It fills itself from the state once, when it opens; afterwards every
+// notification of the state redraws it with what the operator typed, which stays until he saves.
 class EntradaDadosNfePage : public FormularioDocumento
 {
     Q_OBJECT
@@ -31,7 +30,8 @@ public:
 
 protected:
     void redesenhar() override;
-    QWidget *linhaProduto(int indice) override;
+    ListaDeLinhas::Linha linhaProduto(const ProdutoItem &item) const override;
+    void alterarProduto(int indice) override;
     void novoProduto() override;
     QString montarDocumento(const QString &dhEmi) override;
     bool eventFilter(QObject *obj, QEvent *event) override;
@@ -47,7 +47,6 @@ private:
         m_procEmi = 0;
     QString m_modFrete = QStringLiteral("9");
     bool m_redesenhoAgendado = false;
-    bool m_preenchimentoAgendado = false;
 
     QPushButton *m_salvarFlutuante = nullptr;
     ReferenciasNfe *m_referencias = nullptr;

@@ -108,19 +108,15 @@ QCoro::Task<> EntradaDadosPage::_adicionarProdutoDialog()
     redesenhar();
 }
 
-QWidget *EntradaDadosPage::linhaProduto(int indice)
+ListaDeLinhas::Linha EntradaDadosPage::linhaProduto(const ProdutoItem &p) const
 {
-    const ProdutoItem &p = m_produtos.at(indice);
     const QString cest = p.value(QStringLiteral("cest"));
     const QString titulo = p.value(QStringLiteral("descricao")) + QStringLiteral(" (") +
                            p.value(QStringLiteral("codigo")) + QLatin1Char(')');
     const QString linha = QStringLiteral("GTIN: ") + p.value(QStringLiteral("cEAN")) +
                           QStringLiteral(" | NCM: ") + p.value(QStringLiteral("ncm")) +
                           QStringLiteral(" | CEST: ") + (cest.isEmpty() ? QStringLiteral("N/A") : cest);
-    const AcaoLinha excluir{Icone::Remover, tema::cor::vermelho, QString(),
-                            QStringLiteral("excluirProduto%1").arg(indice + 1),
-                            [this, indice] { removerProduto(indice); }};
-    return linhaDeLista(QStringLiteral("produto%1").arg(indice + 1), titulo, {linha}, {excluir});
+    return {titulo, {linha}, QString()};
 }
 
 QString EntradaDadosPage::montarDocumento(const QString &dhEmi)

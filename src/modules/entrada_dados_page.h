@@ -24,7 +24,7 @@ public:
     QCoro::Task<> _adicionarProdutoDialog();
 
 protected:
-    QWidget *linhaProduto(int indice) override;
+    ListaDeLinhas::Linha linhaProduto(const ProdutoItem &item) const override;
     void novoProduto() override { _adicionarProdutoDialog(); }
     QString montarDocumento(const QString &dhEmi) override;
 

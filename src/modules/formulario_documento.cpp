@@ -224,7 +224,23 @@ void FormularioDocumento::secaoProdutos(QVBoxLayout *coluna)
         }
         novoProduto();
     });
-    m_linhasProdutos = colunaDeLinhas(coluna, QStringLiteral("listaProdutos"));
+    QList<ListaDeLinhas::Acao> acoes;
+    if (m_modelo.produtosAlteraveis)
+        acoes.append({Icone::Editar, tema::cor::azul, QStringLiteral("Alterar produto"),
+                      QStringLiteral("alterarProduto")});
+    // The NFC-e form's delete icon has no tooltip.
+    acoes.append({Icone::Remover, tema::cor::vermelho,
+                  m_modelo.produtosAlteraveis ? QStringLiteral("Excluir produto") : QString(),
+                  QStringLiteral("excluirProduto")});
+    m_listaProdutos = new ListaDeLinhas(acoes);
+    m_listaProdutos->setObjectName(QStringLiteral("listaProdutos"));
+    connect(m_listaProdutos, &ListaDeLinhas::acionada, this, [this](qsizetype indice, int acao) {
+        if (m_listaProdutos->acoes().at(acao).nome == QLatin1String("alterarProduto"))
+            alterarProduto(int(indice));
+        else
+            removerProduto(int(indice));
+    });
+    coluna->addWidget(m_listaProdutos);
 }
 
 void FormularioDocumento::secaoReforma(QVBoxLayout *coluna)
@@ -331,9 +347,11 @@ void FormularioDocumento::salvarListas(DocumentoState &s)
 
 void FormularioDocumento::redesenhar()
 {
-    esvaziar(m_linhasProdutos);
-    for (int i = 0; i < m_produtos.size(); ++i)
-        m_linhasProdutos->addWidget(linhaProduto(i));
+    QList<ListaDeLinhas::Linha> cartoes;
+    cartoes.reserve(m_produtos.size());
+    for (const ProdutoItem &item : std::as_const(m_produtos))
+        cartoes.append(linhaProduto(item));
+    m_listaProdutos->definirLinhas(cartoes);
     esvaziar(m_linhasPagamentos);
     for (int i = 0; i < m_pagamentos.size(); ++i) {
         const PagamentoItem &p = m_pagamentos.at(i);
@@ -351,6 +369,8 @@ void FormularioDocumento::redesenhar()
             linhaDeLista(QStringLiteral("pagamento%1").arg(i + 1), QString(), {texto}, {excluir}));
     }
 }
+
+void FormularioDocumento::alterarProduto(int) {}
 
 void FormularioDocumento::removerProduto(int indice)
 {

@@ -2,6 +2,7 @@
 
 #include "fiscal/tipos.h"
 #include "modules/tela.h"
+#include "ui/lista_linhas.h"
 
 #include <QList>
 #include <functional>
@@ -50,6 +51,8 @@ protected:
         QString fraseHomologacao;
         // Whether the shared fields read "Obrigatório" when left blank.
         bool camposObrigatorios = false;
+        // Whether an item's card offers "Alterar produto" besides "Excluir produto".
+        bool produtosAlteraveis = false;
     };
     FormularioDocumento(Contexto &ctx, DocumentoState &estado, const Modelo &modelo, QWidget *parent);
 
@@ -87,9 +90,13 @@ protected:
     // Copies of the item and payment lists.
     void salvarListas(DocumentoState &estado);
 
-    // Rebuilds the item and payment lines.
+    // Shows the item list as it stands (only the cards that changed are drawn again) and rebuilds
+    // the payment lines.
     virtual void redesenhar();
-    virtual QWidget *linhaProduto(int indice) = 0;
+    // The card of an item in the item list.
+    virtual ListaDeLinhas::Linha linhaProduto(const ProdutoItem &item) const = 0;
+    // "Alterar produto" on the card at `indice` (forms whose items can be changed).
+    virtual void alterarProduto(int indice);
     // "Adicionar produto".
     virtual void novoProduto() = 0;
     // The document text built with the given emission time (which keeps its key in the state), then
@@ -122,6 +129,6 @@ protected:
                *m_respTecFone = nullptr;
     CampoTexto *m_aliquotaIbs = nullptr, *m_aliquotaCbs = nullptr;
     CampoTexto *m_observacao = nullptr;
-    QVBoxLayout *m_linhasProdutos = nullptr;
+    ListaDeLinhas *m_listaProdutos = nullptr;
     QVBoxLayout *m_linhasPagamentos = nullptr;
 };

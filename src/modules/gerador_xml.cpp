@@ -11,10 +11,10 @@
 #include "ui/campos.h"
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
+#include "ui/visor_texto.h"
 
 #include <QFontDatabase>
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -27,15 +27,14 @@ TelaGeradorXml::TelaGeradorXml(Contexto &ctx, const QString &titulo, DocumentoSt
     auto *coluna = new QVBoxLayout(corpo());
     coluna->setContentsMargins(16, 16, 16, 16);
     coluna->setSpacing(12);
-    m_texto = new QPlainTextEdit;
+    // A document of 990 items is a line of a million characters: the viewer lays out only what is
+    // in sight.
+    m_texto = new VisorTexto;
     m_texto->setObjectName(QStringLiteral("textoXml"));
-    m_texto->setReadOnly(true);
-    m_texto->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    m_texto->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPixelSize(12);
     m_texto->setFont(mono);
-    m_texto->setStyleSheet(QStringLiteral("QPlainTextEdit { border: 1px solid %1; border-radius: 4px; }")
+    m_texto->setStyleSheet(QStringLiteral("VisorTexto { border: 1px solid %1; border-radius: 4px; }")
                                .arg(tema::css(tema::esquema().contorno)));
     coluna->addWidget(m_texto, 1);
 
@@ -64,10 +63,10 @@ void TelaGeradorXml::construir(const std::function<QString()> &montar)
     try {
         m_xml = montar();
         m_chave = fiscal::chaveDoXml(m_xml).value_or(QString());
-        m_texto->setPlainText(m_xml);
+        m_texto->definirTexto(m_xml);
     } catch (const std::exception &e) {
         m_xml.clear();
-        m_texto->setPlainText(QStringLiteral("❌ Erro ao gerar XML: ") + textoDoErro(e));
+        m_texto->definirTexto(QStringLiteral("❌ Erro ao gerar XML: ") + textoDoErro(e));
         m_salvar->setEnabled(false);
         m_copiar->setEnabled(false);
     }

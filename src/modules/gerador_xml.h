@@ -7,8 +7,8 @@
 #include <qcoro/qcorotask.h>
 
 class DocumentoState;
-class QPlainTextEdit;
 class QPushButton;
+class VisorTexto;
 
 // What the two XML generator screens share: the document built when the screen opens, shown as
 // selectable text, the check of the notes folder's file for that key after the first frame,
@@ -38,7 +38,7 @@ protected:
 private:
     QString m_xml;
     QString m_chave;
-    QPlainTextEdit *m_texto = nullptr;
+    VisorTexto *m_texto = nullptr;
     QPushButton *m_salvar = nullptr;
     QPushButton *m_copiar = nullptr;
 };

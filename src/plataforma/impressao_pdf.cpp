@@ -9,6 +9,7 @@
 #include <QPdfDocumentRenderOptions>
 #include <QPrinter>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 
 namespace impressao {
 
@@ -96,6 +97,49 @@ QImage desenharFaixa(QPdfDocument &documento, int pagina, const QSize &tamanho, 
     return faixa;
 }
 
+// The rows [0, altura) of the picture onto the sheet from its top, at `x` device pixels from the
+// left and `escala` device pixels a picture's pixel. The picture goes in tiles, and only the tiles
+// that are not all white: each row of tiles as the runs of tiles with something on them, each at a
+// whole row of the device (the scale is a whole number), so that no seam shows between two rows.
+void desenharSemBrancos(QPainter &pintor, const QImage &faixa, int altura, qreal x, qreal escala)
+{
+    constexpr int lado = 32;
+    const QRgb branco = qRgb(255, 255, 255);
+    const int largura = faixa.width();
+    const int colunas = (largura + lado - 1) / lado;
+    QList<bool> comTinta(colunas);
+    for (int topo = 0; topo < altura; topo += lado) {
+        const int fundo = qMin(altura, topo + lado);
+        comTinta.fill(false);
+        // Only paper left white is left out: a light grey (a watermark) is drawn.
+        for (int y = topo; y < fundo; ++y) {
+            const auto *linha = reinterpret_cast<const QRgb *>(faixa.constScanLine(y));
+            for (int c = 0; c < colunas; ++c) {
+                if (comTinta.at(c))
+                    continue;
+                const QRgb *de = linha + c * lado;
+                comTinta[c] = !std::all_of(de, linha + qMin(largura, (c + 1) * lado),
+                                           [branco](QRgb p) { return p == branco; });
+            }
+        }
+        for (int c = 0; c < colunas;) {
+            if (!comTinta.at(c)) {
+                ++c;
+                continue;
+            }
+            int fim = c;
+            while (fim < colunas && comTinta.at(fim))
+                ++fim;
+            const int esquerda = c * lado;
+            const int direita = qMin(largura, fim * lado);
+            pintor.drawImage(QRectF(x + esquerda * escala, topo * escala, (direita - esquerda) * escala,
+                                    (fundo - topo) * escala),
+                             faixa, QRectF(esquerda, topo, direita - esquerda, fundo - topo));
+            c = fim;
+        }
+    }
+}
+
 // The 2 cm margins of the job hold a page that fits inside them at its own size (a receipt on A4, a
 // strip as wide as they allow). A page that does not, such as the NF-e's A4 page with margins of
 // its own or a receipt on a roll narrower than itself plus the margins, would be reduced to fit:
@@ -114,7 +158,7 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 {
     margensParaAPagina(impressora, documento.pagePointSize(0));
     const int resolucao = impressora.resolution();
-    const qreal dpi = qMin(resolucao, resolucaoMaxima);
+    const qreal dpi = resolucaoDasPaginas(resolucao);
     const qreal dispositivoPorPixel = resolucao / dpi;
     const QSizeF area = impressora.pageLayout().paintRect(QPageLayout::Point).size();
     const int linhasPorFolha = qMax(1, int(area.height() / pontosPorPolegada * dpi));
@@ -160,8 +204,7 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
                 erro = QStringLiteral("a impressora não passou à folha seguinte");
                 break;
             }
-            pintor.drawImage(QRectF(x, 0, tamanho.width() * dispositivoPorPixel, corte * dispositivoPorPixel),
-                             faixa, QRectF(0, 0, tamanho.width(), corte));
+            desenharSemBrancos(pintor, faixa, corte, x, dispositivoPorPixel);
             topo += corte;
         }
     }
@@ -171,6 +214,14 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 }
 
 } // namespace
+
+qreal resolucaoDasPaginas(int resolucaoImpressora)
+{
+    if (resolucaoImpressora <= resolucaoPropria)
+        return qMax(1, resolucaoImpressora);
+    const int fracao = (resolucaoImpressora + resolucaoMaxima - 1) / resolucaoMaxima;
+    return qreal(resolucaoImpressora) / fracao;
+}
 
 void prepararImpressora(QPrinter &impressora, const QString &nomeTrabalho)
 {

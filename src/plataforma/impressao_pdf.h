@@ -13,8 +13,12 @@ class QPrinter;
 // Printing a PDF document: the printer a job starts from, and the routine that puts the PDF's
 // pages onto a printer the operator confirmed.
 //
-// Qt Pdf only draws pages as images, so every page goes to the printer as a picture drawn at the
-// printer's resolution, at most `resolucaoMaxima`. Each page prints at its own size, reduced only
+// Qt Pdf only draws pages as images, so every page goes to the printer as a picture, drawn at a
+// whole fraction of the printer's resolution so that its pixels fall on the printer's own: a
+// printer of at most `resolucaoPropria` dpi gets the picture at its resolution, a finer one at the
+// finest whole fraction of it that is at most `resolucaoMaxima` (200 dpi for a printer of 600 or
+// 1200), which keeps the bar code's narrowest bar two pixels wide. Bands of the picture with
+// nothing on them are left as blank paper. Each page prints at its own size, reduced only
 // when it is wider than the printable area; a sheet-like page too tall for it is reduced to fit,
 // while a strip (a receipt roll, more than twice as tall as wide) keeps its width and goes on over
 // as many sheets as it needs, each cut where a band of blank rows lies between two lines. The 2 cm
@@ -23,7 +27,11 @@ class QPrinter;
 // the printer's least margins, so that it prints at its natural size.
 namespace impressao {
 
-inline constexpr int resolucaoMaxima = 300;
+inline constexpr int resolucaoPropria = 300;
+inline constexpr int resolucaoMaxima = 200;
+
+// The resolution the pages of a job on a printer of `resolucaoImpressora` dpi are drawn at.
+qreal resolucaoDasPaginas(int resolucaoImpressora);
 
 // Gives the printer of a new job its page format, A4 portrait with margins of 2 cm, and the job's
 // name.

@@ -131,11 +131,17 @@ void preencherNfe(NfeState &e, int itens)
         }
     }
     e.setProdutos(lista);
-    e.setTotaisFiscais(TotaisFiscaisNfe{.vFrete = 15.0});
-    double total = 15.0;
+    // The freight total: what the items carry, and a charge of 10.00 the builder apportions over them.
+    const auto numero = [](const ProdutoItem &i, const char *chave) {
+        return i.value(QLatin1String(chave)).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+    };
+    double frete = 10.0;
     for (const ProdutoItem &i : lista)
-        total += i.value(QStringLiteral("quantidade")).toDouble() *
-                 i.value(QStringLiteral("valor")).replace(QLatin1Char(','), QLatin1Char('.')).toDouble();
+        frete += numero(i, "vFrete");
+    e.setTotaisFiscais(TotaisFiscaisNfe{.vFrete = frete});
+    double total = frete;
+    for (const ProdutoItem &i : lista)
+        total += numero(i, "quantidade") * numero(i, "valor");
     e.setPagamentos({{{QStringLiteral("tPag"), QStringLiteral("15")},
                       {QStringLiteral("vPag"), QString::number(total, 'f', 2)}}});
     e.setTransporte(Transporte{.modFrete = QStringLiteral("0"),

@@ -21,7 +21,8 @@ Instalacao instalacaoDosDocumentos();
 void preencherNfce(NfceState &estado);
 
 // An NF-e in production: emitter, a company recipient with address and IE, `itens` items (CSOSN
-// 102, 500 and 900 in turn), freight, one payment, carrier and volumes.
+// 102, 500 and 900 in turn), freight (each CSOSN 900 item's own, and a total of those and 10.00 more),
+// one payment of the whole, carrier and volumes.
 void preencherNfe(NfeState &estado, int itens = 3);
 
 // What a document says of its sale, for the screens that show or check a document: numbering,

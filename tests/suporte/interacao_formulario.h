@@ -5,12 +5,14 @@
 #include "suporte/ambiente.h"
 #include "suporte/widgets_teste.h"
 #include "ui/dialogos.h"
+#include "ui/lista_linhas.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QtTest>
 
 // Driving a form the way an operator does: typing into its fields, choosing drop-down entries with
@@ -57,6 +59,35 @@ inline QStringList textosDaLinha(QWidget *raiz, const QString &nome)
     for (QLabel *l : filho<QWidget>(raiz, nome)->findChildren<QLabel *>())
         r.append(l->text());
     return r;
+}
+
+// The texts of a card of a long list (title, lines, highlighted line), in order, as it draws them;
+// empty when the list has no such card.
+inline QStringList textosDoCartao(QWidget *raiz, const QString &lista, qsizetype indice)
+{
+    auto *l = filho<ListaDeLinhas>(raiz, lista);
+    if (indice < 0 || indice >= l->quantidade())
+        return {};
+    return l->linha(indice).textos();
+}
+
+// Taps the icon of the named action of a card of a long list, as an operator does: the page
+// scrolls to the card, then the click lands on the icon.
+inline void acionarCartao(QWidget *raiz, const QString &lista, qsizetype indice, const QString &acao)
+{
+    auto *l = filho<ListaDeLinhas>(raiz, lista);
+    const QRect alvo = l->retanguloDaAcao(indice, acao);
+    QVERIFY2(!alvo.isEmpty(), qPrintable(QStringLiteral("%1 do cartão %2").arg(acao).arg(indice)));
+    for (QWidget *w = l->parentWidget(); w; w = w->parentWidget()) {
+        if (auto *rolagem = qobject_cast<QScrollArea *>(w)) {
+            if (rolagem->widget()) {
+                const QPoint centro = l->viewport()->mapTo(rolagem->widget(), alvo.center());
+                rolagem->ensureVisible(centro.x(), centro.y());
+            }
+            break;
+        }
+    }
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, Qt::NoModifier, alvo.center());
 }
 
 // The main menu, and over it the screen that its entry `item` ("menuItem2", ...) opens, after the
