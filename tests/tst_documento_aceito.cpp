@@ -794,9 +794,9 @@ std::function<void(Ambiente &, QWidget *)> noItemDoFormulario(const QMap<QString
         // The lines as the last redraw left them (a save's notification redraws the NF-e form).
         QTest::qWait(20);
         if (qobject_cast<EntradaDadosNfePage *>(p)) {
-            clicar(p, "alterarProduto1");
+            acionarCartao(p, "listaProdutos", 0, "alterarProduto");
         } else {
-            clicar(p, "excluirProduto1");
+            acionarCartao(p, "listaProdutos", 0, "excluirProduto");
             clicar(p, "adicionarProduto");
         }
         responderDialogo(amb, textos);

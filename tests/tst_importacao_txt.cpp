@@ -1013,7 +1013,7 @@ private slots:
         NfeState s;
         configurar(s);
         const auto r = fiscal::importarTxt(s, teste::exportacaoNfe(itens), QStringLiteral("/tmp/v.txt"),
-                                           FimImportacao::Editar);
+                                           FimImportacao::Editar, Instalacao());
         QVERIFY(r.concluido());
         QCOMPARE(s.produtos->size(), itens);
         const teste::XmlConsulta x(fiscal::_montarXmlNfe(s, QStringLiteral("2026-01-05T09:07:03-03:00"),
