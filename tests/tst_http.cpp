@@ -247,11 +247,11 @@ private slots:
         connect(&relogio, &QTimer::timeout, this, [&disparos] { ++disparos; });
         relogio.start(0);
         const http::Resposta r =
-            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 400ms);
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 1000ms);
         relogio.stop();
         QVERIFY(!r.respondeu);
         QVERIFY2(r.falha.contains(QStringLiteral("Tempo limite")), qPrintable(r.falha));
-        QVERIFY2(disparos > 50, qPrintable(QString::number(disparos)));
+        QVERIFY2(disparos > 300, qPrintable(QString::number(disparos)));
     }
 
     void semServicoFalhaLogo()
