@@ -234,24 +234,34 @@ private slots:
         QCOMPARE(r.corpo.count('7'), http::limiteCorpo);
     }
 
-    // A reply of tiny chunks that never ends is read in steps that give the event loop back: a
-    // timer of the window keeps firing meanwhile, and the time-out ends the call.
+    // A reply of tiny chunks is read in bounded steps, each returning to the event loop: a timer
+    // of the window fires at least once for every 64 kB that arrive (one step never takes more off
+    // the connection), however fast they come; the reply is whole all the same. And when such a
+    // reply never ends, the time-out ends the call.
     void lacoSegueDuranteRespostaHostil()
     {
+        const qsizetype pedacos = 1400000;
         ServidorHttpTeste servidor;
-        servidor.roteiro.bruta = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
-        servidor.roteiro.repetir = "1\r\nx\r\n";
-        servidor.roteiro.repeticoes = -1;
+        servidor.roteiro.bruta = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                 QByteArray("1\r\nx\r\n").repeated(pedacos) + "0\r\n\r\n";
         int disparos = 0;
         QTimer relogio;
         connect(&relogio, &QTimer::timeout, this, [&disparos] { ++disparos; });
         relogio.start(0);
-        const http::Resposta r =
-            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 1000ms);
+        const http::Resposta r = postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json");
         relogio.stop();
-        QVERIFY(!r.respondeu);
-        QVERIFY2(r.falha.contains(QStringLiteral("Tempo limite")), qPrintable(r.falha));
-        QVERIFY2(disparos > 300, qPrintable(QString::number(disparos)));
+        QVERIFY2(r.respondeu, qPrintable(r.falha));
+        QCOMPARE(r.corpo, QByteArray(pedacos, 'x'));
+        QVERIFY2(disparos >= servidor.roteiro.bruta.size() / (64 * 1024),
+                 qPrintable(QString::number(disparos)));
+
+        servidor.roteiro.bruta = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        servidor.roteiro.repetir = "1\r\nx\r\n";
+        servidor.roteiro.repeticoes = -1;
+        const http::Resposta semFim =
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 500ms);
+        QVERIFY(!semFim.respondeu);
+        QVERIFY2(semFim.falha.contains(QStringLiteral("Tempo limite")), qPrintable(semFim.falha));
     }
 
     void semServicoFalhaLogo()
