@@ -14,8 +14,9 @@
 
 // Random states through every variant of both document builders: whatever the fields hold (markup,
 // control characters, lone surrogates, line breaks, numbers of any size), the document is well
-// formed to a strict parser. The only error a builder may raise is the program's own (a CSOSN
-// without digits).
+// formed to a strict parser, or the builder refuses the state with a message of the program's own
+// (an empty dhEmi or CNPJ, a CSOSN without digits, ...). A refusal without a message, or any other
+// exception, is a finding.
 namespace {
 
 // Reads the fuzzer's bytes as the values of a state; past the end every value is empty or zero.
@@ -166,20 +167,24 @@ bool semCsosnSemDigitos(DocumentoState &e)
     return mudou;
 }
 
-// A builder either writes a well-formed document or refuses a CSOSN without digits; once those
-// are corrected it must write.
+// A builder either writes a well-formed document or refuses the state with a message. A refusal
+// of a CSOSN without digits is corrected, as the operator would, and the builder runs again, so
+// that the rest of the state is built too.
 template <class Montar> void montar(const char *construtor, DocumentoState &e, Montar montar)
 {
-    try {
-        exigirBemFormado(montar(), construtor);
-        return;
-    } catch (const ErroAplicacao &) {
-        if (!semCsosnSemDigitos(e)) {
-            std::fprintf(stderr, "%s: erro sem CSOSN sem dígitos\n", construtor);
-            std::abort();
+    for (bool corrigido = false;; corrigido = true) {
+        try {
+            exigirBemFormado(montar(), construtor);
+            return;
+        } catch (const ErroDoPrograma &erro) {
+            if (erro.mensagem().trimmed().isEmpty()) {
+                std::fprintf(stderr, "%s: recusa sem mensagem\n", construtor);
+                std::abort();
+            }
+            if (corrigido || !semCsosnSemDigitos(e))
+                return;
         }
     }
-    exigirBemFormado(montar(), construtor);
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 #   ./scripts/fuzz.sh [segundos] [alvo...]
 set -euo pipefail
 raiz="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-"$raiz/scripts/setup.sh"
+# clang, and libFuzzer with the sanitizers' runtimes.
+"$raiz/scripts/setup.sh" clang libclang-rt-dev
 build="$raiz/build-fuzz"
 segundos="${1:-60}"
 shift || true

@@ -1,5 +1,7 @@
 #include "certificado.h"
 
+#include "limites.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <openssl/bio.h>
@@ -102,7 +104,12 @@ Resultado<CertificadoA1> abrirCertificadoA1(const QString &caminho, const QStrin
     if (!QFileInfo(caminho).isFile() || !arquivo.open(QIODevice::ReadOnly))
         return Falha{
             QStringLiteral("Certificado A1 não encontrado ou sem permissão de leitura: %1").arg(caminho)};
-    const QByteArray bytes = arquivo.readAll();
+    // Read no further than a certificate can be: a file that grows meanwhile is cut off too.
+    const QByteArray bytes = arquivo.read(limiteCertificado + 1);
+    if (bytes.size() > limiteCertificado)
+        return Falha{QStringLiteral("O arquivo %1 tem mais de %2 kB e não é um certificado A1 (.pfx/.p12).")
+                         .arg(caminho)
+                         .arg(limiteCertificado / 1024)};
     BIO *bio = BIO_new_mem_buf(bytes.constData(), int(bytes.size()));
     PKCS12 *p12 = d2i_PKCS12_bio(bio, nullptr);
     BIO_free(bio);

@@ -10,5 +10,9 @@ namespace servico {
 inline constexpr qint64 limiteCorpo = 32 * 1024 * 1024;
 // The head of one request.
 inline constexpr qsizetype limiteCabecalhos = 64 * 1024;
+// An A1 certificate file: a PKCS#12 of a key, its certificate and a chain is a few kilobytes.
+inline constexpr qint64 limiteCertificado = 1024 * 1024;
+// The events of one envEvento lot, as the layout allows.
+inline constexpr int maximoEventosPorLote = 20;
 
 } // namespace servico

@@ -66,9 +66,16 @@ class Porteiro : public QObject
 {
 public:
     Porteiro(QTcpSocket *socket, ServidorLocal *servidor)
-        : QObject(socket), m_socket(socket), m_servidor(servidor), m_porta(servidor->serverPort())
+        : QObject(socket), m_socket(socket), m_servidor(servidor), m_porta(servidor->serverPort()),
+          m_prazoRequisicao(servidor->prazo())
     {
         connect(socket, &QTcpSocket::readyRead, this, &Porteiro::inspecionar);
+        // An answer that is going out is never cut: each piece the client takes gives it the
+        // deadline again.
+        connect(socket, &QTcpSocket::bytesWritten, this, [this] {
+            if (m_fase == Fase::Atendida)
+                m_prazo.start(m_prazoRequisicao);
+        });
         connect(socket, &QTcpSocket::disconnected, this, &Porteiro::largar);
         m_prazo.setSingleShot(true);
         connect(&m_prazo, &QTimer::timeout, this, [this] {
@@ -77,9 +84,9 @@ public:
                 return encerrar();
             recusar({408, "Request Timeout",
                      QStringLiteral("Requisição recusada: não chegou inteira em %1 s.")
-                         .arg(std::chrono::duration_cast<std::chrono::seconds>(prazoRequisicao).count())});
+                         .arg(std::chrono::duration_cast<std::chrono::seconds>(m_prazoRequisicao).count())});
         });
-        m_prazo.start(prazoRequisicao);
+        m_prazo.start(m_prazoRequisicao);
     }
 
     ~Porteiro() override { largar(); }
@@ -97,12 +104,18 @@ public:
             return false;
         }
         m_fase = Fase::Atendida;
-        m_prazo.start(prazoRequisicao);
+        // However long the route works, the deadline runs only once its answer is written.
+        m_prazo.stop();
         pararDeEntregar();
         // The answer is written by the route that asked; once it has returned, the connection is
         // closed as soon as the answer went out.
         QMetaObject::invokeMethod(
-            m_socket, [s = m_socket] { s->disconnectFromHost(); }, Qt::QueuedConnection);
+            this,
+            [this] {
+                m_prazo.start(m_prazoRequisicao);
+                m_socket->disconnectFromHost();
+            },
+            Qt::QueuedConnection);
         return true;
     }
 
@@ -313,6 +326,7 @@ private:
     QTcpSocket *m_socket;
     QPointer<ServidorLocal> m_servidor;
     quint16 m_porta;
+    std::chrono::milliseconds m_prazoRequisicao;
     QTimer m_prazo;
     Fase m_fase = Fase::Cabeca;
     QByteArray m_cabeca;   // the head, as far as it came
@@ -323,7 +337,8 @@ private:
     qint64 m_tamanho = 0;
 };
 
-ServidorLocal::ServidorLocal(QObject *parent) : QTcpServer(parent)
+ServidorLocal::ServidorLocal(QObject *parent, std::chrono::milliseconds prazo)
+    : QTcpServer(parent), m_prazo(prazo)
 {
     // Should the process run out of descriptors all the same, QTcpServer stops accepting: it is
     // taken up again a moment later.

@@ -30,9 +30,11 @@ class QHttpServerRequest;
 // Besides, the routes ask atender() before they act, so that whatever QHttpServer parsed is served
 // only when it is the very request that the gatekeeper let through.
 //
-// Connections are bounded: one whose request is not whole within prazoRequisicao is closed, and
-// beyond maximoConexoes the oldest unfinished one is closed to make room, so that connections that
-// never finish cannot use up the process's file descriptors.
+// Connections are bounded: one whose request is not whole within prazoRequisicao is closed, and so
+// is one whose client does not take its answer for as long (the deadline starts again when the
+// route has written its answer, and at each piece of it that goes out, so that neither slow work
+// nor a long answer is ever cut), and beyond maximoConexoes the oldest unfinished one is closed to
+// make room, so that connections that never finish cannot use up the process's file descriptors.
 namespace servico {
 
 inline constexpr qint64 limiteCorposEmCurso = 2 * limiteCorpo;
@@ -45,10 +47,12 @@ class ServidorLocal : public QTcpServer
 {
     Q_OBJECT
 public:
-    explicit ServidorLocal(QObject *parent = nullptr);
+    // `prazo`: the deadline of each connection (prazoRequisicao; tests shorten it).
+    explicit ServidorLocal(QObject *parent = nullptr, std::chrono::milliseconds prazo = prazoRequisicao);
     ~ServidorLocal() override;
 
     QTcpSocket *nextPendingConnection() override;
+    std::chrono::milliseconds prazo() const { return m_prazo; }
 
     // For the routes: whether `requisicao`, as QHttpServer parsed it off `socket`, is the request
     // that the gatekeeper let through on that connection (the same method, path, Host and body
@@ -66,6 +70,7 @@ private:
 
     QList<Porteiro *> m_porteiros; // the open connections, oldest first
     qint64 m_corposEmCurso = 0;
+    std::chrono::milliseconds m_prazo;
 };
 
 } // namespace servico

@@ -625,6 +625,11 @@ Resposta Servico::assinarEvento(const QJsonObject &req)
                     eventos.append(c);
             }
         }
+        if (eventos.size() > maximoEventosPorLote)
+            throw FalhaHttp{400,
+                            QStringLiteral("O lote traz %1 eventos; o leiaute admite até %2 por envEvento.")
+                                .arg(eventos.size())
+                                .arg(maximoEventosPorLote)};
         if (eventos.isEmpty())
             throw FalhaHttp{
                 400, QStringLiteral("O XML não é um evento: esperado envEvento com evento (ou evento) no "
@@ -798,7 +803,8 @@ Resposta Servico::danfe(const QJsonObject &req)
         const ResultadoDanfe r = gerarDanfePdf(documento, inteiro(req, "tpImp"_L1).value_or(1),
                                                inteiro(req, "tpAmb"_L1).value_or(1));
         if (r.pdf.isEmpty())
-            throw FalhaHttp{500, r.erro.isEmpty() ? QStringLiteral("Falha ao gerar o DANFE.") : r.erro};
+            throw FalhaHttp{r.documentoRecusado ? 400 : 500,
+                            r.erro.isEmpty() ? QStringLiteral("Falha ao gerar o DANFE.") : r.erro};
         qInfo().noquote() << "servico_local: DANFE gerado para" << QFileInfo(caminho).fileName();
         return {200, QJsonObject{{QStringLiteral("pdfBase64"), QString::fromLatin1(r.pdf.toBase64())}}};
     } catch (const FalhaHttp &f) {

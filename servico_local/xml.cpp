@@ -19,6 +19,41 @@ void recusarDtd(void *contexto, const xmlChar *, const xmlChar *, const xmlChar 
     xmlStopParser(static_cast<xmlParserCtxtPtr>(contexto));
 }
 
+// The depth of the element being read, kept beside the tree builder's own SAX handlers: an element
+// below profundidadeMaxima stops the parser before the tree grows any deeper, so that nothing that
+// walks the tree afterwards (the lookups here, the schema validation, the signature) goes deeper.
+struct Profundidade
+{
+    startElementNsSAX2Func abrir;
+    endElementNsSAX2Func fechar;
+    int atual = 0;
+    bool excedida = false;
+};
+
+Profundidade &profundidade(void *contexto)
+{
+    return *static_cast<Profundidade *>(static_cast<xmlParserCtxtPtr>(contexto)->_private);
+}
+
+void abrirElemento(void *contexto, const xmlChar *nome, const xmlChar *prefixo, const xmlChar *uri, int nNs,
+                   const xmlChar **ns, int nAtributos, int nPadrao, const xmlChar **atributos)
+{
+    Profundidade &p = profundidade(contexto);
+    if (++p.atual > profundidadeMaxima) {
+        p.excedida = true;
+        xmlStopParser(static_cast<xmlParserCtxtPtr>(contexto));
+        return;
+    }
+    p.abrir(contexto, nome, prefixo, uri, nNs, ns, nAtributos, nPadrao, atributos);
+}
+
+void fecharElemento(void *contexto, const xmlChar *nome, const xmlChar *prefixo, const xmlChar *uri)
+{
+    Profundidade &p = profundidade(contexto);
+    --p.atual;
+    p.fechar(contexto, nome, prefixo, uri);
+}
+
 } // namespace
 
 void silenciarErrosPadrao()
@@ -41,11 +76,19 @@ Resultado<Doc> ler(const QString &texto)
         return Falha{QStringLiteral("sem memória para ler o XML")};
     ctxt->sax->internalSubset = recusarDtd;
     ctxt->sax->externalSubset = recusarDtd;
+    Profundidade p{ctxt->sax->startElementNs, ctxt->sax->endElementNs};
+    ctxt->_private = &p;
+    ctxt->sax->startElementNs = abrirElemento;
+    ctxt->sax->endElementNs = fecharElemento;
     // XML_PARSE_HUGE lifts libxml2's 10 MB bound on the text held at once; with no DTD there is no
     // entity to amplify, and the text itself is bounded by the request.
     Doc doc(xmlCtxtReadMemory(ctxt, bytes.constData(), int(bytes.size()), nullptr, "UTF-8",
                               XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE));
     const auto lido = [&]() -> Resultado<Doc> {
+        if (p.excedida)
+            return Falha{QStringLiteral("elementos aninhados em mais de %1 níveis, além do que o leiaute "
+                                        "de um documento fiscal tem")
+                             .arg(profundidadeMaxima)};
         // Nothing else stops this parser.
         const bool comDtd = ctxt->errNo == XML_ERR_USER_STOP;
         if (comDtd || (doc && (doc->intSubset || doc->extSubset)))

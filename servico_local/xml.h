@@ -20,10 +20,17 @@ struct LiberaDoc
 };
 using Doc = std::unique_ptr<xmlDoc, LiberaDoc>;
 
+// How deep elements may nest in a document the service reads. The deepest path of the layouts
+// (a signed NF-e inside nfeProc, an event inside procEventoNFe or a SOAP envelope) is about a dozen
+// levels; anything far deeper is no fiscal document.
+inline constexpr int profundidadeMaxima = 64;
+
 // Parses `texto` as UTF-8 XML without touching the network and without a document type
 // declaration (refused, as the tax authority refuses it, before any of it is read, so that no
-// entity is ever declared). Documents up to the request limit are read whole: libxml2's own
-// 10 MB bound on the text held at once does not apply. The document has a root element.
+// entity is ever declared), nor one whose elements nest deeper than profundidadeMaxima (refused
+// as soon as the parser gets there, before any tree of it is walked). Documents up to the request
+// limit are read whole: libxml2's own 10 MB bound on the text held at once does not apply. The
+// document has a root element.
 Resultado<Doc> ler(const QString &texto);
 
 // The text of a document file in whichever encoding it was stored: a byte-order mark names UTF-8

@@ -2,6 +2,7 @@
 // sizes, text) and its symbols decoded by zbarimg from a rendered page.
 #include "danfe_itens.h"
 #include "danfe_pdf.h"
+#include "documento_danfe.h"
 #include "formatos_danfe.h"
 #include "suporte/texto_pdf.h"
 
@@ -755,6 +756,38 @@ private slots:
         for (int p = 0; p < pdf.paginas(); ++p)
             QVERIFY(qAbs(pdf.documento->pagePointSize(p).width() / pontosPorMm - larguraMm) < 0.5);
         QVERIFY(pdf.todoTexto().contains(QStringLiteral("SEGUINTE")));
+    }
+
+    // What the layout allows bounds what is laid out: a text is read up to the longest text of the
+    // layout (one long word of 400 kB in a name included), and a document with more items than the
+    // layout allows is refused before anything is drawn.
+    void limitesDoLeiaute()
+    {
+        const QString palavra(400 * 1024, QLatin1Char('W'));
+        const QString longo =
+            QStringLiteral("<NFe><infNFe><ide><mod>55</mod></ide><emit><xNome>%1</xNome></emit>"
+                           "<det><prod><xProd>%1</xProd></prod></det><infAdic><infCpl>%1</infCpl></infAdic>"
+                           "</infNFe></NFe>")
+                .arg(palavra);
+        const servico::danfe::LeituraDanfe lida = servico::danfe::lerDocumentoDanfe(longo);
+        QVERIFY2(lida.documento, qPrintable(lida.erro));
+        QCOMPARE(lida.documento->emitente.nome, palavra.left(servico::danfe::maiorTexto));
+        QCOMPARE(lida.documento->itens.at(0).xProd.size(), servico::danfe::maiorTexto);
+        QCOMPARE(lida.documento->infCpl.size(), servico::danfe::maiorTexto);
+
+        const auto comItens = [](int n) {
+            return QStringLiteral("<NFe><infNFe><ide><mod>55</mod></ide>%1</infNFe></NFe>")
+                .arg(QStringLiteral("<det><prod><xProd>ITEM</xProd></prod></det>").repeated(n));
+        };
+        QCOMPARE(
+            servico::danfe::lerDocumentoDanfe(comItens(servico::danfe::maximoItens)).documento->itens.size(),
+            size_t(servico::danfe::maximoItens));
+        for (const int n : {servico::danfe::maximoItens + 1, 20000}) {
+            const servico::ResultadoDanfe r = gerar(comItens(n));
+            QVERIFY(r.pdf.isEmpty());
+            QVERIFY(r.documentoRecusado);
+            QVERIFY2(r.erro.contains(QStringLiteral("mais de 990 itens")), qPrintable(r.erro));
+        }
     }
 
     void entradaRuimDaErroSemPdf_data()

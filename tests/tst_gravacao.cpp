@@ -1,6 +1,7 @@
 // The application's writer of document files (arquivos::gravarUtf8) on a full disk: a child
 // process whose files cannot grow past a limit, so that write() fails with EFBIG as it does with
 // ENOSPC. The write must fail and leave the old file exactly as it was.
+#include "plataforma/gravacao.h"
 #include "suporte/arquivos.h"
 #include "suporte/processo_limitado.h"
 
@@ -124,6 +125,46 @@ private slots:
                             teste::comFalhasDoSistema({}));
         QCOMPARE(semFalha.codigo, 0);
         QCOMPARE(teste::ler(destino), documento(tamanho));
+    }
+
+    // A symbolic link in the notes folder is never written through: the write is refused with a
+    // message naming the path, the file it points to (anywhere, of any kind) keeps what it held,
+    // and the link stays a link.
+    void vinculoSimbolicoNaoEGravado_data()
+    {
+        QTest::addColumn<QString>("alvo");        // relative to the temporary folder
+        QTest::addColumn<QByteArray>("conteudo"); // of the target; empty: it does not exist
+        QTest::newRow("arquivo fora da pasta") << "fora/.bashrc" << QByteArray("export PATH=/usr/bin\n");
+        QTest::newRow("XML autorizado fora da pasta")
+            << "fora/NFe1-nfeProc.xml" << QByteArray("<nfeProc><protNFe/></nfeProc>");
+        QTest::newRow("alvo inexistente") << "fora/novo.xml" << QByteArray();
+    }
+
+    void vinculoSimbolicoNaoEGravado()
+    {
+        QFETCH(QString, alvo);
+        QFETCH(QByteArray, conteudo);
+        QTemporaryDir pasta;
+        QVERIFY(QDir(pasta.path()).mkpath(QStringLiteral("notas")) &&
+                QDir(pasta.path()).mkpath(QStringLiteral("fora")));
+        const QString destino = pasta.filePath(alvo);
+        if (!conteudo.isEmpty())
+            teste::escrever(destino, conteudo);
+        const QString vinculo = pasta.filePath(QStringLiteral("notas/NFe35250611222333000181.xml"));
+        QVERIFY(QFile::link(destino, vinculo));
+
+        const Resultado<void> gravado = arquivos::gravarUtf8(vinculo, QStringLiteral("<NFe/>"));
+        QVERIFY(!gravado);
+        QVERIFY2(gravado.erro().startsWith(vinculo + QStringLiteral(": ")) &&
+                     gravado.erro().contains(QStringLiteral("vínculo simbólico")),
+                 qPrintable(gravado.erro()));
+        QCOMPARE(QFileInfo::exists(destino), !conteudo.isEmpty());
+        if (!conteudo.isEmpty())
+            QCOMPARE(teste::ler(destino), conteudo);
+        QVERIFY(QFileInfo(vinculo).isSymLink());
+        QCOMPARE(QDir(pasta.filePath(QStringLiteral("notas")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{QFileInfo(vinculo).fileName()});
     }
 };
 

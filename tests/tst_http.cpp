@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 using namespace std::chrono_literals;
@@ -153,6 +154,114 @@ private slots:
             postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 5000ms);
         QVERIFY(!r.respondeu);
         QVERIFY(!r.falha.isEmpty());
+    }
+
+    // A reply beyond what the client accepts (a head, a body, interim replies) ends the call with a
+    // failure that says which bound it passed, with or without a time-out, and without holding the
+    // reply in memory past it.
+    void respostasAlemDosLimites_data()
+    {
+        QTest::addColumn<ServidorHttpTeste::Roteiro>("roteiro");
+        QTest::addColumn<bool>("comTempoLimite");
+        QTest::addColumn<QString>("motivo");
+        const qint64 corpoDemais = http::limiteCorpo / (64 * 1024) + 16; // pieces of 64 kB
+        const QByteArray pedaco(64 * 1024, 'x');
+        const auto roteiro = [](QByteArray bruta, QByteArray repetir, qint64 repeticoes,
+                                QByteArray fim = {}) {
+            ServidorHttpTeste::Roteiro r;
+            r.bruta = std::move(bruta);
+            r.repetir = std::move(repetir);
+            r.repeticoes = repeticoes;
+            r.fim = std::move(fim);
+            return r;
+        };
+        const QString corpo = QStringLiteral("corpo acima do limite de 64 MB");
+        QTest::newRow("corpo até o fim da conexão, sem tempo limite")
+            << roteiro("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\n\r\n", pedaco, corpoDemais)
+            << false << corpo;
+        QTest::newRow("corpo que nunca acaba")
+            << roteiro("HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n", pedaco, -1) << false << corpo;
+        QTest::newRow("Content-Length acima do limite")
+            << roteiro("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(http::limiteCorpo + 1) +
+                           "\r\n\r\n",
+                       pedaco, corpoDemais)
+            << true << corpo;
+        QTest::newRow("pedaços além do limite")
+            << roteiro("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", "10000\r\n" + pedaco + "\r\n",
+                       corpoDemais, "0\r\n\r\n")
+            << true << corpo;
+        QTest::newRow("cabeçalho sem fim")
+            << roteiro("HTTP/1.1 200 OK\r\n", "X-Enchimento: " + QByteArray(1000, 'a') + "\r\n", -1) << false
+            << QStringLiteral("cabeçalhos acima de 64 kB");
+        QTest::newRow("linha de pedaço sem fim")
+            << roteiro("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n1", QByteArray(1000, '0'), -1)
+            << false << QStringLiteral("linha acima de 64 kB");
+        QTest::newRow("respostas provisórias demais")
+            << roteiro({}, "HTTP/1.1 100 Continue\r\n\r\n", 1000,
+                       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\n{}")
+            << true << QStringLiteral("mais de 32 respostas provisórias (1xx)");
+        QTest::newRow("respostas provisórias sem fim")
+            << roteiro({}, "HTTP/1.1 100 Continue\r\n\r\n", -1) << false
+            << QStringLiteral("mais de 32 respostas provisórias (1xx)");
+    }
+
+    void respostasAlemDosLimites()
+    {
+        QFETCH(ServidorHttpTeste::Roteiro, roteiro);
+        QFETCH(bool, comTempoLimite);
+        QFETCH(QString, motivo);
+        ServidorHttpTeste servidor;
+        servidor.roteiro = roteiro;
+        const http::Resposta r = postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json",
+                                        comTempoLimite ? std::optional(60000ms) : std::nullopt);
+        QVERIFY(!r.respondeu);
+        QVERIFY(r.corpo.isEmpty());
+        QVERIFY2(r.falha.contains(motivo) && r.falha.contains(servidor.url()), qPrintable(r.falha));
+    }
+
+    // Within the bounds, interim replies before the reply and a body right at the limit come through.
+    void respostasNosLimites()
+    {
+        ServidorHttpTeste servidor;
+        servidor.roteiro.repetir = "HTTP/1.1 102 Processing\r\n\r\n";
+        servidor.roteiro.repeticoes = http::maximoInterinas;
+        servidor.roteiro.fim = "HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(http::limiteCorpo) +
+                               "\r\n\r\n" + QByteArray(http::limiteCorpo, '7');
+        const http::Resposta r = postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json");
+        QVERIFY2(r.respondeu, qPrintable(r.falha));
+        QCOMPARE(r.status, 200);
+        QCOMPARE(r.corpo.size(), http::limiteCorpo);
+        QCOMPARE(r.corpo.count('7'), http::limiteCorpo);
+    }
+
+    // A reply of tiny chunks is read in bounded steps, each returning to the event loop: a timer
+    // of the window fires at least once for every 64 kB that arrive (one step never takes more off
+    // the connection), however fast they come; the reply is whole all the same. And when such a
+    // reply never ends, the time-out ends the call.
+    void lacoSegueDuranteRespostaHostil()
+    {
+        const qsizetype pedacos = 1400000;
+        ServidorHttpTeste servidor;
+        servidor.roteiro.bruta = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" +
+                                 QByteArray("1\r\nx\r\n").repeated(pedacos) + "0\r\n\r\n";
+        int disparos = 0;
+        QTimer relogio;
+        connect(&relogio, &QTimer::timeout, this, [&disparos] { ++disparos; });
+        relogio.start(0);
+        const http::Resposta r = postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json");
+        relogio.stop();
+        QVERIFY2(r.respondeu, qPrintable(r.falha));
+        QCOMPARE(r.corpo, QByteArray(pedacos, 'x'));
+        QVERIFY2(disparos >= servidor.roteiro.bruta.size() / (64 * 1024),
+                 qPrintable(QString::number(disparos)));
+
+        servidor.roteiro.bruta = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+        servidor.roteiro.repetir = "1\r\nx\r\n";
+        servidor.roteiro.repeticoes = -1;
+        const http::Resposta semFim =
+            postar(servidor.url() + QStringLiteral("/x"), "{}", "application/json", 500ms);
+        QVERIFY(!semFim.respondeu);
+        QVERIFY2(semFim.falha.contains(QStringLiteral("Tempo limite")), qPrintable(semFim.falha));
     }
 
     void semServicoFalhaLogo()

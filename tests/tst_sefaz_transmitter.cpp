@@ -4,6 +4,7 @@
 #include "modules/sefaz_transmitter_nfe.h"
 #include "modules/xml_signer.h"
 #include "modules/xml_signer_nfe.h"
+#include "plataforma/http.h"
 #include "plataforma/instalacao.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
@@ -340,6 +341,15 @@ private slots:
                                   << quatroChaves(prefixoFalha + "Exception: Resposta não é JSON válido: " +
                                                       QString::fromLatin1(html),
                                                   "500");
+        // A long reply that is not JSON is quoted by its beginning only.
+        const QByteArray pagina = "<html>" + QByteArray(1024 * 1024, 'z') + "</html>";
+        QTest::newRow("502 HTML de 1 MB")
+            << 502 << QByteArray("text/html") << pagina
+            << quatroChaves(prefixoFalha + "Exception: Resposta não é JSON válido: " +
+                                QString::fromLatin1(pagina.left(http::limiteTrecho)) +
+                                QStringLiteral("… (mais %1 caracteres não mostrados)")
+                                    .arg(pagina.size() - http::limiteTrecho),
+                            "500");
         QTest::newRow("lista JSON")
             << 200 << json << QByteArray("[{\"status\":\"100\"}]")
             << quatroChaves(prefixoFalha + "Exception: Resposta não é JSON válido: [{\"status\":\"100\"}]",

@@ -1,5 +1,6 @@
 // The stand-in local service through its library: signing, the homologation simulator, the
 // cancellation event and their failures, with a certificate made at test time.
+#include "porteiro.h"
 #include "servico.h"
 #include "suporte/arquivos.h"
 #include "suporte/certificado_teste.h"
@@ -7,16 +8,22 @@
 #include "suporte/ferramentas_xml.h"
 #include "suporte/pedidos_servico.h"
 #include "suporte/servico_processo.h"
+#include "xml.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QHttpServer>
+#include <QHttpServerRequest>
+#include <QHttpServerResponder>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QStringEncoder>
+#include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <memory>
 #include <pugixml.hpp>
@@ -258,6 +265,14 @@ private slots:
         QTest::newRow("arquivo que não é PKCS#12")
             << "caminhoCertificado" << QJsonValue(teste::dados(QStringLiteral("nfe_homologacao.xml")))
             << "PKCS#12";
+        // A file far larger than any certificate is refused without being read whole.
+        const QString grande = m_pasta.filePath(QStringLiteral("grande.pfx"));
+        {
+            QFile f(grande);
+            QVERIFY(f.open(QIODevice::WriteOnly) && f.resize(64 * 1024 * 1024));
+        }
+        QTest::newRow("arquivo grande demais para um certificado")
+            << "caminhoCertificado" << QJsonValue(grande) << "mais de 1024 kB";
         QTest::newRow("A3") << "certificadoTipo" << QJsonValue(2) << "A3";
         QTest::newRow("tipo 0") << "certificadoTipo" << QJsonValue(0) << "Tipo de certificado inválido";
         QTest::newRow("XML malformado") << "xmlOriginal" << QJsonValue("<NFe><infNFe>") << "XML inválido";
@@ -270,6 +285,45 @@ private slots:
             << "DOCTYPE";
         QTest::newRow("NFC-e sem CSC") << "csc" << QJsonValue("") << "CSC não informado";
         QTest::newRow("NFC-e idToken não numérico") << "idToken" << QJsonValue("abc") << "idToken inválido";
+    }
+
+    // An envEvento holds up to 20 events: a larger lot is refused before any of it is signed.
+    void loteDeEventosAcimaDoLeiaute_data()
+    {
+        QTest::addColumn<int>("eventos");
+        QTest::addColumn<int>("status");
+        QTest::newRow("20 eventos") << 20 << 200;
+        QTest::newRow("21 eventos") << 21 << 400;
+        QTest::newRow("1000 eventos") << 1000 << 400;
+    }
+
+    void loteDeEventosAcimaDoLeiaute()
+    {
+        QFETCH(int, eventos);
+        QFETCH(int, status);
+        const QString um = eventoCancelamento(chaveNfe, QStringLiteral("135250000000001"));
+        const qsizetype inicio = um.indexOf(QLatin1String("<evento "));
+        const qsizetype fim = um.indexOf(QLatin1String("</envEvento>"));
+        QString evento = um.mid(inicio, fim - inicio);
+        QString lote;
+        for (int i = 0; i < eventos; ++i)
+            lote +=
+                QString(evento)
+                    .replace(QLatin1String("<nSeqEvento>1<"), QStringLiteral("<nSeqEvento>%1<").arg(i + 1))
+                    .replace(QLatin1String("01\">"),
+                             QStringLiteral("%1\">").arg(i + 1, 2, 10, QLatin1Char('0')));
+        const servico::Resposta r = m_servico->assinarEvento(
+            pedidoEvento(chaveNfe, um.left(inicio) + lote + um.mid(fim), "XmlOriginal"));
+        QCOMPARE(r.status, status);
+        if (status == 200) {
+            QCOMPARE(
+                r.corpo.value(QStringLiteral("xmlAssinado")).toString().count(QLatin1String("</Signature>")),
+                eventos);
+        } else {
+            QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("até 20")),
+                     qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+            QVERIFY(!r.corpo.contains(QStringLiteral("xmlAssinado")));
+        }
     }
 
     void falhasDaAssinatura()
@@ -993,6 +1047,116 @@ private slots:
             const servico::Resposta danfe = m_servico->danfe(pedido);
             QVERIFY2(danfe.status == 200, qPrintable(danfe.corpo.value(QStringLiteral("motivo")).toString()));
         }
+    }
+
+    // Elements nested far deeper than any layout goes are refused with a 400 on every route that
+    // reads XML, before anything walks the tree; the service goes on serving.
+    void documentoAninhadoFundoDemais_data()
+    {
+        QTest::addColumn<QString>("rota");
+        QTest::addColumn<int>("niveis");
+        for (const int niveis : {servico::xml::profundidadeMaxima + 1, 150000, 300000}) {
+            for (const char *rota : {"assinar NFC-e", "assinar NF-e", "transmitir", "assinar evento",
+                                     "enviar evento", "DANFE", "DANFE por path"})
+                QTest::addRow("%s, %d níveis", rota, niveis) << QString::fromLatin1(rota) << niveis;
+        }
+    }
+
+    void documentoAninhadoFundoDemais()
+    {
+        QFETCH(QString, rota);
+        QFETCH(int, niveis);
+        // The elements of the document itself take 4 levels (or 3 in an event).
+        const int extras = qMax(1, niveis - 3);
+        const QString fundo =
+            QStringLiteral("<a>").repeated(extras) + QStringLiteral("</a>").repeated(extras);
+        const QString nfe = substituir(fixture(QStringLiteral("nfe_homologacao.xml")),
+                                       {QStringLiteral("<infAdic>"), QStringLiteral("<infAdic>") + fundo});
+        const QString nfce = substituir(fixture(QStringLiteral("nfce_homologacao.xml")),
+                                        {QStringLiteral("<infAdic>"), QStringLiteral("<infAdic>") + fundo});
+        const QString evento =
+            substituir(eventoCancelamento(chaveNfe, QStringLiteral("135250000000001")),
+                       {QStringLiteral("<detEvento"), fundo + QStringLiteral("<detEvento")});
+        QVERIFY(nfe.contains(fundo) && nfce.contains(fundo) && evento.contains(fundo));
+        servico::Resposta r;
+        if (rota == QLatin1String("assinar NFC-e"))
+            r = m_servico->assinar(pedidoAssinatura(nfce), servico::Modelo::Nfce);
+        else if (rota == QLatin1String("assinar NF-e"))
+            r = m_servico->assinar(pedidoAssinatura(nfe), servico::Modelo::Nfe);
+        else if (rota == QLatin1String("transmitir"))
+            r = m_servico->transmitir(pedidoTransmissao(nfe, caminhoDocumento(chaveNfe)),
+                                      servico::Modelo::Nfe);
+        else if (rota == QLatin1String("assinar evento"))
+            r = m_servico->assinarEvento(pedidoEvento(chaveNfe, evento, "XmlOriginal"));
+        else if (rota == QLatin1String("enviar evento"))
+            r = m_servico->enviarEvento(pedidoEvento(chaveNfe, evento, "XmlAssinado"));
+        else if (rota == QLatin1String("DANFE"))
+            r = m_servico->danfe({{QStringLiteral("xml"), nfe}, {QStringLiteral("tpImp"), 1}});
+        else {
+            const QString caminho = m_pasta.filePath(QStringLiteral("fundo.xml"));
+            teste::escrever(caminho, nfe.toUtf8());
+            r = m_servico->danfe({{QStringLiteral("xml"), QString()}, {QStringLiteral("path"), caminho}});
+        }
+        QCOMPARE(r.status, 400);
+        const QString motivo = r.corpo.value(QStringLiteral("motivo")).toString();
+        if (rota != QLatin1String("DANFE por path")) // that route tells nothing of what the file holds
+            QVERIFY2(
+                motivo.contains(
+                    QStringLiteral("aninhados em mais de %1 níveis").arg(servico::xml::profundidadeMaxima)),
+                qPrintable(motivo));
+        QVERIFY(!QFileInfo::exists(caminhoDocumento(chaveNfe)));
+
+        // The same document without the nesting is served.
+        QVERIFY(!assinar(fixture(QStringLiteral("nfe_homologacao.xml"))).isEmpty());
+    }
+
+    // The deadline of a connection never cuts an answer: not after a route that worked longer
+    // than it, nor while a long answer is still going out.
+    void prazoNaoCortaRespostaEmCurso()
+    {
+        const qsizetype tamanho = 8 * 1024 * 1024;
+        QHttpServer http;
+        http.route(QStringLiteral("/lento"), QHttpServerRequest::Method::Post,
+                   [tamanho](const QHttpServerRequest &requisicao, QHttpServerResponder &&resposta) {
+                       if (!servico::ServidorLocal::atender(resposta.socket(), requisicao))
+                           return;
+                       QThread::msleep(600); // work that outlasts the deadline
+                       resposta.write(QByteArray(tamanho, 'x'),
+                                      {{QByteArrayLiteral("Content-Type"), QByteArrayLiteral("text/plain")},
+                                       {QByteArrayLiteral("Connection"), QByteArrayLiteral("close")}},
+                                      QHttpServerResponder::StatusCode::Ok);
+                   });
+        auto *servidor = new servico::ServidorLocal(&http, std::chrono::milliseconds(300));
+        QVERIFY(servidor->listen(QHostAddress::LocalHost, 0));
+        http.bind(servidor);
+
+        QTcpSocket cliente;
+        QByteArray recebido;
+        connect(&cliente, &QTcpSocket::readyRead, this, [&] { recebido += cliente.readAll(); });
+        cliente.connectToHost(QHostAddress::LocalHost, servidor->serverPort());
+        QVERIFY(cliente.waitForConnected(5000));
+        cliente.write("POST /lento HTTP/1.1\r\nHost: 127.0.0.1:" +
+                      QByteArray::number(servidor->serverPort()) + "\r\nContent-Length: 0\r\n\r\n");
+        QTRY_VERIFY_WITH_TIMEOUT(cliente.state() == QAbstractSocket::UnconnectedState, 30000);
+        recebido += cliente.readAll();
+        QVERIFY2(recebido.startsWith("HTTP/1.1 200"), recebido.left(200).constData());
+        const qsizetype corpo = recebido.indexOf("\r\n\r\n") + 4;
+        QCOMPARE(recebido.size() - corpo, tamanho);
+    }
+
+    // A document with more items than the layout allows is the request's fault: 400, no PDF.
+    void danfeAcimaDoLeiaute()
+    {
+        QString nfe = fixture(QStringLiteral("nfe_homologacao.xml"));
+        const qsizetype inicio = nfe.indexOf(QLatin1String("<det "));
+        const qsizetype fim = nfe.indexOf(QLatin1String("</det>")) + 6;
+        nfe.insert(fim, nfe.mid(inicio, fim - inicio).repeated(1000));
+        const servico::Resposta r =
+            m_servico->danfe({{QStringLiteral("xml"), nfe}, {QStringLiteral("tpImp"), 1}});
+        QCOMPARE(r.status, 400);
+        QVERIFY2(r.corpo.value(QStringLiteral("motivo")).toString().contains(QStringLiteral("990")),
+                 qPrintable(r.corpo.value(QStringLiteral("motivo")).toString()));
+        QVERIFY(!r.corpo.contains(QStringLiteral("pdfBase64")));
     }
 
     void danfeRecusaXmlIlegivel()

@@ -15,7 +15,7 @@ ResultadoDanfe gerarDanfePdf(const QString &xml, int tpImp, int tpAmb)
 
     const danfe::LeituraDanfe leitura = danfe::lerDocumentoDanfe(xml);
     if (!leitura.documento)
-        return {.erro = leitura.erro};
+        return {.erro = leitura.erro, .documentoRecusado = true};
     const danfe::DocumentoDanfe &documento = *leitura.documento;
 
     // A document of homologation is marked even when the request says production: printing it

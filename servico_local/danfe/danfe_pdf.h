@@ -10,6 +10,9 @@ struct ResultadoDanfe
 {
     QByteArray pdf; // the PDF document; empty on failure
     QString erro;   // why there is no PDF
+    // The document itself is the cause (not XML, not an NF-e or NFC-e, beyond the layout), not
+    // the drawing.
+    bool documentoRecusado = false;
 };
 
 // `xml`: an NF-e or NFC-e as the application sends it to print (an nfeProc with its protocol, a

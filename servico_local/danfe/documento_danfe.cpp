@@ -52,7 +52,7 @@ pugi::xml_node descendente(const pugi::xml_node &raiz, const char *nome)
 }
 
 // All character data inside the element, concatenated and trimmed (walked without recursion,
-// so a deeply nested text cannot exhaust the stack).
+// so a deeply nested text cannot exhaust the stack), and no longer than any text of the layout.
 QString texto(const pugi::xml_node &no)
 {
     QByteArray bytes;
@@ -68,7 +68,7 @@ QString texto(const pugi::xml_node &no)
             atual = atual.parent();
         atual = (atual && atual != no) ? atual.next_sibling() : pugi::xml_node();
     }
-    return QString::fromUtf8(bytes).trimmed();
+    return QString::fromUtf8(bytes).trimmed().left(maiorTexto);
 }
 
 // The text at a path of child names, e.g. caminho(infNFe, {"ide", "mod"}).
@@ -247,8 +247,12 @@ LeituraDanfe lerDocumentoDanfe(const QString &xml)
         d.destinatario = lerParticipante(dest, "enderDest");
 
     for (pugi::xml_node det = inf.first_child(); det; det = det.next_sibling()) {
-        if (chamado(det, "det"))
-            d.itens.push_back(lerItem(det));
+        if (!chamado(det, "det"))
+            continue;
+        if (d.itens.size() == size_t(maximoItens))
+            return {.erro = QStringLiteral("O documento traz mais de %1 itens (det), o máximo do leiaute.")
+                                .arg(maximoItens)};
+        d.itens.push_back(lerItem(det));
     }
 
     const pugi::xml_node total = filho(inf, "total");

@@ -66,6 +66,12 @@ struct DocumentoDanfe
     QString nProt, dhRecbto;  // authorisation protocol, when the XML carries it
 };
 
+// What the layout of the NF-e allows, and so all that a DANFE shows: the items of a document
+// (nItem 1 to 990), and the length of its longest text (infCpl, 5000 characters). A longer text is
+// read up to that length; a document with more items is refused.
+inline constexpr int maximoItens = 990;
+inline constexpr qsizetype maiorTexto = 5000;
+
 struct LeituraDanfe
 {
     std::optional<DocumentoDanfe> documento;
@@ -73,8 +79,8 @@ struct LeituraDanfe
 };
 
 // Reads an nfeProc, a bare NFe or an enviNFe batch (its first NFe). Elements are matched by
-// local name, so a namespace prefix does not matter. No DTD is processed and no entity other
-// than the five predefined ones and character references is expanded.
+// local name, so a namespace prefix does not matter. Texts and items are bounded as above. No DTD is
+// processed and no entity other than the five predefined ones and character references is expanded.
 LeituraDanfe lerDocumentoDanfe(const QString &xml);
 
 } // namespace servico::danfe

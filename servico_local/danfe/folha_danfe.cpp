@@ -162,9 +162,10 @@ qreal Folha::alturaParagrafo(qreal larguraMm, const QString &texto, const QFont 
     return dispor(0, 0, larguraMm, texto, f, Qt::AlignLeft, 0, Qt::black, false);
 }
 
-qreal Folha::alturaDisposta(const QString &texto, const QFont &f, qreal largura)
+qreal Folha::alturaDisposta(const QString &texto, const QFont &f, qreal largura, qreal limite)
 {
-    QTextLayout layout(textoParaLayout(texto), f, &m_escritor);
+    const QString disposto = textoParaLayout(texto);
+    QTextLayout layout(disposto, f, &m_escritor);
     QTextOption opcao;
     opcao.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     layout.setTextOption(opcao);
@@ -173,6 +174,14 @@ qreal Folha::alturaDisposta(const QString &texto, const QFont &f, qreal largura)
     for (QTextLine l = layout.createLine(); l.isValid(); l = layout.createLine()) {
         l.setLineWidth(largura);
         altura += l.height();
+        if (altura > limite) {
+            // Taller than the limit already: the rest is not laid out, and the whole height is
+            // taken in proportion to the share of the text laid out so far.
+            const qsizetype dispostos = l.textStart() + l.textLength();
+            if (dispostos > 0 && dispostos < disposto.size())
+                altura *= qreal(disposto.size()) / qreal(dispostos);
+            break;
+        }
     }
     layout.endLayout();
     return altura;
@@ -182,11 +191,13 @@ QFont Folha::ajustada(const QString &texto, const QFont &f, qreal largura, qreal
 {
     if (alturaMaxima <= 0)
         return f;
-    qreal altura = alturaDisposta(texto, f, largura);
+    // A size that does not fit is found out as soon as the text passes the height: only the sizes
+    // that fit are laid out whole.
+    qreal altura = alturaDisposta(texto, f, largura, alturaMaxima);
     if (altura <= alturaMaxima)
         return f;
     const auto cabeCom = [&](qreal pontos) {
-        altura = alturaDisposta(texto, comTamanho(f, pontos), largura);
+        altura = alturaDisposta(texto, comTamanho(f, pontos), largura, alturaMaxima);
         return altura <= alturaMaxima;
     };
     qreal cabe = 0;                 // the largest size known to fit

@@ -8,6 +8,7 @@
 #include <QPdfWriter>
 #include <QRectF>
 #include <QString>
+#include <limits>
 
 // Drawing of a DANFE in millimetres into a PDF held in memory. Until `iniciar()` nothing is
 // drawn and the same calls only measure, so a layout is measured and then drawn by one code path.
@@ -76,7 +77,9 @@ private:
     // The largest font no larger than `f` at which the text, wrapped to the width, is no taller
     // than `alturaMaxima` (device units); `f` itself when there is no limit.
     QFont ajustada(const QString &texto, const QFont &f, qreal largura, qreal alturaMaxima);
-    qreal alturaDisposta(const QString &texto, const QFont &f, qreal largura);
+    // The height of the text wrapped to the width; past `limite` it is an estimate, above `limite`.
+    qreal alturaDisposta(const QString &texto, const QFont &f, qreal largura,
+                         qreal limite = std::numeric_limits<qreal>::max());
     qreal dispor(qreal xMm, qreal yMm, qreal larguraMm, const QString &texto, const QFont &f,
                  Qt::Alignment alinhamento, qreal alturaMaximaMm, const QColor &cor, bool desenhar);
     qreal u(qreal mm) const;

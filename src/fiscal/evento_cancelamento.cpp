@@ -36,7 +36,8 @@ Resultado<QJsonObject> objetoDaResposta(const http::Resposta &resposta, const QS
     QJsonParseError erroJson;
     const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erroJson);
     if (erroJson.error != QJsonParseError::NoError || !json.isObject())
-        return Falha{QStringLiteral("Resposta %1 não é um objeto JSON válido: ").arg(etapa) + *texto};
+        return Falha{QStringLiteral("Resposta %1 não é um objeto JSON válido: ").arg(etapa) +
+                     http::trecho(*texto)};
     return json.object();
 }
 
@@ -174,7 +175,7 @@ QCoro::Task<DesfechoCancelamento> executarCancelamento(QNetworkAccessManager &re
     if (assinatura.status != 200) {
         const std::optional<QString> texto = http::textoPorCharset(assinatura.corpo, assinatura.contentType);
         co_return falha(QStringLiteral("Erro na Assinatura: ") +
-                        texto.value_or(QString::fromLatin1(assinatura.corpo)));
+                        http::trecho(texto.value_or(QString::fromLatin1(assinatura.corpo))));
     }
     const Resultado<QJsonObject> assinado =
         objetoDaResposta(assinatura, QStringLiteral("da assinatura do evento"));

@@ -72,13 +72,14 @@ QCoro::Task<QByteArray> solicitarPdfDanfe(QNetworkAccessManager &rede, QUrl ende
     if (!texto)
         throw ErroTexto(QStringLiteral("a resposta do serviço local não é texto válido"));
     if (resposta.status != 200)
-        throw ErroAplicacao(prefixoStatus + *texto);
+        throw ErroAplicacao(prefixoStatus + http::trecho(*texto));
 
     QJsonParseError erroJson;
     const QJsonDocument json = QJsonDocument::fromJson(texto->toUtf8(), &erroJson);
     if (!json.isObject())
-        throw ErroTexto(QStringLiteral("a resposta do serviço local não é um objeto JSON: ") +
-                        (erroJson.error != QJsonParseError::NoError ? erroJson.errorString() : *texto));
+        throw ErroTexto(
+            QStringLiteral("a resposta do serviço local não é um objeto JSON: ") +
+            (erroJson.error != QJsonParseError::NoError ? erroJson.errorString() : http::trecho(*texto)));
     const QJsonValue base64 = json.object().value(QStringLiteral("pdfBase64"));
     if (!base64.isString())
         throw ErroTexto(QStringLiteral("a resposta do serviço local não traz \"pdfBase64\""));

@@ -101,7 +101,8 @@ QCoro::Task<RetornoTransmissao> transmitir(QNetworkAccessManager &rede, Rota rot
     QJsonParseError erro;
     const QJsonDocument json = QJsonDocument::fromJson(*utf8, &erro);
     if (erro.error != QJsonParseError::NoError || !json.isObject())
-        co_return falhaPropria(QStringLiteral("Resposta não é JSON válido: ") + QString::fromUtf8(*utf8));
+        co_return falhaPropria(QStringLiteral("Resposta não é JSON válido: ") +
+                               http::trecho(QString::fromUtf8(*utf8)));
     const QJsonObject objeto = json.object();
 
     if (resposta.status != 200 && resposta.status != 400) {

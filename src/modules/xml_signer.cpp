@@ -59,7 +59,7 @@ QCoro::Task<ResultadoAssinatura> assinar(QNetworkAccessManager &rede, Destino de
         if (!texto)
             co_return falhaDeConexao(QStringLiteral("resposta com caracteres inválidos para o conjunto de "
                                                     "caracteres declarado"));
-        co_return falha(QStringLiteral("Erro na API (%1): ").arg(resposta.status) + *texto);
+        co_return falha(QStringLiteral("Erro na API (%1): ").arg(resposta.status) + http::trecho(*texto));
     }
 
     // The reply's bytes go to the parser as they came, once checked to be UTF-8.

@@ -44,6 +44,10 @@ Resultado<void> gravarUtf8(const QString &caminho, const QString &texto)
     const auto falha = [&](const QString &motivo) {
         return Falha{QStringLiteral("%1: %2").arg(caminho, motivo)};
     };
+    // QSaveFile writes through a symbolic link into the file it points to, which may lie anywhere:
+    // only the file the path names is ever written.
+    if (QFileInfo(caminho).isSymLink())
+        return falha(QStringLiteral("é um vínculo simbólico, e o aplicativo não grava através de vínculos"));
     if (!arquivo.open(QIODevice::WriteOnly))
         return falha(arquivo.errorString());
     // A short text stays in the write buffer until the file is committed, and commit() does not

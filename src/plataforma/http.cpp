@@ -161,6 +161,10 @@ QByteArray CorpoJson::bytes() const
 // its own (Connection, Accept-Encoding, Accept-Language, User-Agent) that no request may carry.
 namespace detalhe {
 
+// The bounds of one step of the reading: bytes taken off the socket, steps of the reader.
+constexpr qint64 bytesPorVez = 64 * 1024;
+constexpr int passosPorVez = 4096;
+
 // The request: the POST line, Host and Content-Length (HTTP/1.1 asks for both) and the one
 // Content-Type of the call; nothing else.
 QByteArray requisicaoPost(const QUrl &url, const QByteArray &corpo, const QByteArray &contentType)
@@ -180,7 +184,13 @@ QByteArray requisicaoPost(const QUrl &url, const QByteArray &corpo, const QByteA
 }
 
 // Reads an HTTP/1.1 reply as its bytes arrive: the status line, the headers, then a body framed by
-// Content-Length, by chunks, or by the end of the connection. Interim 1xx replies are skipped.
+// Content-Length, by chunks, or by the end of the connection. Interim 1xx replies are skipped, up
+// to maximoInterinas of them. It works in bounded steps: the bytes not read yet start at an offset
+// (consumed bytes are dropped from the front only once they are the larger part), the search for
+// the end of a head or a line resumes where it stopped, and avancar() does at most a given number
+// of steps, so that a caller can return to its event loop between them whatever the peer sends.
+// The head, each framing line and the body are bounded (limiteCabecalhos, limiteCorpo): past a
+// bound the reply is invalid, with the reason in motivo().
 class LeitorResposta
 {
 public:
@@ -196,20 +206,35 @@ public:
         Invalida
     };
 
-    void acrescentar(const QByteArray &dados)
+    void acrescentar(QByteArrayView dados)
     {
-        m_pendente += dados;
-        while (avancar()) {
+        if (m_inicio > 0 && m_inicio >= m_pendente.size() / 2) {
+            m_pendente.remove(0, m_inicio);
+            m_busca -= m_inicio;
+            m_inicio = 0;
         }
+        m_pendente.append(dados.data(), dados.size());
     }
+
+    // Takes at most `passos` steps on what has arrived; true when it stopped with steps left to
+    // take, false when it needs more bytes or has ended.
+    bool avancar(int passos)
+    {
+        for (int i = 0; i < passos; ++i) {
+            if (!passo())
+                return false;
+        }
+        return true;
+    }
+
     // The server closed the connection: a body read to the end is complete, anything else is cut.
     void fimDaConexao()
     {
         if (m_estado == Estado::AteOFim) {
-            m_corpo += m_pendente;
-            m_pendente.clear();
-            m_estado = Estado::Pronta;
-        } else if (m_estado != Estado::Pronta) {
+            tirarCorpo(disponivel());
+            if (m_estado == Estado::AteOFim)
+                m_estado = Estado::Pronta;
+        } else if (m_estado != Estado::Pronta && m_estado != Estado::Invalida) {
             m_estado = Estado::Invalida;
             m_cortada = true;
         }
@@ -217,29 +242,32 @@ public:
 
     Estado estado() const { return m_estado; }
     bool cortada() const { return m_cortada; }
+    // Why the reply is invalid, when a bound was passed; empty otherwise.
+    const QString &motivo() const { return m_motivo; }
     int status() const { return m_status; }
     const QByteArray &contentType() const { return m_contentType; }
     const QByteArray &corpo() const { return m_corpo; }
 
 private:
+    qsizetype disponivel() const { return m_pendente.size() - m_inicio; }
+
     // One step on what has arrived; false when it needs more bytes or has ended.
-    bool avancar()
+    bool passo()
     {
         switch (m_estado) {
         case Estado::Cabecalhos:
             return lerCabecalhos();
         case Estado::Corpo:
-            if (tirarCorpo())
+            if (tirarCorpo(qMin<qint64>(m_restante, disponivel())) && m_restante == 0)
                 m_estado = Estado::Pronta;
             return false;
         case Estado::Pedaco:
-            if (!tirarCorpo())
+            if (!tirarCorpo(qMin<qint64>(m_restante, disponivel())) || m_restante > 0)
                 return false;
             m_estado = Estado::FimPedaco;
             return true;
         case Estado::AteOFim:
-            m_corpo += m_pendente;
-            m_pendente.clear();
+            tirarCorpo(disponivel());
             return false;
         case Estado::Pronta:
         case Estado::Invalida:
@@ -249,12 +277,12 @@ private:
         case Estado::Trailer:
             break;
         }
-        const std::optional<QByteArray> linha = tirarLinha();
+        const std::optional<QByteArrayView> linha = tirarLinha();
         return linha && lerLinhaDePedacos(*linha);
     }
 
     // A line of the chunked framing: a chunk's size, the end of its data, or a trailer.
-    bool lerLinhaDePedacos(const QByteArray &linha)
+    bool lerLinhaDePedacos(QByteArrayView linha)
     {
         if (m_estado == Estado::FimPedaco) {
             if (!linha.isEmpty())
@@ -263,59 +291,94 @@ private:
         } else if (m_estado == Estado::Trailer) {
             if (linha.isEmpty())
                 m_estado = Estado::Pronta;
+            else if ((m_trailer += linha.size()) > limiteCabecalhos)
+                return invalida(
+                    QStringLiteral("cabeçalhos finais acima de %1 kB").arg(limiteCabecalhos / 1024));
         } else {
             bool ok = false;
             const qsizetype extensao = linha.indexOf(';');
-            const QByteArray tamanho = (extensao < 0 ? linha : linha.left(extensao)).trimmed();
+            const QByteArray tamanho = (extensao < 0 ? linha : linha.first(extensao)).trimmed().toByteArray();
             m_restante = tamanho.toLongLong(&ok, 16);
             if (!ok || tamanho.isEmpty() || m_restante < 0)
                 return invalida();
+            if (m_restante > limiteCorpo - m_corpo.size())
+                return corpoGrandeDemais();
             m_estado = m_restante == 0 ? Estado::Trailer : Estado::Pedaco;
         }
         return true;
     }
 
-    // Moves what has arrived of the `m_restante` bytes still due into the body; true once all came.
-    bool tirarCorpo()
+    // Moves `n` of the bytes that arrived into the body; false when that takes the body beyond its
+    // bound (the reply is invalid then).
+    bool tirarCorpo(qint64 n)
     {
-        const qint64 parte = qMin<qint64>(m_restante, m_pendente.size());
-        m_corpo += m_pendente.left(parte);
-        m_pendente.remove(0, parte);
-        m_restante -= parte;
-        return m_restante == 0;
+        if (n > limiteCorpo - m_corpo.size())
+            return corpoGrandeDemais();
+        m_corpo.append(m_pendente.constData() + m_inicio, qsizetype(n));
+        m_inicio += qsizetype(n);
+        m_restante -= n;
+        return true;
     }
 
-    std::optional<QByteArray> tirarLinha()
+    // The next line of what has arrived, without its end; nothing while it is not whole (or, past
+    // the bound of a head, never: the reply is invalid).
+    std::optional<QByteArrayView> tirarLinha()
     {
-        const qsizetype fim = m_pendente.indexOf('\n');
-        if (fim < 0)
+        const qsizetype fim = m_pendente.indexOf('\n', qMax(m_inicio, m_busca));
+        if (fim < 0) {
+            m_busca = m_pendente.size();
+            if (disponivel() > limiteCabecalhos)
+                invalida(QStringLiteral("linha acima de %1 kB").arg(limiteCabecalhos / 1024));
             return std::nullopt;
-        QByteArray linha = m_pendente.left(fim);
-        m_pendente.remove(0, fim + 1);
+        }
+        QByteArrayView linha(m_pendente.constData() + m_inicio, fim - m_inicio);
+        m_inicio = fim + 1;
         if (linha.endsWith('\r'))
             linha.chop(1);
         return linha;
     }
 
-    bool invalida()
+    bool invalida(const QString &motivo = QString())
     {
         m_estado = Estado::Invalida;
+        m_motivo = motivo;
         return false;
+    }
+
+    bool corpoGrandeDemais()
+    {
+        return invalida(QStringLiteral("corpo acima do limite de %1 MB").arg(limiteCorpo / (1024 * 1024)));
+    }
+
+    // Where the head that starts at m_inicio ends: past the end of its blank line (lines may end in
+    // CRLF or LF). The search resumes where the last one stopped.
+    std::optional<qsizetype> fimDosCabecalhos()
+    {
+        const char *p = m_pendente.constData();
+        for (qsizetype i = m_pendente.indexOf('\n', qMax(m_inicio, m_busca)); i >= 0;
+             i = m_pendente.indexOf('\n', i + 1)) {
+            if ((i - 1 >= m_inicio && p[i - 1] == '\n') ||
+                (i - 2 >= m_inicio && p[i - 1] == '\r' && p[i - 2] == '\n'))
+                return i + 1;
+        }
+        m_busca = m_pendente.size();
+        return std::nullopt;
     }
 
     bool lerCabecalhos()
     {
-        qsizetype fim = m_pendente.indexOf("\r\n\r\n");
-        qsizetype separador = 4;
-        const qsizetype fimLf = m_pendente.indexOf("\n\n");
-        if (fimLf >= 0 && (fim < 0 || fimLf < fim)) {
-            fim = fimLf;
-            separador = 2;
-        }
-        if (fim < 0)
+        const std::optional<qsizetype> fim = fimDosCabecalhos();
+        if (fim.value_or(m_pendente.size()) - m_inicio > limiteCabecalhos)
+            return invalida(QStringLiteral("cabeçalhos acima de %1 kB").arg(limiteCabecalhos / 1024));
+        if (!fim)
             return false;
-        const QList<QByteArray> linhas = m_pendente.left(fim).split('\n');
-        m_pendente.remove(0, fim + separador);
+        QList<QByteArray> linhas = QByteArray(m_pendente.constData() + m_inicio, *fim - m_inicio).split('\n');
+        m_inicio = *fim;
+        m_busca = m_inicio;
+        while (!linhas.isEmpty() && linhas.last().trimmed().isEmpty())
+            linhas.removeLast();
+        if (linhas.isEmpty())
+            return invalida();
 
         const QByteArray primeira = linhas.first().trimmed();
         const QList<QByteArray> partes = primeira.split(' ');
@@ -345,13 +408,19 @@ private:
                 emPedacos = valor.toLower().endsWith("chunked");
             }
         }
-        if (m_status < 200) // an interim reply: the real one follows
+        if (m_status < 200) { // an interim reply: the real one follows
+            if (++m_interinas > maximoInterinas)
+                return invalida(
+                    QStringLiteral("mais de %1 respostas provisórias (1xx)").arg(maximoInterinas));
             return true;
+        }
         m_restante = tamanho.value_or(0);
         if (m_status == 204 || m_status == 304 || (!emPedacos && tamanho == 0))
             m_estado = Estado::Pronta;
         else if (emPedacos)
             m_estado = Estado::TamanhoPedaco;
+        else if (tamanho && *tamanho > limiteCorpo)
+            return corpoGrandeDemais();
         else if (tamanho)
             m_estado = Estado::Corpo;
         else
@@ -361,8 +430,13 @@ private:
 
     Estado m_estado = Estado::Cabecalhos;
     QByteArray m_pendente;
+    qsizetype m_inicio = 0; // the first byte of m_pendente not read yet
+    qsizetype m_busca = 0;  // where the search for the end of a head or a line goes on
     qint64 m_restante = 0;
+    qsizetype m_trailer = 0;
+    int m_interinas = 0;
     bool m_cortada = false;
+    QString m_motivo;
     int m_status = 0;
     QByteArray m_contentType;
     QByteArray m_corpo;
@@ -399,6 +473,7 @@ public:
         m_socket.reset(new QTcpSocket);
 #endif
         m_socket->setProxy(proxy);
+        m_socket->setReadBufferSize(bytesPorVez);
         connect(m_socket.get(), &QAbstractSocket::readyRead, this, &TrocaHttp::ler);
         connect(m_socket.get(), &QAbstractSocket::disconnected, this, &TrocaHttp::encerrada);
         connect(m_socket.get(), &QAbstractSocket::errorOccurred, this, &TrocaHttp::erro);
@@ -433,21 +508,46 @@ signals:
     void terminou();
 
 private:
+    // The socket has bytes, or the connection ended: a step is taken unless one is due already.
     void ler()
     {
-        if (m_terminada)
-            return;
-        m_leitor.acrescentar(m_socket->readAll());
-        verificar();
+        if (!m_terminada && !m_passoAgendado)
+            passo();
     }
 
     void encerrada()
     {
+        m_encerrada = true;
+        ler();
+    }
+
+    // One bounded step: the reader works on what it holds, and only when it needs more bytes is a
+    // bounded read taken off the socket (whose own buffer is bounded too, so that a peer faster
+    // than the reader waits on the connection). While there is work left the next step is queued
+    // behind the window's other events: the time-out and the window stay live whatever arrives.
+    void passo()
+    {
+        m_passoAgendado = false;
         if (m_terminada)
             return;
-        m_leitor.acrescentar(m_socket->readAll());
-        m_leitor.fimDaConexao();
+        bool resta = m_leitor.avancar(passosPorVez);
+        if (!resta) {
+            const QByteArray dados = m_socket->read(bytesPorVez);
+            if (!dados.isEmpty()) {
+                m_leitor.acrescentar(dados);
+                resta = true;
+            }
+        }
         verificar();
+        if (m_terminada)
+            return;
+        if (resta) {
+            m_passoAgendado = true;
+            QTimer::singleShot(0, this, &TrocaHttp::passo);
+        } else if (m_encerrada) {
+            m_leitor.fimDaConexao();
+            verificar();
+        }
     }
 
     void erro(QAbstractSocket::SocketError e)
@@ -455,11 +555,8 @@ private:
         if (m_terminada)
             return;
         // The server closing the connection ends a reply read to the end of it.
-        if (e == QAbstractSocket::RemoteHostClosedError) {
-            encerrada();
-            if (m_terminada)
-                return;
-        }
+        if (e == QAbstractSocket::RemoteHostClosedError)
+            return encerrada();
         falhar(m_socket->errorString());
     }
 
@@ -483,7 +580,10 @@ private:
             falhar(m_leitor.cortada()
                        ? QStringLiteral("O serviço encerrou a conexão antes da resposta completa (%1).")
                              .arg(m_url.toString())
-                       : QStringLiteral("Resposta HTTP inválida do serviço (%1).").arg(m_url.toString()));
+                   : m_leitor.motivo().isEmpty()
+                       ? QStringLiteral("Resposta HTTP inválida do serviço (%1).").arg(m_url.toString())
+                       : QStringLiteral("Resposta do serviço recusada: %1 (%2).")
+                             .arg(m_leitor.motivo(), m_url.toString()));
         }
     }
 
@@ -520,6 +620,8 @@ private:
     LeitorResposta m_leitor;
     Resposta m_resposta;
     bool m_terminada = false;
+    bool m_encerrada = false;     // the server closed the connection
+    bool m_passoAgendado = false; // a step is queued
 };
 
 struct LiberaObjeto
@@ -538,6 +640,17 @@ QCoro::Task<Resposta> postar(QNetworkProxy proxy, QUrl url, QByteArray corpo, QB
     if (!troca->terminada())
         co_await qCoro(troca.get(), &TrocaHttp::terminou);
     co_return troca->resultado();
+}
+
+QString trecho(const QString &texto)
+{
+    if (texto.size() <= limiteTrecho)
+        return texto;
+    qsizetype corte = limiteTrecho;
+    if (texto.at(corte - 1).isHighSurrogate())
+        --corte;
+    return texto.left(corte) +
+           QStringLiteral("… (mais %1 caracteres não mostrados)").arg(texto.size() - corte);
 }
 
 std::optional<QString> textoUtf8(const QByteArray &corpo)

@@ -32,6 +32,12 @@ private:
     QByteArray m_json = QByteArrayLiteral("{}");
 };
 
+// What a reply may hold: far above the largest answer of the local service (a document of its
+// request limit, quoted in JSON, and its protocol). A reply beyond them ends the call with a failure.
+inline constexpr qsizetype limiteCabecalhos = 64 * 1024; // one head
+inline constexpr qint64 limiteCorpo = 64 * 1024 * 1024;  // the body
+inline constexpr int maximoInterinas = 32;               // interim (1xx) replies before the reply
+
 // The outcome of one POST: an HTTP reply of any status, or a failure on the way.
 struct Resposta
 {
@@ -46,9 +52,17 @@ struct Resposta
 // what HTTP/1.1 itself asks for (Host, Content-Length), nothing added, through `proxy` (the
 // application's network manager's, so that the calls go the way its own requests would). With `tempoLimite`
 // the call fails when the whole reply has not arrived within it, counted from the start; without it the call
-// waits as long as the connection lasts. Redirects are not followed.
+// waits as long as the connection lasts. Redirects are not followed. A reply past the bounds above
+// is a failure. The reply is read in bounded steps, each queued behind the event loop's other
+// events, so that however fast or oddly framed a reply comes, the loop (its timers, the time-out,
+// the window) keeps running.
 QCoro::Task<Resposta> postar(QNetworkProxy proxy, QUrl url, QByteArray corpo, QByteArray contentType,
                              std::optional<std::chrono::milliseconds> tempoLimite = std::nullopt);
+
+// A reply's text as a message quotes it: whole up to limiteTrecho characters, otherwise its
+// beginning and how many characters were left out.
+inline constexpr qsizetype limiteTrecho = 2000;
+QString trecho(const QString &texto);
 
 // A reply body read as text by the charset of its Content-Type: a known charset as named;
 // "application/json" without one as UTF-8; anything else as Latin-1. Nothing when the bytes are

@@ -2,6 +2,7 @@
 
 #include <QTcpSocket>
 #include <QTimer>
+#include <memory>
 
 QByteArray ServidorHttpTeste::Requisicao::cabecalho(const QByteArray &nome) const
 {
@@ -66,6 +67,28 @@ void ServidorHttpTeste::ler(QTcpSocket *socket)
     if (!atual.responder)
         return;
 
+    if (!atual.repetir.isEmpty()) {
+        socket->write(atual.bruta);
+        // Pieces of about 64 kB of the repeated bytes, while less than 1 MB waits to be sent.
+        const qint64 porBloco = qMax<qint64>(1, (64 * 1024) / atual.repetir.size());
+        auto restantes = std::make_shared<qint64>(atual.repeticoes);
+        const auto alimentar = [socket, atual, porBloco, restantes] {
+            while (socket->state() == QAbstractSocket::ConnectedState && socket->bytesToWrite() < (1 << 20)) {
+                if (*restantes == 0) {
+                    socket->write(atual.fim);
+                    socket->disconnectFromHost();
+                    return;
+                }
+                const qint64 n = *restantes < 0 ? porBloco : qMin(porBloco, *restantes);
+                socket->write(atual.repetir.repeated(qsizetype(n)));
+                if (*restantes > 0)
+                    *restantes -= n;
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, alimentar);
+        alimentar();
+        return;
+    }
     QByteArray resposta = atual.bruta;
     if (resposta.isEmpty()) {
         resposta = "HTTP/1.1 " + QByteArray::number(atual.status) + " Teste\r\n";

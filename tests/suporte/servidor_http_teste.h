@@ -32,6 +32,12 @@ public:
         bool responder = true; // false: keep the connection open and never answer
         int atrasoMs = 0;      // answer only after this long
         QByteArray bruta;      // when set: these bytes are the whole reply, then the server closes
+        // A reply that streams: after `bruta`, `repetir` again and again, `repeticoes` times (-1:
+        // until the client goes away), written as fast as the client takes them; then `fim`, and
+        // the server closes.
+        QByteArray repetir;
+        qint64 repeticoes = 0;
+        QByteArray fim;
     };
 
     ServidorHttpTeste();
