@@ -82,7 +82,9 @@ std::vector<CorpoRetido> reterCorpos(quint16 porta, int quantos, qint64 tamanho)
             continue;
         c.conexao->write(cabeca);
         c.conexao->waitForBytesWritten(5000);
-        c.respondeuNaCabeca = c.conexao->waitForReadyRead(300);
+        // A refusal comes right after the head; on a loaded machine it may take a while, and a
+        // connection taken for accepted would then be sent its body and miscounted.
+        c.respondeuNaCabeca = c.conexao->waitForReadyRead(2000);
         for (qint64 enviado = 0; !c.respondeuNaCabeca && enviado + pedaco.size() < tamanho;
              enviado += pedaco.size()) {
             c.conexao->write(pedaco);
