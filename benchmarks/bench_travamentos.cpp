@@ -369,7 +369,7 @@ void abrirDanfeNfce(benchmark::State &estado)
     Ambiente amb;
     amb.nfce.xmlAssinado = documentoComItens(fixtureBench("tela_nfce_assinada.xml"), int(estado.range(0)), 7);
     abrirTela<DanfeRendererPage>(estado, amb, [](DanfeRendererPage *t) {
-        return t->findChild<QWidget *>(QStringLiteral("paginaItens")) != nullptr;
+        return !t->lendo() && t->findChild<QWidget *>(QStringLiteral("paginaItens")) != nullptr;
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "modules/danfe_renderer_nfe_page.h"
+#include "modules/danfe_renderer_page.h"
 #include "suporte/ambiente.h"
 #include "suporte/arquivo_lento.h"
 #include "suporte/arquivos.h"
@@ -35,6 +36,16 @@ inline DanfeRendererNfePage *abrirDanfeNfe(Ambiente &amb)
     auto *tela = amb.abrir<DanfeRendererNfePage>();
     if (!QTest::qWaitFor([tela] { return !tela->lendo(); }, 10000))
         qFatal("a tela do DANFE NF-e não leu o documento");
+    return tela;
+}
+
+// The NFC-e DANFE screen opened over the window, once it shows the texts of the state (which it
+// reads in a worker).
+inline DanfeRendererPage *abrirDanfeNfce(Ambiente &amb)
+{
+    auto *tela = amb.abrir<DanfeRendererPage>();
+    if (!QTest::qWaitFor([tela] { return !tela->lendo(); }, 10000))
+        qFatal("a tela do DANFE NFC-e não leu o documento");
     return tela;
 }
 

@@ -110,7 +110,7 @@ private slots:
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
         // A key of the state's fields (another month, another number).
         amb.nfce.chaveAcesso = QStringLiteral("35260111222333000181650010000000771123456780");
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         // The document file of the key the shown document carries, whatever the state's fields make
         // now. The entry forms spell the prefix "Nfe": the same file as "NFe" on Windows.
         const QString chave = *fiscal::chaveDoXml(*amb.nfce.xmlAssinado);
@@ -169,7 +169,7 @@ private slots:
         numerar(amb.nfce);
         const QString memoria = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
         amb.nfce.xmlAssinado = memoria;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         const QString nome = QStringLiteral("NFe") + *fiscal::chaveDoXml(memoria) + ".xml";
 
         QString caminho = caminhos::juntar(amb.plataforma.documentos, nome);
@@ -224,7 +224,7 @@ private slots:
         apontar(amb.nfce, servidor);
         amb.nfce.tpAmb = ambienteEstado;
         amb.nfce.xmlAssinado = xml;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(servidor.requisicoes.size(), 1);
         const QJsonObject corpo = corpoJson(servidor.requisicoes.constFirst());
@@ -312,8 +312,8 @@ private slots:
         const QString xml = textoFixture(nfe ? QStringLiteral("tela_nfe_autorizada.xml")
                                              : QStringLiteral("tela_nfce_assinada.xml"));
         estado.xmlAssinado = xml;
-        QWidget *tela = nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb))
-                            : static_cast<QWidget *>(amb.abrir<DanfeRendererPage>());
+        QWidget *tela =
+            nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb)) : static_cast<QWidget *>(abrirDanfeNfce(amb));
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars().size(), 1);
         const QString texto = amb.snackBars().constFirst();
@@ -346,7 +346,7 @@ private slots:
             amb.nfce.portaServer = QString::number(livre.serverPort());
         }
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars().size(), 1);
         const QString texto = amb.snackBars().constFirst();
@@ -375,8 +375,8 @@ private slots:
         apontar(estado, servidor);
         estado.xmlAssinado = textoFixture(nfe ? QStringLiteral("tela_nfe_autorizada.xml")
                                               : QStringLiteral("tela_nfce_assinada.xml"));
-        QWidget *tela = nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb))
-                            : static_cast<QWidget *>(amb.abrir<DanfeRendererPage>());
+        QWidget *tela =
+            nfe ? static_cast<QWidget *>(abrirDanfeNfe(amb)) : static_cast<QWidget *>(abrirDanfeNfce(amb));
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_COMPARE(amb.plataforma.dialogosDeImpressao, 1);
         QTest::qWait(50);
@@ -402,7 +402,7 @@ private slots:
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("impresso.pdf"));
         auto impressora = std::make_shared<teste::ImpressoraObservada>(arquivo);
         amb.plataforma.impressoraConfirmada = impressora;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
 
         int voltasDuranteOTrabalho = 0, semProgressoDuranteOTrabalho = 0;
         bool confirmado = false, fechouAntesDoFim = false;
@@ -489,7 +489,7 @@ private slots:
         servidor.roteiro.atrasoMs = 200;
         apontar(amb.nfce, servidor);
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
-        QPointer<DanfeRendererPage> tela = amb.abrir<DanfeRendererPage>();
+        QPointer<DanfeRendererPage> tela = abrirDanfeNfce(amb);
         QTest::mouseClick(botaoImprimir(tela), Qt::LeftButton);
         QTRY_VERIFY(amb.dialogoAberto());
         tela->fechar();

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QtTest>
 
@@ -77,7 +78,7 @@ private slots:
         amb.nfce.chaveAcesso = chave;
         amb.nfce.qrCode = qrCode;
         QSignalSpy avisos(&amb.nfce, &NfceState::changed);
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QCOMPARE(tela->appBar()->titulo(), QStringLiteral("Visualização NFC-e (Resumo)"));
 
         // Opening the screen only reads the state: its key and QR-code text stay as they were.
@@ -139,7 +140,7 @@ private slots:
         amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"));
         const QString arquivo = amb.pastaTemporaria.filePath(QStringLiteral("externa.xml"));
         teste::escrever(arquivo, teste::notaResumida({}).toUtf8());
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         amb.plataforma.proximoArquivo = arquivo;
         QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
         QTRY_COMPARE(amb.snackBars(), QStringList{"XML NFC-e Modelo 65 Carregado com Sucesso!"});
@@ -153,7 +154,7 @@ private slots:
     void semPagamentoNemChave()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         QVERIFY(!amb.nfce.chaveAcesso); // no emitter: no key
         QCOMPARE(linhasPagamento(tela), QStringList{"• Não Informado"});
@@ -170,7 +171,7 @@ private slots:
         preencher(amb.nfce);
         amb.nfce.xmlAssinado = textoFixture(QStringLiteral("tela_nfce_assinada.xml"));
         amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"));
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
 
         QCOMPARE(rotulo(tela, "emitenteNome"), QStringLiteral("PADARIA PÃO DOURADO LTDA"));
@@ -216,7 +217,7 @@ private slots:
         amb.nfce.retornoXml = textoFixture(QStringLiteral("tela_nfce_autorizada.xml"))
                                   .replace(QStringLiteral("2024-05-01T10:16:02-03:00"),
                                            QStringLiteral("2024-05-01T08:46:10-03:00"));
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QCOMPARE(rotulo(tela, "dataEmissao"), QStringLiteral("Data de Emissão    : 01/05/2024 08:45:33"));
         QCOMPARE(rotulo(tela, "protocolo"),
                  QStringLiteral("Protocolo          : 135240000123456 - 01/05/2024 08:46:10"));
@@ -239,7 +240,7 @@ private slots:
                     {QStringLiteral("Venda Dentro do Estado"), QStringLiteral("<i>Venda</i>")},
                     {QStringLiteral("PÃO FRANCÊS"), QStringLiteral("<u>PÃO</u>")},
                     {QStringLiteral("Trib aprox R$ 3,20 Federal e R$ 4,49 Estadual"), infCpl}});
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         QCOMPARE(rotulo(tela, "emitenteNome"), emitente.toUpper());
         QCOMPARE(rotulo(tela, "consumidorNome"), QStringLiteral("CONSUMIDOR: ") + consumidor.toUpper());
@@ -257,7 +258,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         const QPointer<QLabel> emitente = tela->findChild<QLabel *>(QStringLiteral("emitenteNome"));
         const QPointer<CodigoQr> qr = tela->findChild<CodigoQr *>(QStringLiteral("qrCode"));
@@ -278,7 +279,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         const QString caminho = amb.pastaTemporaria.filePath(QStringLiteral("chegando.xml"));
         ArquivoLento arquivo(caminho, teste::ler(teste::dados(QStringLiteral("tela_nfce_assinada.xml"))));
@@ -299,11 +300,36 @@ private slots:
     void redesenhaQuandoOEstadoAvisa()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         amb.nfce.setNumeracao(QStringLiteral("9"), QStringLiteral("4"));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 9  Série: 4"));
         amb.nfce.setXmlAssinado(textoFixture(QStringLiteral("tela_nfce_assinada.xml")));
+        QTRY_COMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
+        QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
+    }
+
+    // The texts are read in a worker: the screen opens at once, with nothing on it to print, and a
+    // document replaced while it is read never shows.
+    void leOsTextosNumTrabalho()
+    {
+        Ambiente amb;
+        amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 990);
+        auto *tela = new DanfeRendererPage(amb.contexto());
+        amb.janela.navegacao().abrir(tela);
+        QVERIFY(tela->lendo());
+        QVERIFY(!existe(tela, "cartaoDanfe"));
+        QVERIFY(!tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
+
+        amb.nfce.setXmlAssinado(textoFixture(QStringLiteral("tela_nfce_assinada.xml")));
+        QVERIFY(tela->lendo());
+        QTRY_VERIFY(!tela->lendo());
+        // Both readings over, the first one's too.
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+        QCOMPARE(tela->findChildren<QWidget *>(QStringLiteral("cartaoDanfe")).size(), 1);
+        QCOMPARE(linhasItens(tela).size(), 2);
+        QVERIFY(!existe(tela, "paginador"));
         QCOMPARE(rotulo(tela, "numeroSerie"), QStringLiteral("NFC-e Nº: 123  Série: 1"));
         QVERIFY(tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
     }
@@ -322,7 +348,7 @@ private slots:
         Ambiente amb;
         amb.nfce.xmlAssinado =
             documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), itens);
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         QCOMPARE(linhasItens(tela).size(), 10);
         QCOMPARE(existe(tela, "paginador"), comPaginador);
@@ -351,7 +377,7 @@ private slots:
     {
         Ambiente amb;
         amb.nfce.xmlAssinado = documentoComItens(textoFixture(QStringLiteral("tela_nfce_assinada.xml")), 25);
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::qWait(20);
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("proximaPagina")), Qt::LeftButton);
@@ -378,7 +404,7 @@ private slots:
     void loteMostraAPrimeiraNfe()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         amb.plataforma.proximoArquivo = teste::dados(QStringLiteral("tela_nfce_lote.xml"));
         // The app bar's open-file action does the same as "CARREGAR XML".
         QTest::mouseClick(tela->findChild<QToolButton *>(QStringLiteral("abrirArquivo")), Qt::LeftButton);
@@ -407,7 +433,7 @@ private slots:
         QFETCH(QByteArray, conteudo);
         QFETCH(QString, mensagem);
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         // A document loaded before stays shown and remains the one to print.
         const QString anterior = teste::dados(QStringLiteral("tela_nfce_assinada.xml"));
         amb.plataforma.proximoArquivo = anterior;
@@ -441,7 +467,7 @@ private slots:
     void cancelarOArquivoNaoMudaNada()
     {
         Ambiente amb;
-        auto *tela = amb.abrir<DanfeRendererPage>();
+        auto *tela = abrirDanfeNfce(amb);
         QTest::mouseClick(tela->findChild<QPushButton *>(QStringLiteral("carregarXml")), Qt::LeftButton);
         QTest::qWait(20);
         QCOMPARE(amb.plataforma.extensoesPedidas, QStringList{"xml"});

@@ -134,6 +134,7 @@ private slots:
         amb.nfce.notasFiscaisPath = notas;
         amb.nfce.xmlAssinado = assinado;
         auto *tela = amb.abrir<DanfeRendererPage>();
+        QTRY_VERIFY(!tela->lendo());
         // The screen shows the signed document's key; the state's is not recomputed.
         QCOMPARE(tela->findChild<QLabel *>(QStringLiteral("chaveAcesso"))->text().remove(QLatin1Char(' ')),
                  *fiscal::chaveDoXml(assinado));
@@ -154,6 +155,7 @@ private slots:
             QCoro::waitFor(SefazTransmitter::transmitir(amb.rede, std::move(pedido)));
         QCOMPARE(envio.value("status"), QStringLiteral("100"));
         amb.nfce.setRetornoXml(envio.value("xmlAutorizado"));
+        QTRY_VERIFY(!tela->lendo());
         const QString protocolo = envio.value("protocolo");
         QVERIFY(QRegularExpression(QStringLiteral("^[0-9]{15}$")).match(protocolo).hasMatch());
 

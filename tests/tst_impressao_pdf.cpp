@@ -7,7 +7,10 @@
 #include "suporte/arquivos.h"
 #include "suporte/impressao_teste.h"
 
+#include <QBuffer>
 #include <QCoroTask>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -317,6 +320,50 @@ private slots:
                 faixa.setPixel(10 + y % 80, y, qRgb(40, 40, 40));
         }
         QCOMPARE(impressao::linhaDeCorte(faixa, 3), corte);
+    }
+
+    // A grey page (black text on a faintly tinted grey) prints in its greys, a coloured one in its
+    // colours, on every page of the job.
+    void coresDaPagina_data()
+    {
+        QTest::addColumn<QColor>("cor");
+        QTest::addColumn<QColor>("impressa");
+        QTest::newRow("cinza") << QColor(160, 160, 164) << QColor(160, 160, 160);
+        QTest::newRow("cinza puro") << QColor(90, 90, 90) << QColor(90, 90, 90);
+        QTest::newRow("vermelho") << QColor(200, 30, 30) << QColor(200, 30, 30);
+        QTest::newRow("azul claro") << QColor(200, 200, 230) << QColor(200, 200, 230);
+    }
+    void coresDaPagina()
+    {
+        QFETCH(QColor, cor);
+        QFETCH(QColor, impressa);
+        QByteArray pdf;
+        {
+            QBuffer saida(&pdf);
+            saida.open(QIODevice::WriteOnly);
+            QPdfWriter escritor(&saida);
+            escritor.setPageSize(QPageSize(QPageSize::A4));
+            escritor.setPageMargins(QMarginsF());
+            escritor.setResolution(72);
+            QPainter pintor(&escritor);
+            for (int pagina = 0; pagina < 2; ++pagina) {
+                if (pagina > 0)
+                    escritor.newPage();
+                pintor.fillRect(QRectF(150, 250, 300, 300), cor);
+                pintor.drawText(QPointF(150, 200), QStringLiteral("DANFE"));
+            }
+        }
+        const Impresso job(pdf);
+        QCOMPARE(job.erro, QString());
+        const PdfLido impresso(job.arquivo);
+        QCOMPARE(impresso.paginas(), 2);
+        for (int f = 0; f < 2; ++f) {
+            // The middle of the square, in pixels at 36 dpi (half a pixel a point).
+            const QColor meio = impresso.imagem(f, 36).pixelColor(150, 200);
+            QVERIFY2(qAbs(meio.red() - impressa.red()) <= 1 && qAbs(meio.green() - impressa.green()) <= 1 &&
+                         qAbs(meio.blue() - impressa.blue()) <= 1,
+                     qPrintable(meio.name()));
+        }
     }
 
     void pdfInvalido()

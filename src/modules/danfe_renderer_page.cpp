@@ -16,6 +16,7 @@
 #include "ui/snack_bar.h"
 #include "ui/tema.h"
 
+#include <QCoroFuture>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,6 +24,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 using namespace fiscal::danfe;
 using danfe_ui::divisorCartao;
@@ -109,16 +111,50 @@ DanfeRendererPage::DanfeRendererPage(Contexto &ctx, QWidget *parent)
     connect(m_imprimir, &QPushButton::clicked, this,
             [this] { _gerarDanfePelaApi(m_doc.xmlAssinado, m_doc.tpImp, m_doc.ambiente); });
     connect(&m_ctx.nfce, &NfceState::changed, this, &DanfeRendererPage::_redesenhar);
+    m_imprimir->setEnabled(false); // nothing to print until a document is shown
+    _redesenhar();
+}
+
+QCoro::Task<> DanfeRendererPage::_lerEmTrabalho(QString assinado, QString autorizado)
+{
+    QPointer<DanfeRendererPage> self(this);
+    const std::pair<QString, QString> textos(assinado, autorizado);
+    m_lendo = textos;
+    // The future is named before the wait (g++ 12 destroys a lambda written inside a co_await
+    // expression twice).
+    QFuture<std::pair<NfceXml, NfceXml>> trabalho = QtConcurrent::run(
+        [textos] { return std::pair(lerNfceXml(textos.first), lerNfceXml(textos.second)); });
+    std::pair<NfceXml, NfceXml> leituras = co_await trabalho;
+    if (!self || m_lendo != textos)
+        co_return; // closed, or other texts are being read
+    m_lendo.reset();
+    // Texts the state no longer holds are not shown; the redraw of the change reads the new ones.
+    if (m_ctx.nfce.xmlAssinado.value_or(QString()) != assinado ||
+        m_ctx.nfce.retornoXml.value_or(QString()) != autorizado)
+        co_return;
+    m_assinado.guardar(assinado, std::move(leituras.first));
+    m_autorizado.guardar(autorizado, std::move(leituras.second));
     _redesenhar();
 }
 
 void DanfeRendererPage::_redesenhar()
 {
+    const QString assinado = m_ctx.nfce.xmlAssinado.value_or(QString());
+    const QString autorizado = m_ctx.nfce.retornoXml.value_or(QString());
+    // An empty text reads at once; any other one in a worker, unless its reading is kept.
+    const auto lido = [](const auto &guardada, const QString &texto) {
+        return texto.isEmpty() || guardada.guardada(texto);
+    };
+    if (!lido(m_assinado, assinado) || !lido(m_autorizado, autorizado)) {
+        if (m_lendo != std::pair(assinado, autorizado))
+            _lerEmTrabalho(assinado, autorizado);
+        return;
+    }
+    m_lendo.reset(); // a reading still under way is of texts no longer shown
     const PaginasConsulta consulta{m_ctx.instalacao.urlConsultaNfceProducao,
                                    m_ctx.instalacao.urlConsultaNfceHomologacao};
-    m_doc = lerDanfeNfce(m_ctx.nfce, consulta, QDateTime::currentDateTime(),
-                         m_assinado.de(m_ctx.nfce.xmlAssinado.value_or(QString())),
-                         m_autorizado.de(m_ctx.nfce.retornoXml.value_or(QString())));
+    m_doc = lerDanfeNfce(m_ctx.nfce, consulta, QDateTime::currentDateTime(), m_assinado.de(assinado),
+                         m_autorizado.de(autorizado));
     QFrame *novo = _construirCartao(m_doc);
     if (m_cartao) {
         danfe_ui::substituir(m_coluna, m_cartao, novo);

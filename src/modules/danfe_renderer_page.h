@@ -4,7 +4,9 @@
 #include "fiscal/tipos.h"
 #include "modules/tela.h"
 
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <utility>
 
 class QFrame;
 class QPushButton;
@@ -13,7 +15,9 @@ class QVBoxLayout;
 // "Visualização NFC-e (Resumo)": the DANFE of the current NFC-e, worked out from the signed XML of
 // `NfceState` (the state's own fields while it has none) and the protocol of the authorised XML of
 // that document; loads any model-65 file for display and prints the PDF that the local service
-// renders. It only reads the state's key and QR-code text.
+// renders. It only reads the state's key and QR-code text. The XML texts are read in a worker:
+// until the reading is done the screen shows what it showed before (nothing, when it has just
+// opened).
 class DanfeRendererPage : public Tela
 {
     Q_OBJECT
@@ -23,6 +27,9 @@ public:
     // The file the print prints (the last one accepted by "CARREGAR XML"; empty: none).
     const QString &caminhoXml() const { return _caminhoXml; }
     int paginaAtual() const { return _paginaAtual; }
+    // Whether a worker is still reading the texts the state holds (the screen shows them once the
+    // reading is done).
+    bool lendo() const { return m_lendo.has_value(); }
 
 private:
     void _redesenhar();
@@ -38,6 +45,7 @@ private:
     void _copiarChave();
     QCoro::Task<> _selecionarArquivoXml();
     QCoro::Task<> _gerarDanfePelaApi(QString xml, int tpImp, int tpAmb);
+    QCoro::Task<> _lerEmTrabalho(QString assinado, QString autorizado);
 
     int _paginaAtual = 0;
     const int _itensPorPagina = 10;
@@ -47,6 +55,8 @@ private:
     // The readings of the signed and of the authorised XML, kept while their texts stay.
     fiscal::danfe::LeituraGuardada<fiscal::danfe::NfceXml, fiscal::danfe::lerNfceXml> m_assinado,
         m_autorizado;
+    // The signed and the authorised text a worker is reading (none: no reading).
+    std::optional<std::pair<QString, QString>> m_lendo;
     QVBoxLayout *m_coluna = nullptr;
     QFrame *m_cartao = nullptr;
     QWidget *m_itens = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QCoroFuture>
+#include <QFuture>
 #include <QImage>
 #include <QPageLayout>
 #include <QPainter>
@@ -42,31 +43,59 @@ Disposicao dispor(const QSizeF &pagina, const QSizeF &area)
     return {naLargura, true};
 }
 
-// Pages are drawn on a transparent ground: lays the picture on white paper, in place.
+// A picture whose channels are at most this many levels apart in every pixel is a grey one (black
+// text, grey rules, a light watermark).
+constexpr int matizMaximo = 8;
+
+// Pages are drawn on a transparent ground: lays the picture on white paper, in place. A grey page
+// (most DANFEs) becomes a greyscale picture, a quarter of the memory of a coloured one.
 void sobreBranco(QImage &imagem)
 {
+    int matiz = 0;
     for (int y = 0; y < imagem.height(); ++y) {
         auto *linha = reinterpret_cast<QRgb *>(imagem.scanLine(y));
         for (int x = 0; x < imagem.width(); ++x) {
             const QRgb p = linha[x];
             const int a = qAlpha(p);
-            if (a == 255)
-                continue;
-            const auto misturar = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
-            linha[x] = qRgb(misturar(qRed(p)), misturar(qGreen(p)), misturar(qBlue(p)));
+            if (a != 255) {
+                const auto misturar = [a](int c) { return (c * a + 255 * (255 - a) + 127) / 255; };
+                linha[x] = qRgb(misturar(qRed(p)), misturar(qGreen(p)), misturar(qBlue(p)));
+            }
+            if (matiz <= matizMaximo) {
+                const QRgb q = linha[x];
+                matiz = qMax(matiz, qMax(qMax(qRed(q), qGreen(q)), qBlue(q)) -
+                                        qMin(qMin(qRed(q), qGreen(q)), qBlue(q)));
+            }
         }
     }
     imagem.reinterpretAsFormat(QImage::Format_RGB32);
+    if (matiz > matizMaximo)
+        return;
+    QImage cinza(imagem.size(), QImage::Format_Grayscale8);
+    for (int y = 0; y < imagem.height(); ++y) {
+        const auto *de = reinterpret_cast<const QRgb *>(imagem.constScanLine(y));
+        uchar *para = cinza.scanLine(y);
+        for (int x = 0; x < imagem.width(); ++x)
+            para[x] = uchar(qGray(de[x]));
+    }
+    imagem = std::move(cinza);
+}
+
+// Whether the row's pixels from `de` to `ate` (excluded) all pass `claro`, given the grey level of
+// a pixel of a greyscale picture or the colour of one of a coloured picture.
+template <class Claro> bool todosClaros(const QImage &imagem, int y, int de, int ate, Claro claro)
+{
+    if (imagem.format() == QImage::Format_Grayscale8) {
+        const uchar *linha = imagem.constScanLine(y);
+        return std::all_of(linha + de, linha + ate, [&](uchar c) { return claro(qRgb(c, c, c)); });
+    }
+    const auto *linha = reinterpret_cast<const QRgb *>(imagem.constScanLine(y));
+    return std::all_of(linha + de, linha + ate, claro);
 }
 
 bool linhaEmBranco(const QImage &imagem, int y)
 {
-    const auto *linha = reinterpret_cast<const QRgb *>(imagem.constScanLine(y));
-    for (int x = 0; x < imagem.width(); ++x) {
-        if (qGray(linha[x]) < claroMinimo)
-            return false;
-    }
-    return true;
+    return todosClaros(imagem, y, 0, imagem.width(), [](QRgb p) { return qGray(p) >= claroMinimo; });
 }
 
 bool emBranco(const QImage &imagem)
@@ -113,12 +142,10 @@ void desenharSemBrancos(QPainter &pintor, const QImage &faixa, int altura, qreal
         comTinta.fill(false);
         // Only paper left white is left out: a light grey (a watermark) is drawn.
         for (int y = topo; y < fundo; ++y) {
-            const auto *linha = reinterpret_cast<const QRgb *>(faixa.constScanLine(y));
             for (int c = 0; c < colunas; ++c) {
                 if (comTinta.at(c))
                     continue;
-                const QRgb *de = linha + c * lado;
-                comTinta[c] = !std::all_of(de, linha + qMin(largura, (c + 1) * lado),
+                comTinta[c] = !todosClaros(faixa, y, c * lado, qMin(largura, (c + 1) * lado),
                                            [branco](QRgb p) { return p == branco; });
             }
         }
@@ -154,6 +181,14 @@ void margensParaAPagina(QPrinter &impressora, const QSizeF &pagina)
     impressora.setPageLayout(layout);
 }
 
+struct Medida
+{
+    bool vazia = true;
+    Disposicao disposicao;
+    QSizeF impressa; // in points
+    QSize tamanho;   // of the picture, in pixels
+};
+
 QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
 {
     margensParaAPagina(impressora, documento.pagePointSize(0));
@@ -179,18 +214,54 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
         return impressora.newPage();
     };
 
-    for (int p = 0; p < documento.pageCount() && erro.isEmpty(); ++p) {
+    // How each page goes onto the sheets, and the size of its picture.
+    const auto medir = [&](int p) {
         const QSizeF pagina = documento.pagePointSize(p);
-        if (pagina.isEmpty())
+        Medida m;
+        m.vazia = pagina.isEmpty();
+        if (m.vazia)
+            return m;
+        m.disposicao = dispor(pagina, area);
+        m.impressa = pagina * m.disposicao.escala;
+        m.tamanho = (m.impressa / pontosPorPolegada * dpi).toSize().expandedTo(QSize(1, 1));
+        return m;
+    };
+    // Drawing a page's picture takes longer than putting it onto the printer: the whole picture of
+    // the next sheet-like page is drawn in a worker meanwhile. (A strip is drawn band by band, each
+    // from where the last one was cut.)
+    QFuture<QImage> antecipada;
+    int paginaAntecipada = -1;
+    const auto anteciparDepois = [&](int p) {
+        for (int q = p + 1; q < documento.pageCount(); ++q) {
+            const Medida m = medir(q);
+            if (m.vazia)
+                continue;
+            if (!m.disposicao.emFaixas) {
+                paginaAntecipada = q;
+                antecipada = QtConcurrent::run([&documento, q, tamanho = m.tamanho] {
+                    return desenharFaixa(documento, q, tamanho, 0, tamanho.height());
+                });
+            }
+            return;
+        }
+    };
+
+    for (int p = 0; p < documento.pageCount() && erro.isEmpty(); ++p) {
+        const Medida medida = medir(p);
+        if (medida.vazia)
             continue;
-        const Disposicao disposicao = dispor(pagina, area);
-        const QSizeF impressa = pagina * disposicao.escala;
-        const QSize tamanho((impressa / pontosPorPolegada * dpi).toSize().expandedTo(QSize(1, 1)));
+        const Disposicao disposicao = medida.disposicao;
+        const QSizeF impressa = medida.impressa;
+        const QSize tamanho = medida.tamanho;
         const qreal x = (area.width() - impressa.width()) / 2 / pontosPorPolegada * resolucao;
         const int alturaFaixa = disposicao.emFaixas ? linhasPorFolha : tamanho.height();
         for (int topo = 0; topo < tamanho.height();) {
             const int altura = qMin(alturaFaixa, tamanho.height() - topo);
-            const QImage faixa = desenharFaixa(documento, p, tamanho, topo, altura);
+            const bool deAntemao = topo == 0 && paginaAntecipada == p;
+            const QImage faixa =
+                deAntemao ? antecipada.result() : desenharFaixa(documento, p, tamanho, topo, altura);
+            if (topo == 0)
+                anteciparDepois(p);
             if (faixa.isNull()) {
                 erro = QStringLiteral("não foi possível desenhar a página %1 do PDF").arg(p + 1);
                 break;
@@ -208,6 +279,8 @@ QString desenharPaginas(QPrinter &impressora, QPdfDocument &documento)
             topo += corte;
         }
     }
+    // The worker draws from the document the caller owns: it ends before the document goes.
+    antecipada.waitForFinished();
     if (!pintor.end() && erro.isEmpty())
         erro = QStringLiteral("a impressora não aceitou o trabalho");
     return erro;

@@ -40,8 +40,9 @@ void prepararImpressora(QPrinter &impressora, const QString &nomeTrabalho);
 std::shared_ptr<QPrinter> novaImpressora(const QString &nomeTrabalho);
 
 // Puts every page of the PDF onto the printer and ends the job, which hands it to the system.
-// Returns the text of a failure; empty when the job went. Renders one sheet at a time, so its
-// memory stays that of a sheet's picture whatever the document. May run in any thread (Qt paints
+// Returns the text of a failure; empty when the job went. Draws the picture of the next page in a
+// worker while one goes onto the printer, so its memory stays that of two sheets' pictures
+// whatever the document (a grey page is kept as a greyscale picture). May run in any thread (Qt paints
 // on a printer from a worker thread), as long as nothing else uses the printer meanwhile.
 QString colocarPaginas(QPrinter &impressora, const QByteArray &pdf);
 
