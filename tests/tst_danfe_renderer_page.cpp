@@ -321,8 +321,9 @@ private slots:
         QVERIFY(!existe(tela, "cartaoDanfe"));
         QVERIFY(!tela->findChild<QPushButton *>(QStringLiteral("imprimirNfce"))->isEnabled());
 
+        // The small second text may be read before the worker is awaited, so whether it is still
+        // being read at this point is a race; what counts is that the first never shows.
         amb.nfce.setXmlAssinado(textoFixture(QStringLiteral("tela_nfce_assinada.xml")));
-        QVERIFY(tela->lendo());
         QTRY_VERIFY(!tela->lendo());
         // Both readings over, the first one's too.
         QThreadPool::globalInstance()->waitForDone();
